@@ -1,0 +1,265 @@
+#include "core/checker.h"
+
+#include "core/bufferedreader.h"
+#include "core/openerror.h"
+#include "core/parname.h"
+#include "core/paths.h"
+#include "core/runclock.h"
+#include "core/textlines.h"
+#include "digest/crc32.h"
+#include "digest/md5.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t ParSignature[8] = {'P', 'A', 'R', 0, 0, 0, 0, 0};
+constexpr std::size_t ParHeaderSize = 96;
+constexpr std::size_t ParEntryFixedSize = 56;
+
+std::uint32_t littleEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+           | std::uint32_t(p[3]) << 24;
+}
+
+std::string crcText(std::uint32_t crc)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, crc >>= 4)
+        text[static_cast<std::size_t>(i)] = digits[crc & 15];
+    return text;
+}
+
+// Clears the flag when a run returns, however it returns.
+struct RunGuard {
+    bool& active;
+    explicit RunGuard(bool& flag) : active(flag) { active = true; }
+    ~RunGuard() { active = false; }
+};
+
+}  // namespace
+
+Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
+    : view_(view), cache_(std::move(cache))
+{
+}
+
+std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path,
+                                             const std::string& shownName)
+{
+    return std::make_unique<InputFile>(path, shownName);
+}
+
+void Checker::Load(const std::string& fileName)
+{
+    if (runActive_)
+        return;
+    bool par = false;
+    {
+        InputFile file(fileName, fileName);
+        std::uint8_t head[8];
+        if (file.Size() > 8 && file.Read(head, 8) == 8)
+            par = std::memcmp(head, ParSignature, 8) == 0;
+    }
+    if (par)
+        Loadpar(fileName);
+    else
+        Loadsfv(fileName);
+}
+
+void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char* modeText)
+{
+    Mode = mode;
+    view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
+    ListFile = fileName;
+    listDirectory_ = paths::ExtractFilePath(fileName);
+    cache_->SetPath(FacCache::PathFor(fileName));
+    view_.RowsResetting();
+    Items.Clear();
+}
+
+void Checker::addRow(std::string caption, std::string expected)
+{
+    CheckRow row;
+    row.Caption = std::move(caption);
+    row.Expected = std::move(expected);
+    row.Directory = listDirectory_;
+    Items.Add(std::move(row));
+    refreshRow(Items.Count() - 1);
+}
+
+void Checker::Loadsfv(const std::string& fileName)
+{
+    // Read before anything changes, so an unreadable list leaves the old one.
+    const auto lines = textlines::LoadFromFile(fileName);
+    prepare(fileName, 0, " - CRC32 MODE");
+    for (const auto& line : lines) {
+        if (line.empty() || line[0] == ';')
+            continue;
+        // Cut by position from the end: 8 CRC characters, one separator, the name.
+        const std::size_t length = line.size();
+        if (length <= 8)
+            addRow({}, paths::UpperAZ(line));
+        else
+            addRow(line.substr(0, length - 9), paths::UpperAZ(line.substr(length - 8)));
+    }
+    view_.RowsReset();
+    UpdateTotals();
+}
+
+void Checker::Loadpar(const std::string& fileName)
+{
+    // Opened before anything changes, so an unreadable file leaves the old list.
+    InputFile file(fileName, fileName);
+    prepare(fileName, 1, " - MD5 MODE");
+    BufferedReader stream(file);
+    std::uint8_t header[ParHeaderSize];
+    // The file table lies right behind the header. Entries are read only
+    // while the file holds them whole, whatever the count and sizes claim.
+    if (stream.ReadExact(header, sizeof header)) {
+        const auto count = static_cast<std::int32_t>(littleEndian32(header + 56));
+        std::uint8_t entry[ParEntryFixedSize];
+        std::string name;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!stream.ReadExact(entry, sizeof entry))
+                break;
+            const auto entrySize = static_cast<std::int32_t>(littleEndian32(entry));
+            if (!ReadParName(stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize), name))
+                break;
+            TMD5Digest digest;
+            std::memcpy(digest.data(), entry + 24, digest.size());
+            addRow(name, paths::UpperAZ(RawDigestHex(digest)));
+        }
+    }
+    view_.RowsReset();
+    UpdateTotals();
+}
+
+void Checker::refreshRow(int index)
+{
+    CheckRow& row = Items.Row(index);
+    if (!paths::FileExists(paths::ListedFilePath(listDirectory_, row.Caption))) {
+        row.Info = "File Not Found";
+        Items.SetState(index, Missing);
+    } else if (InFac(row.Caption)) {
+        row.Info = "FAC OK";
+        Items.SetState(index, OK);
+    } else if (row.Actual == row.Expected) {
+        Items.SetState(index, OK);
+        row.Info = "File OK";
+        AddToFac(row.Caption);
+    } else if (row.Actual == "?") {
+        row.Info = "Unchecked";
+        Items.SetState(index, Unchecked);
+    } else {
+        Items.SetState(index, NotOK);
+        row.Info = "Error in file";
+    }
+}
+
+void Checker::UpdateItem(int index)
+{
+    refreshRow(index);
+    view_.RowChanged(index);
+}
+
+void Checker::UpdateTotals()
+{
+    view_.TotalsChanged(Items.Counted(OK), Items.Counted(NotOK), Items.Counted(Missing),
+                        Items.Counted(Unchecked));
+}
+
+void Checker::MarkUnchecked()
+{
+    const int index = Items.Selected;
+    if (index < 0 || index >= Items.Count())
+        return;
+    RemoveFromFac(Items[index].Caption);
+    Items.Row(index).Actual = "?";
+    UpdateItem(index);
+    UpdateTotals();
+}
+
+void Checker::setIndent(int index, int indent)
+{
+    Items.Row(index).Indent = indent;
+    view_.RowChanged(index);
+}
+
+void Checker::Checkit()
+{
+    if (runActive_)
+        return;
+    RunGuard guard(runActive_);
+    view_.ScrollToTop();
+    // A monotonic clock, so a run across midnight shows its true length.
+    const auto start = std::chrono::steady_clock::now();
+    Stopped = false;
+    const int count = Items.Count();
+    for (int i = 0; i < count; ++i) {
+        UpdateItem(i);
+        setIndent(i, 1);
+        const RowState state = Items[i].State;
+        if (state == Unchecked || state == NotOK)
+            CheckFile(i);
+        if (i > 8)
+            view_.ScrollOneRowDown();
+        UpdateTotals();
+        view_.ProcessMessages();
+        setIndent(i, 0);
+        if (Stopped)
+            return;
+    }
+    Stopped = true;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    view_.ElapsedText(DoneText(elapsed.count()));
+}
+
+void Checker::CheckFile(int index)
+{
+    CheckRow& row = Items.Row(index);
+    const std::string shown = row.Directory + row.Caption;
+    std::unique_ptr<InputFile> file;
+    try {
+        file = OpenFile(paths::ListedFilePath(row.Directory, row.Caption), shown);
+    } catch (const EFOpenError& error) {
+        row.Actual = std::string("Error : ") + error.what();
+        view_.RowChanged(index);
+        return;
+    }
+    std::int64_t size = file->Size();
+    view_.ProgressChanged(0, size, file->Position());
+    std::uint32_t crc = CRC32Init();
+    TMD5 md5;
+    md5.Init();
+    while (file->Position() < (size = file->Size())) {
+        const auto count = std::min<std::int64_t>(BlockSize, size - file->Position());
+        const std::int64_t got = file->Read(Buffer.data(), count);
+        if (got == 0 && file->Position() >= (size = file->Size()))
+            break;  // cut short while we read it: what is there is the file
+        // A failing read, or one that gets nothing before the end, must not
+        // keep the loop going.
+        if (got <= 0) {
+            row.Actual = "Error : Cannot read file " + shown;
+            view_.RowChanged(index);
+            return;
+        }
+        view_.ProgressChanged(0, size, file->Position());
+        view_.ProcessMessages();
+        if (Stopped)
+            return;
+        if (Mode == 0)
+            crc = CRC32UpdateBuffer(Buffer.data(), static_cast<std::size_t>(got), crc);
+        else
+            md5.Update(Buffer.data(), static_cast<std::int32_t>(got));
+    }
+    row.Size = std::to_string(size);
+    file.reset();
+    row.Actual = Mode == 0 ? crcText(CRC32Final(crc)) : paths::UpperAZ(HexDigest(md5));
+    UpdateItem(index);
+}

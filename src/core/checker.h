@@ -1,0 +1,72 @@
+#pragma once
+// The checking core: loads a list into rows, verifies the listed files and
+// keeps the cache of verified names. One thread; a run yields to the front
+// end through CheckView::ProcessMessages after every block and every row.
+
+#include "core/checklist.h"
+#include "core/checkview.h"
+#include "core/faccache.h"
+#include "core/inputfile.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Checker {
+public:
+    static constexpr std::size_t BlockSize = 32768;
+
+    explicit Checker(CheckView& view,
+                     std::unique_ptr<FacCache> cache = std::make_unique<FacCache>());
+    virtual ~Checker() = default;
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
+
+    // False while a run goes on; true again as soon as a stop is asked for.
+    bool Stopped = true;
+    std::string ListFile;
+    std::uint8_t Mode = 0;  // 0: CRC-32 (SFV lists), 1: MD5 (PAR files)
+    std::array<std::uint8_t, BlockSize> Buffer{};
+    CheckList Items;
+
+    const std::string& FacFile() const { return cache_->Path(); }
+    // True from the start of a run until it has returned, also after a stop
+    // was asked for: no load and no second run may begin meanwhile.
+    bool RunActive() const { return runActive_; }
+
+    // Reads an SFV list or a PAR file, told apart by the first 8 bytes.
+    // Throws EFOpenError, leaving everything as it was, when the list cannot
+    // be read. Does nothing while a run is active.
+    void Load(const std::string& fileName);
+    void Loadsfv(const std::string& fileName);
+    void Loadpar(const std::string& fileName);
+
+    // One verification run over all rows.
+    void Checkit();
+    void CheckFile(int index);
+    void UpdateItem(int index);
+    void UpdateTotals();
+    // Puts the selected row back to unchecked and out of the cache.
+    void MarkUnchecked();
+
+    bool InFac(const std::string& name) { return cache_->InFac(name); }
+    void AddToFac(const std::string& name) { cache_->AddToFac(name); }
+    void RemoveFromFac(const std::string& name) { cache_->RemoveFromFac(name); }
+
+protected:
+    // Seam for tests that inject failing reads.
+    virtual std::unique_ptr<InputFile> OpenFile(const std::string& path,
+                                                const std::string& shownName);
+
+private:
+    void prepare(const std::string& fileName, std::uint8_t mode, const char* modeText);
+    void addRow(std::string caption, std::string expected);
+    void refreshRow(int index);
+    void setIndent(int index, int indent);
+
+    CheckView& view_;
+    std::unique_ptr<FacCache> cache_;
+    std::string listDirectory_;
+    bool runActive_ = false;
+};

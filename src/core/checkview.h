@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the checker tells its front end. The window implements it with
+// widgets, the command line with text, the tests with a recorder.
+class CheckView {
+public:
+    virtual ~CheckView() = default;
+
+    virtual void CaptionChanged(const std::string& caption) = 0;
+    // The row set is about to be replaced, and has been replaced.
+    virtual void RowsResetting() = 0;
+    virtual void RowsReset() = 0;
+    virtual void RowChanged(int index) = 0;
+    virtual void TotalsChanged(int ok, int notOk, int missing, int left) = 0;
+    // Progress through the file being read, in bytes.
+    virtual void ProgressChanged(std::int64_t minimum, std::int64_t maximum,
+                                 std::int64_t position) = 0;
+    virtual void ScrollToTop() = 0;
+    virtual void ScrollOneRowDown() = 0;
+    virtual void ElapsedText(const std::string& text) = 0;
+    // Lets the user act during a run; Stop is honoured right after it.
+    virtual void ProcessMessages() = 0;
+};

@@ -1,0 +1,51 @@
+#include "core/paths.h"
+
+#include <sys/stat.h>
+
+namespace paths {
+
+namespace {
+std::size_t dirEnd(std::string_view path)
+{
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+}  // namespace
+
+std::string ExtractFilePath(std::string_view path)
+{
+    return std::string(path.substr(0, dirEnd(path)));
+}
+
+std::string ExtractFileName(std::string_view path)
+{
+    return std::string(path.substr(dirEnd(path)));
+}
+
+std::string ListedFilePath(std::string_view directory, std::string_view name)
+{
+    std::string path(directory);
+    path.reserve(directory.size() + name.size());
+    for (const char c : name)
+        path.push_back(c == '\\' ? '/' : c);
+    return path;
+}
+
+bool FileExists(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string UpperAZ(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+}  // namespace paths

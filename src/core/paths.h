@@ -1,0 +1,23 @@
+#pragma once
+// Path rules shared by the loaders, the run and the cache. Paths and names
+// are byte strings; nothing here decodes them.
+
+#include <string>
+#include <string_view>
+
+namespace paths {
+
+// Everything up to and including the last "/" or "\"; empty when neither occurs.
+std::string ExtractFilePath(std::string_view path);
+// Everything after the last "/" or "\".
+std::string ExtractFileName(std::string_view path);
+// The file a listed name stands for: the list's directory followed by the
+// name, whose "\" separators (lists made on Windows) are read as "/".
+std::string ListedFilePath(std::string_view directory, std::string_view name);
+// True for an existing file that is not a directory. A name holding NUL
+// never names a file.
+bool FileExists(const std::string& path);
+// Upper-cases "a" to "z" only; every other byte stays.
+std::string UpperAZ(std::string_view text);
+
+}  // namespace paths

@@ -1,0 +1,28 @@
+#pragma once
+// Text files as lists of lines: the lists we load and the cache file.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textlines {
+
+// Lines end at CR LF, a lone LF or a lone CR; a last line without an end
+// counts; a NUL byte ends the text.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Skips a UTF-8 byte-order mark and turns UTF-16 text with a byte-order
+// mark into UTF-8; any other text comes back byte for byte.
+std::string DecodeByteOrderMark(std::string bytes);
+
+// The whole file, or false when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+
+// Reads a text file (byte-order mark honoured) into lines; throws
+// EFOpenError naming the path when it cannot be read.
+std::vector<std::string> LoadFromFile(const std::string& path);
+
+// Every line followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+}  // namespace textlines
