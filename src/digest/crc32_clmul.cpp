@@ -85,15 +85,23 @@ QUORVIN_CLMUL inline __m128i Fold(__m128i x, __m128i k)
     return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
+// x with the whole 16-byte pieces of data folded in, one after another.
+QUORVIN_CLMUL __m128i FoldPieces(__m128i x, const std::uint8_t* data, std::size_t pieces)
+{
+    const __m128i by16 = Constants(FoldBy(128));
+    for (; pieces > 0; data += 16, --pieces)
+        x = _mm_xor_si128(Fold(x, by16), Load(data));
+    return x;
+}
+
 // Folds the remaining whole 16-byte pieces into x, then lets slicing finish x and the tail.
 QUORVIN_CLMUL std::uint32_t Finish(__m128i x, const std::uint8_t* data, std::size_t length)
 {
-    const __m128i by16 = Constants(FoldBy(128));
-    for (; length >= 16; data += 16, length -= 16)
-        x = _mm_xor_si128(Fold(x, by16), Load(data));
+    x = FoldPieces(x, data, length / 16);
     alignas(16) std::uint8_t folded[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(folded), x);
-    return CRC32UpdateSliced(data, length, CRC32UpdateSliced(folded, 16, 0));
+    return CRC32UpdateSliced(data + length / 16 * 16, length % 16,
+                             CRC32UpdateSliced(folded, 16, 0));
 }
 
 QUORVIN_WIDE_CLMUL inline __m512i Load512(const std::uint8_t* p)
@@ -103,7 +111,9 @@ QUORVIN_WIDE_CLMUL inline __m512i Load512(const std::uint8_t* p)
 
 QUORVIN_WIDE_CLMUL inline __m512i Constants512(FoldConstants k)
 {
-    return _mm512_broadcast_i32x4(Constants(k));
+    const auto first = static_cast<long long>(k.first);
+    const auto second = static_cast<long long>(k.second);
+    return _mm512_set_epi64(second, first, second, first, second, first, second, first);
 }
 
 // Each 128-bit part of z moved along by the distance its part of k was made for, plus next.
@@ -170,18 +180,10 @@ QUORVIN_WIDE_CLMUL std::uint32_t CRC32UpdateWideClmul(const std::uint8_t* data,
     for (; length >= 64; data += 64, length -= 64)
         z = Fold512(z, by64, Load512(data));
 
-    // Parts 0..2 move onto part 3; a zero multiplier drops part 3's product, so add it back.
-    const __m128i by48 = Constants(FoldBy(384));
-    const __m128i by32 = Constants(FoldBy(256));
-    const __m128i by16 = Constants(FoldBy(128));
-    const __m512i toLast = _mm512_inserti32x4(
-        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_setzero_si512(), by48, 0), by32, 1), by16,
-        2);
-    const __m512i moved = Fold512(z, toLast, _mm512_setzero_si512());
-    __m128i x = _mm_xor_si128(_mm512_extracti32x4_epi32(moved, 0),
-                              _mm512_extracti32x4_epi32(moved, 1));
-    x = _mm_xor_si128(x, _mm512_extracti32x4_epi32(moved, 2));
-    x = _mm_xor_si128(x, _mm512_extracti32x4_epi32(z, 3));
+    // The four parts of z are four consecutive pieces; fold them down like message bytes.
+    alignas(64) std::uint8_t spill[64];
+    _mm512_store_si512(spill, z);
+    const __m128i x = FoldPieces(Load(spill), spill + 16, 3);
     return Finish(x, data, length);
 }
 
