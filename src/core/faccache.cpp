@@ -90,7 +90,7 @@ void FacCache::AddToFac(const std::string& name)
     }
     lines_.push_back(name);
     ++folded_[paths::UpperAZ(name)];
-    ourForm_ = exists_ = true;
+    ourForm_ = exists_ = readable_ = true;
     held_ = StatFile(path_, id_);
 }
 

@@ -1,0 +1,251 @@
+#include "core/checker.h"
+#include "core/openerror.h"
+
+#include "parbuilder.h"
+#include "recordingview.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+
+namespace {
+
+struct Shown {
+    std::string caption, expected, info;
+    RowState state;
+    bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Shown& s)
+{
+    return out << "[" << s.caption << "|" << s.expected << "|" << s.info << "|" << s.state << "]";
+}
+
+class LoadTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingView view;
+    Checker checker{view};
+
+    std::vector<Shown> rows() const
+    {
+        std::vector<Shown> shown;
+        for (const auto& row : checker.Items.Rows())
+            shown.push_back({row.Caption, row.Expected, row.Info, row.State});
+        return shown;
+    }
+};
+
+}  // namespace
+
+TEST_F(LoadTest, SfvLinesAreCutByPositionFromTheEnd)
+{
+    dir.Write("a.bin", "x");
+    dir.Write("name with blanks.bin", "x");
+    dir.Write(" lead.bin", "x");
+    dir.Write("two.bin ", "x");
+    const struct {
+        const char* what;
+        std::string line;
+        Shown row;
+    } cases[] = {
+        {"plain, lower-case CRC", "a.bin 0a1b2c3d", {"a.bin", "0A1B2C3D", "Unchecked", Unchecked}},
+        {"blanks inside the name", "name with blanks.bin 00000000",
+         {"name with blanks.bin", "00000000", "Unchecked", Unchecked}},
+        {"tab as separator", "a.bin\t0a1b2c3d", {"a.bin", "0A1B2C3D", "Unchecked", Unchecked}},
+        {"leading blank kept", " lead.bin 12345678", {" lead.bin", "12345678", "Unchecked", Unchecked}},
+        {"two blanks: name keeps one", "two.bin  12345678",
+         {"two.bin ", "12345678", "Unchecked", Unchecked}},
+        {"blank after CRC shifts the cut", "a.bin 0a1b2c3d ",
+         {"a.bin ", "A1B2C3D ", "File Not Found", Missing}},
+        {"blank then ';' is an entry", " ;x 12345678", {" ;x", "12345678", "File Not Found", Missing}},
+        {"9 characters: empty name", "x12345678", {"", "12345678", "File Not Found", Missing}},
+        {"1 to 8 characters: all CRC", "abc", {"", "ABC", "File Not Found", Missing}},
+        {"a line of blanks is a row", "   ", {"", "   ", "File Not Found", Missing}},
+        {"CRC text not checked", "a.bin zzzzzzzz", {"a.bin", "ZZZZZZZZ", "Unchecked", Unchecked}},
+    };
+    for (const auto& c : cases) {
+        checker.Load(dir.Write("list.sfv", c.line + "\r\n"));
+        ASSERT_EQ(checker.Items.Count(), 1) << c.what;
+        EXPECT_EQ(rows()[0], c.row) << c.what;
+    }
+}
+
+TEST_F(LoadTest, SfvSkipsOnlyEmptyAndCommentLinesWhateverTheLineEnds)
+{
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        checker.Load(dir.Write("list.sfv", "; made by hand" + end + end + "a 11111111" + end + end
+                                               + "b 22222222" + end + ";c 33333333"));
+        ASSERT_EQ(checker.Items.Count(), 2);
+        EXPECT_EQ(checker.Items[0].Caption, "a");
+        EXPECT_EQ(checker.Items[1].Caption, "b");
+        EXPECT_EQ(checker.Items[1].Expected, "22222222");
+    }
+}
+
+TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
+{
+    dir.Write("here.bin", "x");
+    dir.Write("set.FAC", "cached.bin\r\n");
+    dir.Write("CACHED.BIN", "x");
+    const std::string list =
+        dir.Write("set.sfv", "here.bin 00000000\r\ngone.bin 00000000\r\nCACHED.BIN 00000000\r\n");
+    checker.Load(list);
+    EXPECT_EQ(checker.Mode, 0);
+    EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
+    EXPECT_EQ(checker.ListFile, list);
+    EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
+    EXPECT_EQ(rows(), (std::vector<Shown>{{"here.bin", "00000000", "Unchecked", Unchecked},
+                                          {"gone.bin", "00000000", "File Not Found", Missing},
+                                          {"CACHED.BIN", "00000000", "FAC OK", OK}}));
+    for (const auto& row : checker.Items.Rows()) {
+        EXPECT_EQ(row.Actual, "?");
+        EXPECT_EQ(row.Size, "?");
+        EXPECT_EQ(row.Directory, dir.Dir());
+    }
+    EXPECT_EQ(view.totals, (std::array<int, 4>{1, 0, 1, 1}));
+}
+
+TEST_F(LoadTest, SfvNamesUseBackslashFoldersAndKeepThemAsListed)
+{
+    std::filesystem::create_directory(dir.Path("cd1"));
+    dir.Write("cd1/a.r00", "x");
+    checker.Load(dir.Write("list.sfv", "cd1\\a.r00 00000000\n"));
+    EXPECT_EQ(checker.Items[0].Caption, "cd1\\a.r00");
+    EXPECT_EQ(checker.Items[0].State, Unchecked);
+}
+
+TEST_F(LoadTest, EmptyFilesAndTheBareParSignatureReadAsSfv)
+{
+    checker.Load(dir.Write("empty.sfv", ""));
+    EXPECT_EQ(checker.Items.Count(), 0);
+    EXPECT_EQ(view.caption, "QUORVIN: empty.sfv - CRC32 MODE");
+    EXPECT_EQ(view.totals, (std::array<int, 4>{0, 0, 0, 0}));
+
+    checker.Load(dir.Write("eight.par", std::string("PAR\0\0\0\0\0", 8)));
+    EXPECT_EQ(checker.Mode, 0);
+    EXPECT_EQ(rows(), (std::vector<Shown>{{"", "PAR", "File Not Found", Missing}}));
+}
+
+TEST_F(LoadTest, ByteOrderMarksDoNotLeakIntoTheFirstRow)
+{
+    dir.Write("a.bin", "x");
+    checker.Load(dir.Write("utf8.sfv", "\xEF\xBB\xBF" "a.bin 00000000\r\n"));
+    EXPECT_EQ(rows(), (std::vector<Shown>{{"a.bin", "00000000", "Unchecked", Unchecked}}));
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0.\0b\0i\0n\0 \0" "1\0" "2\0"
+                                                                      "3\0" "4\0" "5\0" "6\0" "7\0" "8\0",
+                                                                      28);
+    checker.Load(dir.Write("utf16.sfv", utf16));
+    EXPECT_EQ(rows(), (std::vector<Shown>{{"a.bin", "12345678", "Unchecked", Unchecked}}));
+}
+
+TEST_F(LoadTest, RelativeListPathStaysRelative)
+{
+    dir.Write("a.bin", "x");
+    dir.Write("list.sfv", "a.bin 00000000\r\n");
+    const std::string relative =
+        std::filesystem::relative(dir.Path("list.sfv"), std::filesystem::current_path()).string();
+    checker.Load(relative);
+    EXPECT_EQ(checker.ListFile, relative);
+    EXPECT_EQ(checker.FacFile(), relative.substr(0, relative.size() - 3) + "FAC");
+    EXPECT_EQ(checker.Items[0].Directory, relative.substr(0, relative.size() - 8));
+    EXPECT_EQ(checker.Items[0].State, Unchecked);
+}
+
+TEST_F(LoadTest, UnreadableListLeavesEverythingAsItWas)
+{
+    dir.Write("a.bin", "x");
+    const std::string list = dir.Write("set.sfv", "a.bin 00000000\r\n");
+    checker.Load(list);
+    const std::string missing = dir.Path("nope.par");
+    try {
+        checker.Load(missing);
+        FAIL() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
+    }
+    EXPECT_THROW(checker.Load(dir.Dir()), EFOpenError);  // a folder is no list
+    EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
+    EXPECT_EQ(checker.ListFile, list);
+    EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
+    EXPECT_EQ(checker.Items.Count(), 1);
+    EXPECT_EQ(view.resets, 1);
+}
+
+TEST_F(LoadTest, ParEntriesBecomeRowsExpectingTheirMd5)
+{
+    dir.Write("one.bin", "1");
+    const auto digest = ParBuilder::Md5Of("1");
+    const std::string par = ParBuilder((std::uint64_t(1) << 32) + 2)  // high bits never count
+                                .Entry(u"one.bin", digest)
+                                .Entry(u"\u0141x", digest)  // only the low byte of a unit stays
+                                .Raw("parity data that is never read")
+                                .Bytes();
+    checker.Load(dir.Write("set.par", par));
+    EXPECT_EQ(checker.Mode, 1);
+    EXPECT_EQ(view.caption, "QUORVIN: set.par - MD5 MODE");
+    EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
+    EXPECT_EQ(rows(), (std::vector<Shown>{{"one.bin", "C4CA4238A0B923820DCC509A6F75849B", "Unchecked",
+                                           Unchecked},
+                                          {"Ax", "C4CA4238A0B923820DCC509A6F75849B",
+                                           "File Not Found", Missing}}));
+}
+
+TEST_F(LoadTest, ParEntrySizesDecideWhereTheNextEntryStarts)
+{
+    const TMD5Digest zero{};
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"size 56: empty name, next entry right behind",
+         ParBuilder(2).Entry(u"", zero).Entry(u"b", zero).Bytes(), {"", "b"}},
+        {"odd size: last byte left for the next entry",
+         ParBuilder(1).Entry(u"ab", zero, 56 + 3).Bytes(), {"a"}},
+        {"negative size reads no name",
+         ParBuilder(1).Entry(u"", zero, 0xFFFFFFF0).Bytes(), {""}},
+        {"count 0", ParBuilder(0).Entry(u"a", zero).Bytes(), {}},
+        {"negative count", ParBuilder(0xFFFFFFFF).Entry(u"a", zero).Bytes(), {}},
+        {"name with NUL unit", ParBuilder(1).Entry(std::u16string(u"a\u0100b"), zero).Bytes(),
+         {std::string("a\0b", 3)}},
+    };
+    for (const auto& c : cases) {
+        checker.Load(dir.Write("set.par", c.bytes));
+        std::vector<std::string> names;
+        for (const auto& row : checker.Items.Rows())
+            names.push_back(row.Caption);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+TEST_F(LoadTest, ParFileCutShortGivesOnlyTheEntriesItHoldsWhole)
+{
+    const TMD5Digest zero{};
+    const std::string whole = ParBuilder(2).Entry(u"a", zero).Entry(u"bb", zero).Bytes();
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t rows;
+    } cases[] = {
+        {"header cut", whole.substr(0, 60), 0},
+        {"second entry's fixed part cut", whole.substr(0, 96 + 58 + 20), 1},
+        {"second entry's name cut", whole.substr(0, whole.size() - 1), 1},
+        {"count far beyond the file", ParBuilder(0x7FFFFFFF).Entry(u"a", zero).Bytes(), 1},
+        {"entry size far beyond the file", ParBuilder(1).Entry(u"a", zero, 0x7FFFFFFF).Bytes(), 0},
+    };
+    for (const auto& c : cases) {
+        checker.Load(dir.Write("set.par", c.bytes));
+        EXPECT_EQ(checker.Items.Count(), static_cast<int>(c.rows)) << c.what;
+        EXPECT_EQ(checker.Mode, 1) << c.what;
+    }
+}
+
+TEST_F(LoadTest, SfvAndParOfOneNameShareTheCache)
+{
+    dir.Write("a.bin", "x");
+    dir.Write("set.FAC", "a.bin\r\n");
+    checker.Load(dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", TMD5Digest{}).Bytes()));
+    EXPECT_EQ(rows()[0].info, "FAC OK");
+    checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
+    EXPECT_EQ(rows()[0].info, "FAC OK");
+}

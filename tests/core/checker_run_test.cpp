@@ -1,0 +1,271 @@
+#include "core/checker.h"
+#include "core/openerror.h"
+
+#include "parbuilder.h"
+#include "recordingview.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+// Reads through the real file but fails the reads a test asks to fail.
+class FailingFile final : public InputFile {
+public:
+    FailingFile(const std::string& path, const std::string& shown, int failAfter)
+        : InputFile(path, shown), left_(failAfter)
+    {
+    }
+    std::int64_t Read(std::uint8_t* buffer, std::int64_t count) override
+    {
+        return left_-- > 0 ? InputFile::Read(buffer, count) : -1;
+    }
+
+private:
+    int left_;
+};
+
+// Lets a test fail opens and reads.
+class SeamChecker final : public Checker {
+public:
+    using Checker::Checker;
+    bool failOpen = false;
+    int failReadAfter = -1;
+
+protected:
+    std::unique_ptr<InputFile> OpenFile(const std::string& path,
+                                        const std::string& shown) override
+    {
+        if (failOpen)
+            throw EFOpenError(shown);
+        if (failReadAfter >= 0)
+            return std::make_unique<FailingFile>(path, shown, failReadAfter);
+        return Checker::OpenFile(path, shown);
+    }
+};
+
+std::string pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    return bytes;
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingView view;
+    SeamChecker checker{view};
+
+    const CheckRow& row(int i) const { return checker.Items[i]; }
+};
+
+}  // namespace
+
+TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
+{
+    dir.Write("good.txt", "123456789");
+    dir.Write("bad.txt", "abc");
+    dir.Write("empty.txt", "");
+    checker.Load(dir.Write("set.sfv", "good.txt cbf43926\r\nbad.txt 00000000\r\n"
+                                      "gone.txt 00000000\r\nempty.txt 00000000\r\n"));
+    checker.Checkit();
+
+    EXPECT_EQ(row(0).Actual, "CBF43926");
+    EXPECT_EQ(row(0).Size, "9");
+    EXPECT_EQ(row(0).Info, "File OK");
+    EXPECT_EQ(row(0).State, OK);
+    EXPECT_EQ(row(1).Actual, "352441C2");
+    EXPECT_EQ(row(1).Info, "Error in file");
+    EXPECT_EQ(row(1).State, NotOK);
+    EXPECT_EQ(row(2).Info, "File Not Found");
+    EXPECT_EQ(row(2).Actual, "?");
+    EXPECT_EQ(row(3).Size, "0");
+    EXPECT_EQ(row(3).State, OK);
+    EXPECT_EQ(view.totals, (std::array<int, 4>{2, 1, 1, 0}));
+    EXPECT_TRUE(checker.Stopped);
+    EXPECT_FALSE(checker.RunActive());
+    EXPECT_TRUE(std::regex_match(view.elapsed, std::regex("Done in \\d{4}\\.\\d{3} Seconds")));
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "good.txt\r\nempty.txt\r\n");
+
+    // The next run trusts the cache and reads only the bad file again.
+    view.progress.clear();
+    checker.Checkit();
+    EXPECT_EQ(row(0).Info, "FAC OK");
+    EXPECT_EQ(row(1).State, NotOK);
+    EXPECT_EQ(view.progress.size(), 2u);  // bad.txt: its start and its one block
+}
+
+TEST_F(RunTest, Md5ModeVerifiesParEntries)
+{
+    const std::string content = pattern(100000);
+    dir.Write("data.bin", content);
+    dir.Write("other.bin", "changed");
+    checker.Load(dir.Write("set.par", ParBuilder(2)
+                                          .Entry(u"data.bin", ParBuilder::Md5Of(content))
+                                          .Entry(u"other.bin", ParBuilder::Md5Of("original"))
+                                          .Bytes()));
+    checker.Checkit();
+    EXPECT_EQ(row(0).State, OK);
+    EXPECT_EQ(row(0).Actual, row(0).Expected);
+    EXPECT_EQ(row(0).Size, "100000");
+    EXPECT_EQ(row(1).State, NotOK);
+    EXPECT_EQ(row(1).Actual.size(), 32u);
+}
+
+TEST_F(RunTest, FilesAreReadInBlocksOf32768Bytes)
+{
+    const struct {
+        std::size_t size;
+        std::vector<std::array<std::int64_t, 3>> progress;
+        int messages;
+    } cases[] = {
+        {0, {{0, 0, 0}}, 1},
+        {32768, {{0, 32768, 0}, {0, 32768, 32768}}, 2},
+        {32769, {{0, 32769, 0}, {0, 32769, 32768}, {0, 32769, 32769}}, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "f" + std::to_string(c.size);  // the cache must not know it
+        dir.Write(name, pattern(c.size));
+        checker.Load(dir.Write("set.sfv", name + " 00000000\r\n"));
+        view.progress.clear();
+        view.messages = 0;
+        checker.Checkit();
+        EXPECT_EQ(view.progress, c.progress) << c.size;
+        EXPECT_EQ(view.messages, c.messages) << c.size;  // each block, then the row
+        EXPECT_EQ(row(0).Size, std::to_string(c.size));
+    }
+}
+
+TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
+{
+    dir.Write("big.bin", pattern(5 * 32768));
+    dir.Write("next.bin", "x");
+    checker.Load(dir.Write("set.sfv", "big.bin 00000000\r\nnext.bin 00000000\r\n"));
+    view.onMessages = [&] {
+        if (view.progress.size() == 3)  // two blocks read
+            checker.Stopped = true;
+    };
+    checker.Checkit();
+    EXPECT_EQ(row(0).Actual, "?");
+    EXPECT_EQ(row(0).Size, "?");
+    EXPECT_EQ(row(0).State, Unchecked);
+    EXPECT_EQ(row(0).Indent, 0);
+    EXPECT_EQ(row(1).State, Unchecked);  // never reached
+    EXPECT_EQ(view.elapsed, "");
+    EXPECT_TRUE(checker.Stopped);
+    EXPECT_FALSE(checker.RunActive());
+
+    view.onMessages = nullptr;
+    checker.Checkit();  // starts again at the top
+    EXPECT_EQ(row(0).State, NotOK);
+    EXPECT_EQ(row(1).State, NotOK);
+}
+
+TEST_F(RunTest, NoSecondRunOrLoadWhileARunIsActive)
+{
+    dir.Write("a.bin", pattern(3 * 32768));
+    const std::string list = dir.Write("set.sfv", "a.bin 00000000\r\n");
+    checker.Load(list);
+    int nested = 0;
+    view.onMessages = [&] {
+        if (nested++ > 0)
+            return;
+        checker.Stopped = true;  // stopping: the run has not returned yet
+        checker.Checkit();
+        checker.Load(dir.Write("other.sfv", "x 00000000\r\ny 00000000\r\n"));
+    };
+    checker.Checkit();
+    EXPECT_EQ(checker.ListFile, list);
+    EXPECT_EQ(checker.Items.Count(), 1);
+    EXPECT_EQ(view.elapsed, "");
+}
+
+TEST_F(RunTest, OpenAndReadFailuresShowInTheRowAndTheRunGoesOn)
+{
+    dir.Write("a.bin", pattern(70000));
+    dir.Write("b.bin", "123456789");
+    checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\nb.bin CBF43926\r\n"));
+    checker.failOpen = true;
+    checker.Checkit();
+    EXPECT_EQ(row(0).Actual, "Error : Cannot open file " + dir.Path("a.bin"));
+    EXPECT_EQ(row(0).State, Unchecked);  // until its next refresh
+    EXPECT_EQ(row(0).Info, "Unchecked");
+    EXPECT_FALSE(view.elapsed.empty());
+
+    checker.failOpen = false;
+    checker.failReadAfter = 1;
+    checker.Checkit();
+    EXPECT_EQ(row(0).Actual, "Error : Cannot read file " + dir.Path("a.bin"));
+    EXPECT_EQ(row(1).State, OK);  // one read was enough for it
+    checker.UpdateItem(0);
+    EXPECT_EQ(row(0).State, NotOK);
+    EXPECT_EQ(row(0).Info, "Error in file");
+}
+
+TEST_F(RunTest, RefreshFollowsFilesThatAppearOrVanishAfterLoading)
+{
+    dir.Write("vanishing.txt", "x");
+    checker.Load(dir.Write("set.sfv", "vanishing.txt 00000000\r\nappearing.txt CBF43926\r\n"));
+    EXPECT_EQ(row(1).State, Missing);
+    std::filesystem::remove(dir.Path("vanishing.txt"));
+    dir.Write("appearing.txt", "123456789");
+    checker.Checkit();
+    EXPECT_EQ(row(0).State, Missing);
+    EXPECT_EQ(row(0).Actual, "?");
+    EXPECT_EQ(row(1).State, OK);
+    EXPECT_EQ(row(1).Info, "File OK");
+}
+
+TEST_F(RunTest, ScrollsToTheTopThenOneRowPerRowFromTheTenth)
+{
+    std::string list;
+    for (int i = 0; i < 20; ++i)
+        list += "missing" + std::to_string(i) + " 00000000\r\n";
+    checker.Load(dir.Write("set.sfv", list));
+    checker.Checkit();
+    std::vector<int> expected(1, 0);
+    expected.insert(expected.end(), 11, 1);
+    EXPECT_EQ(view.scrolls, expected);
+}
+
+TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
+{
+    dir.Write("a.txt", "123456789");
+    dir.Write("b.txt", "123456789");
+    checker.Load(dir.Write("set.sfv", "a.txt CBF43926\r\nb.txt CBF43926\r\n"));
+    checker.Checkit();
+    checker.MarkUnchecked();  // nothing selected: nothing changes
+    EXPECT_EQ(row(0).State, OK);
+
+    checker.Items.Selected = 0;
+    checker.MarkUnchecked();
+    EXPECT_EQ(row(0).State, Unchecked);
+    EXPECT_EQ(row(0).Info, "Unchecked");
+    EXPECT_EQ(row(0).Actual, "?");
+    EXPECT_EQ(row(0).Size, "9");
+    EXPECT_EQ(view.totals, (std::array<int, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "b.txt\r\n");
+
+    std::filesystem::remove(dir.Path("b.txt"));
+    checker.Items.Selected = 1;
+    checker.MarkUnchecked();
+    EXPECT_EQ(row(1).State, Missing);
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "");
+}
+
+TEST_F(RunTest, CountsFollowEveryChangeOfState)
+{
+    dir.Write("a.txt", "123456789");
+    checker.Load(dir.Write("set.sfv", "a.txt CBF43926\r\na.txt 00000000\r\nb 0\r\n"));
+    checker.Checkit();
+    std::array<int, 4> recount{};
+    for (const auto& r : checker.Items.Rows())
+        ++recount[r.State];
+    EXPECT_EQ(recount, (std::array<int, 4>{0, 2, 0, 1}));  // the cache makes row 1 good too
+    EXPECT_EQ(view.totals, (std::array<int, 4>{recount[OK], recount[NotOK], recount[Missing],
+                                               recount[Unchecked]}));
+}

@@ -1,0 +1,188 @@
+#include "core/faccache.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+
+TEST(FacCache, PathReplacesTheTextAfterTheLastDot)
+{
+    const struct {
+        const char* list;
+        const char* cache;
+    } cases[] = {
+        {"/dl/set.sfv", "/dl/set.FAC"},
+        {"/dl/set.SFV", "/dl/set.FAC"},
+        {"/dl/set.part1.sfv", "/dl/set.part1.FAC"},
+        {"/dl/set.PAR", "/dl/set.FAC"},
+        {"/dl/set.P01", "/dl/set.FAC"},
+        {"/dl/set.", "/dl/set.FAC"},
+        {"/dl.new/set", "/dl.FAC"},
+        {"set", "FAC"},
+        {"", "FAC"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FacCache::PathFor(c.list), c.cache) << c.list;
+}
+
+class FacCacheTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.Path("set.FAC");
+    FacCache cache;
+    void SetUp() override { cache.SetPath(path); }
+    std::string bytes() const { return TempDir::Read(path); }
+};
+
+TEST_F(FacCacheTest, NoFileMeansNothingListedAndAddCreatesIt)
+{
+    EXPECT_FALSE(cache.InFac("a"));
+    cache.RemoveFromFac("a");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    cache.AddToFac("a.bin");
+    cache.AddToFac("b\\c.bin");
+    EXPECT_EQ(bytes(), "a.bin\r\nb\\c.bin\r\n");
+    EXPECT_TRUE(cache.InFac("b\\c.bin"));
+}
+
+TEST_F(FacCacheTest, NamesMatchWithOnlyAToZFolded)
+{
+    dir.Write("set.FAC", "Movie.R00\r\n\xC3\xA9t\xC3\xA9.bin\r\n");
+    EXPECT_TRUE(cache.InFac("movie.r00"));
+    EXPECT_TRUE(cache.InFac("MOVIE.R00"));
+    EXPECT_FALSE(cache.InFac("\xC3\x89T\xC3\x89.BIN"));  // accented letters are not folded
+    cache.AddToFac("MOVIE.r00");
+    EXPECT_EQ(bytes(), "Movie.R00\r\n\xC3\xA9t\xC3\xA9.bin\r\n");
+}
+
+TEST_F(FacCacheTest, WholeLineIsComparedSoTrailingBlankDoesNotMatch)
+{
+    dir.Write("set.FAC", "a.bin \r\n");
+    EXPECT_FALSE(cache.InFac("a.bin"));
+    EXPECT_TRUE(cache.InFac("a.bin "));
+}
+
+TEST_F(FacCacheTest, RemoveDeletesEveryMatchAndKeepsTheOrder)
+{
+    dir.Write("set.FAC", "x\r\nA\r\ny\r\na\r\nz\r\n");
+    cache.RemoveFromFac("a");
+    EXPECT_EQ(bytes(), "x\r\ny\r\nz\r\n");
+}
+
+TEST_F(FacCacheTest, OtherLineEndsAreReadAndRewrittenWithCrLf)
+{
+    dir.Write("set.FAC", "a\nb\rc");
+    EXPECT_TRUE(cache.InFac("b"));
+    EXPECT_TRUE(cache.InFac("c"));
+    cache.AddToFac("d");
+    EXPECT_EQ(bytes(), "a\r\nb\r\nc\r\nd\r\n");
+}
+
+TEST_F(FacCacheTest, RemovingTheLastNameLeavesAnEmptyFile)
+{
+    cache.AddToFac("only");
+    cache.RemoveFromFac("ONLY");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(bytes(), "");
+    EXPECT_FALSE(cache.InFac("only"));
+}
+
+TEST_F(FacCacheTest, EditsByAnotherProgramAreSeen)
+{
+    cache.AddToFac("a");
+    EXPECT_TRUE(cache.InFac("a"));
+    dir.Write("set.FAC", "b\r\n");  // a new file: another identity
+    EXPECT_FALSE(cache.InFac("a"));
+    EXPECT_TRUE(cache.InFac("b"));
+    cache.AddToFac("c");
+    EXPECT_EQ(bytes(), "b\r\nc\r\n");
+}
+
+TEST_F(FacCacheTest, NamesThatCannotBeReadBackAreNeverWritten)
+{
+    cache.AddToFac("ok");
+    for (const std::string& name : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)})
+        cache.AddToFac(name);
+    EXPECT_EQ(bytes(), "ok\r\n");
+}
+
+TEST_F(FacCacheTest, ReadingStopsAtNul)
+{
+    dir.Write("set.FAC", std::string("a\r\nb\0\r\nc\r\n", 10));
+    EXPECT_TRUE(cache.InFac("b"));
+    EXPECT_FALSE(cache.InFac("c"));
+}
+
+TEST(FacCacheFaults, CacheBelowARegularFileIsNeitherReadNorWritten)
+{
+    TempDir dir;
+    const std::string blocker = dir.Write("file", "x");
+    FacCache cache;
+    cache.SetPath(blocker + "/set.FAC");
+    cache.AddToFac("a");
+    EXPECT_FALSE(cache.InFac("a"));
+    EXPECT_EQ(TempDir::Read(blocker), "x");
+}
+
+// Fails the file operations a test names.
+class FaultyCache final : public FacCache {
+public:
+    bool failRead = false, failAppend = false, failReplace = false;
+
+protected:
+    bool ReadFile(const std::string& path, std::string& bytes) override
+    {
+        return !failRead && FacCache::ReadFile(path, bytes);
+    }
+    bool AppendFile(const std::string& path, const std::string& bytes) override
+    {
+        return !failAppend && FacCache::AppendFile(path, bytes);
+    }
+    bool ReplaceFile(const std::string& path, const std::string& bytes) override
+    {
+        return !failReplace && FacCache::ReplaceFile(path, bytes);
+    }
+};
+
+TEST(FacCacheFaults, UnreadableCacheIsLeftAloneAndCountsAsEmpty)
+{
+    TempDir dir;
+    const std::string path = dir.Write("set.FAC", "a\r\nb\r\n");
+    FaultyCache cache;
+    cache.SetPath(path);
+    cache.failRead = true;
+    EXPECT_FALSE(cache.InFac("a"));
+    cache.AddToFac("c");
+    cache.RemoveFromFac("a");
+    EXPECT_EQ(TempDir::Read(path), "a\r\nb\r\n");
+    cache.failRead = false;
+    EXPECT_TRUE(cache.InFac("a"));
+}
+
+TEST(FacCacheFaults, FailedWritesLoseTheChangeButNotTheCache)
+{
+    TempDir dir;
+    const std::string path = dir.Write("set.FAC", "a\r\nb\r\n");
+    FaultyCache cache;
+    cache.SetPath(path);
+    cache.failAppend = cache.failReplace = true;
+    cache.AddToFac("c");
+    EXPECT_FALSE(cache.InFac("c"));
+    cache.RemoveFromFac("a");
+    EXPECT_TRUE(cache.InFac("a"));
+    EXPECT_EQ(TempDir::Read(path), "a\r\nb\r\n");
+}
+
+TEST(FacCacheFaults, FailedRenameLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path("set.FAC"));
+    FacCache cache;
+    cache.SetPath(dir.Path("set.FAC"));
+    cache.AddToFac("a");
+    EXPECT_FALSE(cache.InFac("a"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path("set.FAC")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Dir()),
+                            std::filesystem::directory_iterator()),
+              1);
+}

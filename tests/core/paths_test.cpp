@@ -1,0 +1,50 @@
+#include "core/paths.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+
+TEST(Paths, DirectoryEndsAtTheLastSlashOrBackslash)
+{
+    const struct {
+        const char* path;
+        const char* directory;
+        const char* name;
+    } cases[] = {
+        {"/dl/set.sfv", "/dl/", "set.sfv"},
+        {"dl\\sub\\set.sfv", "dl\\sub\\", "set.sfv"},
+        {"/dl\\mixed/set.sfv", "/dl\\mixed/", "set.sfv"},
+        {"set.sfv", "", "set.sfv"},
+        {"/dl/", "/dl/", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paths::ExtractFilePath(c.path), c.directory) << c.path;
+        EXPECT_EQ(paths::ExtractFileName(c.path), c.name) << c.path;
+    }
+}
+
+TEST(Paths, ListedNameReadsBackslashAsFolderSeparator)
+{
+    EXPECT_EQ(paths::ListedFilePath("/dl/", "cd1\\a b.r00"), "/dl/cd1/a b.r00");
+    EXPECT_EQ(paths::ListedFilePath("", "x"), "x");
+    EXPECT_EQ(paths::ListedFilePath("a\\", "x"), "a\\x");  // the list's own path is kept
+}
+
+TEST(Paths, FileExistsOnlyForFilesThatAreNotFolders)
+{
+    TempDir dir;
+    const std::string file = dir.Write("f", "x");
+    std::filesystem::create_directory(dir.Path("sub"));
+    EXPECT_TRUE(paths::FileExists(file));
+    EXPECT_FALSE(paths::FileExists(dir.Path("sub")));
+    EXPECT_FALSE(paths::FileExists(dir.Path("none")));
+    EXPECT_FALSE(paths::FileExists(""));
+    EXPECT_FALSE(paths::FileExists(file + std::string(1, '\0') + "tail"));
+}
+
+TEST(Paths, UpperCasingChangesOnlyAToZ)
+{
+    EXPECT_EQ(paths::UpperAZ("abz09_AZ{}\xC3\xA9\xE9"), "ABZ09_AZ{}\xC3\xA9\xE9");
+}
