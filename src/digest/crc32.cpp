@@ -69,13 +69,12 @@ std::uint64_t LoadLittle64(const std::uint8_t* p)
 }
 
 // Remainder of eight bytes held in w, the first of which is followed by `after` zero bytes.
+// The lookups are xored pairwise, not in one chain, so they need not wait for each other.
 inline std::uint32_t SliceWord(std::uint64_t w, int after)
 {
-    std::uint32_t r = 0;
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i)
-        r ^= kSlice[after - i][(w >> (8 * i)) & 0xFF];
-    return r;
+    const auto look = [w, after](int i) { return kSlice[after - i][(w >> (8 * i)) & 0xFF]; };
+    return ((look(0) ^ look(1)) ^ (look(2) ^ look(3))) ^
+           ((look(4) ^ look(5)) ^ (look(6) ^ look(7)));
 }
 
 using UpdateRoutine = std::uint32_t (*)(const std::uint8_t*, std::size_t, std::uint32_t);
@@ -106,7 +105,7 @@ std::uint32_t CRC32Final(std::uint32_t r)
 std::uint32_t CRC32UpdateSliced(const std::uint8_t* data, std::size_t length, std::uint32_t r)
 {
     for (; length >= 16; data += 16, length -= 16)
-        r = SliceWord(LoadLittle64(data) ^ r, 15) ^ SliceWord(LoadLittle64(data + 8), 7);
+        r = SliceWord(LoadLittle64(data + 8), 7) ^ SliceWord(LoadLittle64(data) ^ r, 15);
     for (; length > 0; ++data, --length)
         r = CRC32Update(*data, r);
     return r;

@@ -147,14 +147,14 @@ QUORVIN_CLMUL std::uint32_t CRC32UpdateClmul(const std::uint8_t* data, std::size
         for (std::size_t i = 0; i < kLanes; ++i)
             lane[i] = _mm_xor_si128(Fold(lane[i], byStride), Load(data + 16 * i));
     }
-    __m128i x = _mm_xor_si128(Fold(lane[0], Constants(FoldBy(384))),
-                              Fold(lane[1], Constants(FoldBy(256))));
+    __m128i x =
+        _mm_xor_si128(Fold(lane[0], Constants(FoldBy(384))), Fold(lane[1], Constants(FoldBy(256))));
     x = _mm_xor_si128(x, _mm_xor_si128(Fold(lane[2], Constants(FoldBy(128))), lane[3]));
     return Finish(x, data, length);
 }
 
-QUORVIN_WIDE_CLMUL std::uint32_t CRC32UpdateWideClmul(const std::uint8_t* data,
-                                                      std::size_t length, std::uint32_t r)
+QUORVIN_WIDE_CLMUL std::uint32_t CRC32UpdateWideClmul(const std::uint8_t* data, std::size_t length,
+                                                      std::uint32_t r)
 {
     constexpr std::size_t stride = 64 * kLanes;
     if (length < stride)

@@ -21,6 +21,5 @@ bool CRC32HasWideClmul();
 // Folding with 128-bit carry-less multiplies (PCLMULQDQ).
 std::uint32_t CRC32UpdateClmul(const std::uint8_t* data, std::size_t length, std::uint32_t r);
 // Folding with 512-bit carry-less multiplies (VPCLMULQDQ with AVX-512).
-std::uint32_t CRC32UpdateWideClmul(const std::uint8_t* data, std::size_t length,
-                                   std::uint32_t r);
+std::uint32_t CRC32UpdateWideClmul(const std::uint8_t* data, std::size_t length, std::uint32_t r);
 #endif

@@ -27,8 +27,8 @@ TEST(CRC32Table, KnownEntries)
     const struct {
         int index;
         std::uint32_t value;
-    } cases[] = {{0, 0x00000000}, {1, 0x77073096}, {2, 0xEE0E612C}, {3, 0x990951BA},
-                 {255, 0x2D02EF8D}};
+    } cases[] = {
+        {0, 0x00000000}, {1, 0x77073096}, {2, 0xEE0E612C}, {3, 0x990951BA}, {255, 0x2D02EF8D}};
     for (const auto& c : cases)
         EXPECT_EQ(CRC32Table[c.index], c.value) << "entry " << c.index;
 }
@@ -120,8 +120,7 @@ TEST_P(CRC32Routine, RandomLengthsOffsetsAndSplits)
         const auto r = static_cast<std::uint32_t>(random());
         const std::uint8_t* data = pool_.data() + offset;
         const std::uint32_t first = GetParam().update(data, split, r);
-        ASSERT_EQ(GetParam().update(data + split, length - split, first),
-                  ByteLoop(data, length, r))
+        ASSERT_EQ(GetParam().update(data + split, length - split, first), ByteLoop(data, length, r))
             << "length " << length << ", offset " << offset << ", split " << split;
     }
 }
