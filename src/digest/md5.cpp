@@ -102,31 +102,11 @@ void Compress(std::uint32_t (&state)[4], const std::uint8_t* block)
     state[3] += d;
 }
 
-template <typename T>
-T CheckedAdd(T a, T b)
+// Takes the flag of a checked arithmetic builtin.
+void RequireNoOverflow(bool overflowed)
 {
-    T sum;
-    if (__builtin_add_overflow(a, b, &sum))
+    if (overflowed)
         throw EIntOverflow();
-    return sum;
-}
-
-template <typename T>
-T CheckedSub(T a, T b)
-{
-    T difference;
-    if (__builtin_sub_overflow(a, b, &difference))
-        throw EIntOverflow();
-    return difference;
-}
-
-template <typename T>
-T CheckedMul(T a, T b)
-{
-    T product;
-    if (__builtin_mul_overflow(a, b, &product))
-        throw EIntOverflow();
-    return product;
 }
 
 // Byte index of the digest seen as four little-endian words; a negative index that is not a
@@ -171,18 +151,29 @@ void TMD5::Update(const void* data, std::int32_t length)
         // derived class may have replaced Transform.
         if (BlockFill == 0 && length >= kBlockSize && typeid(*this) == typeid(TMD5)) {
             const std::int32_t whole = length / kBlockSize;
-            BitCount = CheckedAdd<std::int64_t>(BitCount, std::int64_t{whole} * 8 * kBlockSize);
+            std::int64_t count;
+            RequireNoOverflow(
+                __builtin_add_overflow(BitCount, std::int64_t{whole} * 8 * kBlockSize, &count));
+            BitCount = count;
             for (std::int32_t i = 0; i < whole; ++i, bytes += kBlockSize)
                 Compress(State, bytes);
             length %= kBlockSize;
             continue;
         }
-        const std::int32_t n = std::min(CheckedSub(kBlockSize, BlockFill), length);
+        // Every check comes before any field changes, so a failed one leaves them as they were.
+        std::int32_t room, fill, rest, bits;
+        std::int64_t count;
+        RequireNoOverflow(__builtin_sub_overflow(kBlockSize, BlockFill, &room));
+        const std::int32_t n = std::min(room, length);
+        RequireNoOverflow(__builtin_add_overflow(BlockFill, n, &fill));
+        RequireNoOverflow(__builtin_sub_overflow(length, n, &rest));
+        RequireNoOverflow(__builtin_mul_overflow(n, 8, &bits));
+        RequireNoOverflow(__builtin_add_overflow(BitCount, bits, &count));
         std::memcpy(Block + BlockFill, bytes, static_cast<std::size_t>(n));
-        BlockFill = CheckedAdd(BlockFill, n);
+        BlockFill = fill;
+        BitCount = count;
         bytes += n;
-        length = CheckedSub(length, n);
-        BitCount = CheckedAdd<std::int64_t>(BitCount, CheckedMul(8, n));
+        length = rest;
         if (BlockFill == kBlockSize)
             Transform();
     }

@@ -230,7 +230,9 @@ TEST(MD5, BlockFillOutOfRangeIsRefused)
         TMD5 md5;
         md5.Init();
         md5.BlockFill = fill;
+        const Fields before(md5);
         ExpectError<ERangeError>([&] { md5.Update("a", 1); }, "Range check error");
+        EXPECT_EQ(Fields(md5), before);
     }
 }
 
@@ -238,8 +240,11 @@ TEST(MD5, BitCountOverflowIsRefused)
 {
     TMD5 md5;
     md5.Init();
+    md5.Update("abc", 3);
     md5.BitCount = std::numeric_limits<std::int64_t>::max() - 7;
-    ExpectError<EIntOverflow>([&] { md5.Update("a", 1); }, "Integer overflow");
+    const Fields before(md5);
+    ExpectError<EIntOverflow>([&] { md5.Update("d", 1); }, "Integer overflow");
+    EXPECT_EQ(Fields(md5), before);
 }
 
 // Counts calls to the overridable steps, which must still be used.
