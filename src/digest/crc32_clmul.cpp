@@ -20,6 +20,8 @@
 // by the tail. The caller's register enters by xoring it into the first four message bytes,
 // which is exactly what feeding those bytes to it would do.
 //
+// The wide routine does the same with 512-bit registers, each holding four consecutive pieces.
+//
 // The multipliers x^n mod P are made at compile time below by repeated multiplication by x.
 
 #include "digest/crc32_impl.h"
@@ -61,7 +63,8 @@ struct FoldConstants {
     std::uint64_t second;
 };
 
-constexpr FoldConstants FoldBy(unsigned bits)
+// Made while compiling, never at run time.
+consteval FoldConstants FoldBy(unsigned bits)
 {
     return {Reverse64(XPowModP(bits + 63)), Reverse64(XPowModP(bits - 1))};
 }
