@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Paints a check list cell with grid lines on its right and bottom edges,
+// and shifts the first column of the row being read one image to the right.
+class CheckListDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CheckListDelegate)
+
+public:
+    static constexpr int IndentWidth = 16;
+
+    explicit CheckListDelegate(QObject* parent);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

@@ -1,0 +1,98 @@
+#include "checklistmodel.h"
+
+#include "imagelist.h"
+
+#include "core/checklist.h"
+
+#include <array>
+
+namespace {
+
+struct Column {
+    const char* title;
+    int width;
+};
+
+// The titles stay the same in MD5 mode. The directory column starts closed.
+constexpr std::array<Column, CheckListModel::ColumnCount> Columns{{
+    {"FileName", 260},
+    {"Expected CRC", 90},
+    {"Actual CRC", 80},
+    {"Info", 100},
+    {"Filename and path", 0},
+    {"FileSize", 70},
+}};
+
+const std::string& cellText(const CheckRow& row, int column)
+{
+    switch (column) {
+    case 0: return row.Caption;
+    case 1: return row.Expected;
+    case 2: return row.Actual;
+    case 3: return row.Info;
+    case 4: return row.Directory;
+    default: return row.Size;
+    }
+}
+
+}  // namespace
+
+CheckListModel::CheckListModel(const CheckList& items, const ImageList& images, QObject* parent)
+    : QAbstractTableModel(parent), items_(items), images_(images)
+{
+}
+
+int CheckListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : items_.Count();
+}
+
+int CheckListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CheckListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= items_.Count())
+        return {};
+    const CheckRow& row = items_[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        // Names are bytes; undecodable ones are replaced for display only.
+        return QString::fromUtf8(cellText(row, index.column()));
+    case Qt::DecorationRole:
+        if (index.column() == 0)
+            return images_.Icon(row.State);
+        return {};
+    case IndentRole:
+        return row.Indent;
+    default:
+        return {};
+    }
+}
+
+QVariant CheckListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ColumnCount)
+        return {};
+    return QString::fromLatin1(Columns[static_cast<std::size_t>(section)].title);
+}
+
+Qt::ItemFlags CheckListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+int CheckListModel::ColumnWidth(int column)
+{
+    return Columns[static_cast<std::size_t>(column)].width;
+}
+
+void CheckListModel::RowChanged(int row)
+{
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}

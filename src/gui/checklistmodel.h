@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class CheckList;
+class ImageList;
+
+// Shows the checker's rows as the six columns of the check list. The rows
+// live in the checker; this model only reads them and is told of changes.
+class CheckListModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CheckListModel)
+
+public:
+    // The row's indent, 1 while the run reads it.
+    static constexpr int IndentRole = Qt::UserRole;
+    static constexpr int ColumnCount = 6;
+
+    CheckListModel(const CheckList& items, const ImageList& images, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The column widths of a new list view.
+    static int ColumnWidth(int column);
+
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    void RowChanged(int row);
+
+private:
+    const CheckList& items_;
+    const ImageList& images_;
+};

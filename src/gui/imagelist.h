@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QIcon>
+
+#include <array>
+
+// The main window's 13 images: row states 0 to 3, then the actions' icons.
+// Drawn in code on a 16 x 16 grid and rendered at several sizes, so they
+// stay sharp on high-density screens.
+class ImageList final {
+public:
+    static constexpr int Count = 13;
+    static constexpr int Size = 16;
+
+    ImageList();
+
+    const QIcon& Icon(int index) const { return icons_[static_cast<std::size_t>(index)]; }
+
+private:
+    std::array<QIcon, Count> icons_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+
+// The application object: its title, its font, and the default error
+// handler for errors that leave an event handler.
+class QuorvinApplication final : public QApplication {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QuorvinApplication)
+
+public:
+    QuorvinApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The one-line banner that titles the message boxes.
+    static QString Title();
+    // The windows' font: the classic 8 point dialog face where installed,
+    // else the system's sans-serif at 8 points.
+    static QFont WindowFont();
+};

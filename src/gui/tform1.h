@@ -1,0 +1,142 @@
+#pragma once
+
+#include "imagelist.h"
+
+#include "core/checker.h"
+#include "core/checkview.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class ByteProgressBar;
+class CheckListModel;
+class OpenDialog;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+// The main window: the check list, the totals, the progress of the file
+// being read, and every command as an action. It owns the checker and is
+// the checker's view.
+class TForm1 final : public QWidget, private CheckView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
+
+public:
+    // arguments: the command line without the program's name; the first
+    // names a list to load, the others are ignored.
+    explicit TForm1(const std::vector<std::string>& arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Checker checker;
+    // Set at the first activation, which starts the first run.
+    bool Activated = false;
+
+    ImageList ImageList1;
+
+    QWidget* CoolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;  // the menu row
+    QToolButton* ToolButton9 = nullptr;
+    QToolButton* ToolButton10 = nullptr;
+    QToolBar* ToolBar1 = nullptr;  // the icon row
+    QToolButton* ToolButton1 = nullptr;
+    QWidget* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QWidget* ToolButton5 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QWidget* ToolButton7 = nullptr;
+    QToolButton* ToolButton8 = nullptr;
+    QToolButton* ToolButton11 = nullptr;
+    QTreeView* ListView1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblOK = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblLEFT = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* lblNOTOK = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* lblMISSING = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QWidget* Panel1 = nullptr;
+    ByteProgressBar* ProgressBar1 = nullptr;
+    OpenDialog* OpenDialog1 = nullptr;
+
+    // Parent of the actions, in the list's order.
+    QObject* ActionList1 = nullptr;
+    QAction* OpenSFV = nullptr;
+    QAction* StopChecking = nullptr;
+    QAction* Start = nullptr;
+    QAction* RegExt = nullptr;
+    QAction* ActReportMissing = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* avtExit = nullptr;
+    QAction* actMarkUnchecked = nullptr;
+    QAction* actDeleteAllCrcFailedFiles = nullptr;
+
+    QMenu* popFile = nullptr;
+    QMenu* popHelp = nullptr;
+    QMenu* pmListView = nullptr;
+
+    // Applies every action's enabling rule.
+    void UpdateActions();
+
+    // The actions' handlers; the actions call them only while enabled.
+    void OpenSFV1Click();
+    void StopCheckingExecute();
+    void StartExecute();
+    void RegExtExecute();
+    void ActReportMissingExecute();
+    void About1Click();
+    void Exit1Click();
+    void CheckAgainClick();
+    void actDeleteAllCrcFailedFilesExecute();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using Handler = void (TForm1::*)();
+
+    // What the checker tells its view.
+    void CaptionChanged(const std::string& caption) override;
+    void RowsResetting() override;
+    void RowsReset() override;
+    void RowChanged(int index) override;
+    void TotalsChanged(int ok, int notOk, int missing, int left) override;
+    void ProgressChanged(std::int64_t minimum, std::int64_t maximum,
+                         std::int64_t position) override;
+    void ScrollToTop() override;
+    void ScrollOneRowDown() override;
+    void ElapsedText(const std::string& text) override;
+    void ProcessMessages() override;
+
+    void FormCreate(const std::vector<std::string>& arguments);
+    void FormActivate();
+    void FormClose(QCloseEvent* event);
+    void pmListViewPopup(const QPoint& position);
+
+    QAction* makeAction(const char* name, const char* caption, int image, Handler handler);
+    void runAction(QAction* action, Handler handler);
+    // One run, after which a close asked for during the run is carried out.
+    void runChecks();
+    void createActions();
+    void createToolBars();
+    void createListView();
+    void createPanels();
+    void placeRightLabels();
+
+    CheckListModel* model_ = nullptr;
+    bool closeWanted_ = false;
+    bool closed_ = false;
+};
