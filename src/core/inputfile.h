@@ -8,7 +8,8 @@
 // shrinks while it is read is followed.
 class InputFile {
 public:
-    // Throws EFOpenError naming shownName when the file cannot be opened.
+    // Throws EFOpenError naming shownName when the file cannot be opened or
+    // is no regular file.
     InputFile(const std::string& path, const std::string& shownName);
     virtual ~InputFile();
     InputFile(const InputFile&) = delete;

@@ -1,0 +1,47 @@
+// An arbitrary cache file, then lookups, an addition and a removal: every
+// line is found, and the changes touch nothing but the names they name.
+#include "core/faccache.h"
+#include "core/paths.h"
+#include "core/textlines.h"
+
+#include "fuzzfolder.h"
+
+#include <algorithm>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzFolder& folder = FuzzFolder::Get();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    FacCache cache;
+    cache.SetPath(folder.Write("set.FAC", bytes));
+    auto lines = textlines::SplitLines(textlines::DecodeByteOrderMark(bytes));
+    for (const auto& line : lines)
+        if (!cache.InFac(line))
+            __builtin_trap();
+
+    const auto same = [](const std::string& a, const std::string& b) {
+        return paths::UpperAZ(a) == paths::UpperAZ(b);
+    };
+    const std::string added = "added name.bin";
+    bool written = false;
+    if (std::none_of(lines.begin(), lines.end(), [&](auto& l) { return same(l, added); })) {
+        lines.push_back(added);
+        written = true;
+    }
+    cache.AddToFac(added);
+    if (!cache.InFac(added))
+        __builtin_trap();
+    if (lines.size() > 1 && !same(lines.front(), added)) {
+        const std::string gone = lines.front();
+        std::erase_if(lines, [&](auto& l) { return same(l, gone); });
+        cache.RemoveFromFac(gone);
+        if (cache.InFac(gone))
+            __builtin_trap();
+        written = true;
+    }
+    std::string now;
+    if (!textlines::ReadFileBytes(folder.Path("set.FAC"), now)
+        || now != (written ? textlines::JoinLines(lines) : bytes))
+        __builtin_trap();
+    return 0;
+}
