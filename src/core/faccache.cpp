@@ -171,8 +171,13 @@ bool FacCache::ReplaceFile(const std::string& path, const std::string& bytes)
         ::fchmod(fd, old.st_mode & 07777);
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && RenameFile(temp, path);
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
+}
+
+bool FacCache::RenameFile(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }

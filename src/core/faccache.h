@@ -40,6 +40,8 @@ protected:
     // Replaces the file as a whole: a temporary file beside it renamed over it,
     // so a crash or a full disk never leaves a damaged cache.
     virtual bool ReplaceFile(const std::string& path, const std::string& bytes);
+    // The last step of ReplaceFile; until it has run, the old cache stands.
+    virtual bool RenameFile(const std::string& from, const std::string& to);
 
 private:
     void refresh();
