@@ -78,8 +78,9 @@ TEST_F(FaultTest, FileCutShortOrGrowingWhileReadIsNeverGood)
         view.onMessages = nullptr;
         EXPECT_EQ(row(0).State, NotOK) << c.what;
         EXPECT_EQ(row(0).Size, c.size) << c.what;
-        if (!c.crcOfFile.empty())
+        if (!c.crcOfFile.empty()) {
             EXPECT_EQ(row(0).Actual, c.crcOfFile) << c.what;
+        }
     }
 }
 
