@@ -1,14 +1,69 @@
 #include "gui/tfrmregext.h"
 
+#include "gui/filetyperegistryerror.h"
+#include "gui/windowplacement.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
+
 QPointer<TfrmRegExt> instance;
+
+// The running program's full path, read afresh each time it is needed.
+std::string ProgramPath()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
 }
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1StringView(name));
+    box->setGeometry(place);
+    return box;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setGeometry(place);
+    // Neither button answers Enter or Escape.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
 
 TfrmRegExt::TfrmRegExt(QWidget* owner) : QWidget(owner, Qt::Window)
 {
+    setObjectName(QStringLiteral("frmRegExt"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_WindowPropagation);
+    setWindowTitle(QStringLiteral("Register Extensions"));
+    resize(228, 147);
+
+    chkbxSFV = MakeCheckBox(this, "chkbxSFV", QStringLiteral("SFV"), {8, 8, 49, 17});
+    chkbxPAR = MakeCheckBox(this, "chkbxPAR", QStringLiteral("PAR"), {8, 32, 57, 17});
+    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("CHK"), {8, 56, 49, 17});
+    CheckBox3->setEnabled(false);
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("Register"), {136, 112, 75, 25});
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"), {16, 112, 75, 25});
+    setTabOrder(chkbxSFV, chkbxPAR);
+    setTabOrder(chkbxPAR, CheckBox3);
+    setTabOrder(CheckBox3, btnOK);
+    setTabOrder(btnOK, btnCancel);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmRegExt::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmRegExt::btnCancelClick);
+
+    CenterOnOwner(this);
 }
 
 TfrmRegExt* TfrmRegExt::Instance(QWidget* owner)
@@ -16,4 +71,61 @@ TfrmRegExt* TfrmRegExt::Instance(QWidget* owner)
     if (!instance)
         instance = new TfrmRegExt(owner);
     return instance;
+}
+
+void TfrmRegExt::btnOKClick()
+{
+    // Both types carry the same description and are their own type key.
+    if (chkbxSFV->isChecked())
+        RegisterType(".SFV", "Quorvin Checker", ".SFV");
+    if (chkbxPAR->isChecked())
+        RegisterType(".PAR", "Quorvin Checker", ".PAR");
+    close();
+}
+
+void TfrmRegExt::btnCancelClick()
+{
+    close();
+}
+
+void TfrmRegExt::closeEvent(QCloseEvent* event)
+{
+    if (instance == this)
+        instance = nullptr;
+    event->accept();
+}
+
+void TfrmRegExt::RegisterType(const std::string& extension, const std::string& description,
+                              const std::string& typeKey)
+{
+    const std::string icon = '"' + ProgramPath() + '"';
+    const std::string command = '"' + ProgramPath() + "\" \"%1\"";
+    WriteTypeKeys(OpenRegistry, extension, typeKey, description, icon, command);
+}
+
+void WriteTypeKeys(const FileTypeRegistry::Opener& openRegistry, const std::string& extension,
+                   const std::string& typeKey, const std::string& description,
+                   const std::string& icon, const std::string& command)
+{
+    // Released on every way out, a failed write included; nothing is rolled back.
+    const std::unique_ptr<FileTypeRegistry> registry = openRegistry();
+    const std::pair<std::string, const std::string&> writes[] = {
+        {extension, typeKey},
+        {typeKey, description},
+        {typeKey + "\\defaulticon", icon},
+        {typeKey + "\\shell\\open\\command", command},
+        {typeKey + "\\shell\\check\\command", command},
+    };
+    for (const auto& [key, value] : writes) {
+        switch (registry->WriteDefault(key, value)) {
+        case FileTypeRegistry::WriteResult::KeyNotCreated:
+            throw ERegistryException("Failed to create key " + key);
+        case FileTypeRegistry::WriteResult::DataNotSet:
+            // The message names the value, and the default value has no name.
+            throw ERegistryException("Failed to set data for ''");
+        case FileTypeRegistry::WriteResult::KeyNotOpened:
+        case FileTypeRegistry::WriteResult::Written:
+            break;
+        }
+    }
 }
