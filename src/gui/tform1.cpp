@@ -406,6 +406,7 @@ void TForm1::runChecks()
     if (closed_)
         return;
     checker.Checkit();
+    UpdateActions();
     if (closeWanted_ && !checker.RunActive()) {
         closeWanted_ = false;
         close();

@@ -1,0 +1,714 @@
+#include "gui/byteprogressbar.h"
+#include "gui/checklistmodel.h"
+#include "gui/messageboxes.h"
+#include "gui/opendialog.h"
+#include "gui/tform1.h"
+
+#include "../core/tempdir.h"
+
+#include "core/faccache.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Known CRC-32 values of fixed texts.
+const std::string Digits = "123456789";  // CBF43926
+const std::string Fox = "The quick brown fox jumps over the lazy dog";  // 414FA339
+
+using Args = std::vector<std::string>;
+
+// Lets the event loop run until it has nothing to do, as between two user
+// actions; that is when the window applies its enabling rules.
+void idle()
+{
+    // Work already posted (such as the first run) goes first.
+    QCoreApplication::processEvents();
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QAction* action(TForm1& form, const char* name)
+{
+    return form.findChild<QAction*>(name);
+}
+
+// Triggers an action by name as a user would: it must exist and be enabled.
+testing::AssertionResult trigger(TForm1& form, const char* name)
+{
+    QAction* found = action(form, name);
+    if (!found)
+        return testing::AssertionFailure() << "no action " << name;
+    if (!found->isEnabled())
+        return testing::AssertionFailure() << "action " << name << " is disabled";
+    found->trigger();
+    return testing::AssertionSuccess();
+}
+
+std::string label(const QLabel* label)
+{
+    return label->text().toStdString();
+}
+
+// The enabled state of the actions whose rules depend on the run.
+struct Enabled {
+    bool open, stop, start, markUnchecked;
+    bool operator==(const Enabled&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Enabled& e)
+{
+    return out << "{open " << e.open << ", stop " << e.stop << ", start " << e.start
+               << ", mark unchecked " << e.markUnchecked << "}";
+}
+
+Enabled enabled(TForm1& form)
+{
+    return {form.OpenSFV->isEnabled(), form.StopChecking->isEnabled(), form.Start->isEnabled(),
+            form.actMarkUnchecked->isEnabled()};
+}
+
+// Actions whose rule makes them always enabled.
+const char* const AlwaysEnabled[] = {"RegExt", "ActReportMissing", "actAbout", "avtExit",
+                                     "actDeleteAllCrcFailedFiles"};
+
+void expectOthersEnabled(TForm1& form, const char* when)
+{
+    for (const char* name : AlwaysEnabled) {
+        ASSERT_NE(action(form, name), nullptr) << name;
+        EXPECT_TRUE(action(form, name)->isEnabled()) << name << " " << when;
+    }
+}
+
+void makeSparseFile(const std::string& path, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+class FormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MessageBoxes::SetCapture([this](const MessageBoxes::Shown& box) { boxes.push_back(box); });
+    }
+
+    void TearDown() override
+    {
+        MessageBoxes::SetCapture(nullptr);
+        // An answer a test left unused must not reach the next test.
+        if (OpenDialog::AnswerPending())
+            OpenDialog(nullptr).Execute();
+    }
+
+    // good.bin and fox.bin are good, bad.bin differs, gone.bin is missing,
+    // empty.bin is empty and good.
+    std::string writeMixedList()
+    {
+        dir.Write("good.bin", Digits);
+        dir.Write("fox.bin", Fox);
+        dir.Write("bad.bin", Digits + "!");
+        dir.Write("empty.bin", "");
+        return dir.Write("list.sfv", "; made by hand\r\n"
+                                     "good.bin CBF43926\r\n"
+                                     "bad.bin CBF43926\r\n"
+                                     "gone.bin 12345678\r\n"
+                                     "fox.bin 414fa339\r\n"
+                                     "empty.bin 00000000\r\n");
+    }
+
+    // A small good file, a 64 MiB file, then another small file.
+    std::string writeListWithLargeFile()
+    {
+        dir.Write("first.bin", Digits);
+        makeSparseFile(dir.Path("large.bin"), off_t(64) << 20);
+        dir.Write("last.bin", Fox);
+        return dir.Write("large.sfv", "first.bin CBF43926\nlarge.bin 00000000\nlast.bin 414FA339\n");
+    }
+
+    // Runs check while the run processes events, once, the first time
+    // ready() holds.
+    void duringRun(TForm1& form, std::function<bool()> ready, std::function<void()> check)
+    {
+        auto* timer = new QTimer(&form);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, &form, [=] {
+            if (!ready())
+                return;
+            timer->stop();
+            check();
+        });
+        timer->start();
+    }
+
+    static bool readingLargeFile(TForm1& form)
+    {
+        return form.checker.Items.Count() == 3 && form.checker.Items[1].Indent == 1
+               && form.ProgressBar1->value() > 0
+               && form.ProgressBar1->value() < form.ProgressBar1->maximum();
+    }
+
+    TempDir dir;
+    std::vector<MessageBoxes::Shown> boxes;
+};
+
+TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
+{
+    const std::string list = writeMixedList();
+    TForm1 form({list, dir.Path("second-argument-ignored.sfv")});
+
+    // Created: loaded but not yet checked.
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
+    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_FALSE(form.Activated);
+    ASSERT_EQ(form.checker.Items.Count(), 5);
+    EXPECT_EQ(form.ListView1->model()->rowCount(), 5);
+    EXPECT_EQ(label(form.lblLEFT), "4");
+    EXPECT_EQ(label(form.lblMISSING), "1");
+    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_TRUE(boxes.empty());
+
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    EXPECT_TRUE(form.Activated);
+    EXPECT_TRUE(QRegularExpression("^Done in \\d{4}\\.\\d{3} Seconds$")
+                    .match(form.Label7->text())
+                    .hasMatch())
+        << form.Label7->text().toStdString();
+
+    struct Expected {
+        const char* name;
+        RowState state;
+        const char* actual;
+        const char* info;
+        const char* size;
+    };
+    const Expected rows[] = {
+        {"good.bin", OK, "CBF43926", "File OK", "9"},
+        {"bad.bin", NotOK, "0FAB5BFB", "Error in file", "10"},
+        {"gone.bin", Missing, "?", "File Not Found", "?"},
+        {"fox.bin", OK, "414FA339", "File OK", "43"},
+        {"empty.bin", OK, "00000000", "File OK", "0"},
+    };
+    const QAbstractItemModel* model = form.ListView1->model();
+    for (int i = 0; i < 5; ++i) {
+        const CheckRow& row = form.checker.Items[i];
+        EXPECT_EQ(row.Caption, rows[i].name);
+        EXPECT_EQ(row.State, rows[i].state) << rows[i].name;
+        EXPECT_EQ(row.Info, rows[i].info) << rows[i].name;
+        EXPECT_EQ(row.Size, rows[i].size) << rows[i].name;
+        EXPECT_EQ(row.Indent, 0) << rows[i].name;
+        // What the list view shows is what the row holds.
+        EXPECT_EQ(model->index(i, 2).data().toString().toStdString(), row.Actual);
+        EXPECT_EQ(model->index(i, 3).data().toString().toStdString(), rows[i].info);
+        EXPECT_EQ(model->index(i, 5).data().toString().toStdString(), rows[i].size);
+        EXPECT_EQ(model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+                  form.ImageList1.Icon(rows[i].state).cacheKey())
+            << rows[i].name;
+        if (rows[i].state != NotOK) {
+            EXPECT_EQ(row.Actual, rows[i].actual) << rows[i].name;
+        }
+    }
+    EXPECT_EQ(label(form.lblOK), "3");
+    EXPECT_EQ(label(form.lblNOTOK), "1");
+    EXPECT_EQ(label(form.lblMISSING), "1");
+    EXPECT_EQ(label(form.lblLEFT), "0");
+    EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), "good.bin\r\nfox.bin\r\nempty.bin\r\n");
+    EXPECT_TRUE(boxes.empty());
+
+    // Later activations start nothing.
+    form.Label7->clear();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&form, &activate);
+    idle();
+    EXPECT_TRUE(form.Label7->text().isEmpty());
+}
+
+TEST_F(FormTest, StartUpWithUnreadableList_ShowsTheErrorAndStillRunsOnce)
+{
+    const std::string list = dir.Path("absent.sfv");
+    TForm1 form({list});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + list + "."));
+    EXPECT_EQ(form.windowTitle(), "QUORVIN");
+    EXPECT_EQ(form.checker.Items.Count(), 0);
+
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    EXPECT_TRUE(form.Label7->text().startsWith("Done in 0000."));
+}
+
+TEST_F(FormTest, Layout_ComponentsAtTheirPlaces)
+{
+    TForm1 form({});
+    EXPECT_EQ(form.windowTitle(), "QUORVIN");
+    EXPECT_EQ(form.size(), QSize(618, 428));
+    EXPECT_EQ(form.CoolBar1->sizeHint().height(), 43);
+    EXPECT_EQ(form.Panel2->height(), 43);
+    EXPECT_EQ(form.Panel1->height(), 17);
+    EXPECT_TRUE(form.Label7->text().isEmpty());
+    form.show();
+    idle();
+    EXPECT_EQ(form.ListView1->geometry(), QRect(0, 43, 618, 325));
+    EXPECT_EQ(form.ProgressBar1->geometry(), QRect(0, 0, 618, 17));
+
+    struct Place {
+        QLabel* label;
+        const char* name;
+        const char* text;
+        QPoint at;
+    };
+    const Place places[] = {
+        {form.Label1, "Label1", "Statistics", {8, 8}},
+        {form.Label2, "Label2", "Files OK", {112, 8}},
+        {form.lblOK, "lblOK", "0", {200, 8}},
+        {form.Label5, "Label5", "Files Left", {112, 24}},
+        {form.lblLEFT, "lblLEFT", "0", {200, 24}},
+        {form.Label3, "Label3", "Files Not OK", {256, 8}},
+        {form.lblNOTOK, "lblNOTOK", "0", {344, 8}},
+        {form.Label4, "Label4", "Files Missing", {256, 24}},
+        {form.lblMISSING, "lblMISSING", "0", {344, 24}},
+    };
+    for (const Place& place : places) {
+        EXPECT_EQ(place.label->objectName(), place.name);
+        EXPECT_EQ(place.label->parentWidget(), form.Panel2) << place.name;
+        EXPECT_EQ(place.label->text(), place.text) << place.name;
+        EXPECT_EQ(place.label->pos(), place.at) << place.name;
+    }
+    EXPECT_EQ(form.Label7->pos(), QPoint(432, 8));
+    EXPECT_EQ(form.Label7->width(), 177);
+    EXPECT_TRUE(form.Label7->alignment() & Qt::AlignRight);
+    EXPECT_FALSE(form.Label7->isEnabled());
+    EXPECT_EQ(form.Label8->text(), "v 1.3");
+    EXPECT_FALSE(form.Label8->isEnabled());
+    EXPECT_EQ(form.Label8->geometry().right() + 1, 609);
+
+    // Both right-hand labels keep their gap to the right edge.
+    form.resize(800, 500);
+    idle();
+    EXPECT_EQ(form.Label7->geometry().right() + 1, 800 - 9);
+    EXPECT_EQ(form.Label8->geometry().right() + 1, 800 - 9);
+    EXPECT_EQ(form.Label7->y(), 8);
+}
+
+TEST_F(FormTest, ListView_ColumnsAndSettings)
+{
+    TForm1 form({});
+    const QHeaderView* header = form.ListView1->header();
+    const std::pair<const char*, int> columns[] = {
+        {"FileName", 260}, {"Expected CRC", 90}, {"Actual CRC", 80},
+        {"Info", 100},     {"Filename and path", 0}, {"FileSize", 70},
+    };
+    ASSERT_EQ(form.ListView1->model()->columnCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(form.ListView1->model()->headerData(i, Qt::Horizontal).toString(),
+                  columns[i].first);
+        EXPECT_EQ(header->sectionSize(i), columns[i].second) << columns[i].first;
+        EXPECT_FALSE(header->isSectionHidden(i)) << columns[i].first;
+    }
+    EXPECT_FALSE(form.ListView1->rootIsDecorated());
+    EXPECT_TRUE(form.ListView1->uniformRowHeights());
+    EXPECT_FALSE(form.ListView1->isSortingEnabled());
+    EXPECT_EQ(form.ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(form.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(form.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
+{
+    const std::string odd = "bad\xff" "byte.bin";
+    dir.Write(odd, Digits);
+    const std::string list = dir.Write("odd.sfv", odd + " CBF43926\r\n\xc3\xa4rger.bin 12345678\r\n");
+    TForm1 form({list});
+    const QAbstractItemModel* model = form.ListView1->model();
+    EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("bad\uFFFDbyte.bin"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("\xc3\xa4rger.bin"));
+    // Replaced for display only: the row keeps its bytes and its file is found.
+    EXPECT_EQ(form.checker.Items[0].Caption, odd);
+    EXPECT_EQ(form.checker.Items[0].State, Unchecked);
+
+    // In MD5 mode the titles stay the same.
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Expected CRC");
+
+    std::vector<int> indents;
+    duringRun(form, [&] { return form.checker.Items[0].Indent == 1; },
+              [&] {
+                  indents = {model->index(0, 0).data(CheckListModel::IndentRole).toInt(),
+                             model->index(1, 0).data(CheckListModel::IndentRole).toInt()};
+              });
+    ASSERT_TRUE(trigger(form, "Start"));
+    EXPECT_EQ(indents, (std::vector<int>{1, 0}));
+    EXPECT_EQ(model->index(0, 0).data(CheckListModel::IndentRole).toInt(), 0);
+    EXPECT_EQ(form.checker.Items[0].State, OK);
+}
+
+TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
+{
+    TForm1 form({});
+    struct ActionCase {
+        const char* name;
+        const char* caption;
+        int image;
+    };
+    const ActionCase cases[] = {
+        {"OpenSFV", "Open SFV", 4},
+        {"StopChecking", "Stop", 5},
+        {"Start", "Start", 6},
+        {"RegExt", "Register Extensions", 8},
+        {"ActReportMissing", "Report Missing", 7},
+        {"actAbout", "About", 9},
+        {"avtExit", "Exit", 10},
+        {"actMarkUnchecked", "Mark Unchecked", 11},
+        {"actDeleteAllCrcFailedFiles", "Delete all crcfailed files", 12},
+    };
+    QStringList order;
+    for (QObject* child : form.ActionList1->children())
+        order << child->objectName();
+    QStringList expectedOrder;
+    for (const ActionCase& c : cases) {
+        expectedOrder << c.name;
+        QAction* found = action(form, c.name);
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(found->text(), c.caption) << c.name;
+        EXPECT_EQ(found->toolTip(), c.caption) << c.name;
+        EXPECT_TRUE(found->shortcut().isEmpty()) << c.name;
+        EXPECT_EQ(found->icon().cacheKey(), form.ImageList1.Icon(c.image).cacheKey()) << c.name;
+    }
+    EXPECT_EQ(order, expectedOrder);
+
+    auto names = [](const QList<QAction*>& actions, const QToolBar* bar = nullptr) {
+        QStringList list;
+        for (QAction* a : actions)
+            list << (bar ? bar->widgetForAction(a)->objectName() : a->objectName());
+        return list;
+    };
+    EXPECT_EQ(names(form.ToolBar1->actions(), form.ToolBar1),
+              QStringList({"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4",
+                           "ToolButton5", "ToolButton6", "ToolButton7", "ToolButton8",
+                           "ToolButton11"}));
+    const std::pair<QToolButton*, QAction*> bound[] = {
+        {form.ToolButton1, form.OpenSFV},          {form.ToolButton3, form.StopChecking},
+        {form.ToolButton4, form.Start},            {form.ToolButton6, form.ActReportMissing},
+        {form.ToolButton8, form.actMarkUnchecked}, {form.ToolButton11, form.actDeleteAllCrcFailedFiles},
+    };
+    for (const auto& [button, bind] : bound)
+        EXPECT_EQ(button->defaultAction(), bind) << button->objectName().toStdString();
+    EXPECT_EQ(names(form.popFile->actions()),
+              QStringList({"OpenSFV", "N6", "StopChecking", "Start", "N7", "ActReportMissing",
+                           "N8", "RegExt", "N9", "avtExit"}));
+    EXPECT_EQ(names(form.popHelp->actions()), QStringList({"actAbout"}));
+    EXPECT_EQ(names(form.pmListView->actions()), QStringList({"actMarkUnchecked"}));
+    EXPECT_EQ(form.ToolButton9->text(), "File");
+    EXPECT_EQ(form.ToolButton9->menu(), form.popFile);
+    EXPECT_EQ(form.ToolButton9->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(form.ToolButton10->text(), "Help");
+    EXPECT_EQ(form.ToolButton10->menu(), form.popHelp);
+    EXPECT_EQ(form.ToolButton10->popupMode(), QToolButton::InstantPopup);
+}
+
+TEST_F(FormTest, Enabling_IdleEmptyAndIdleWithRows)
+{
+    TForm1 empty({});
+    idle();
+    EXPECT_EQ(enabled(empty), (Enabled{true, false, false, false}));
+    expectOthersEnabled(empty, "idle, empty");
+
+    TForm1 loaded({writeMixedList()});
+    idle();
+    EXPECT_EQ(enabled(loaded), (Enabled{true, false, true, false}));
+    expectOthersEnabled(loaded, "idle, with rows");
+}
+
+TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
+{
+    TForm1 form({writeListWithLargeFile()});
+    idle();
+    Enabled running{}, stopping{};
+    bool openRefused = false;
+    duringRun(form, [&] { return readingLargeFile(form); }, [&] {
+        running = enabled(form);
+        expectOthersEnabled(form, "running");
+        ASSERT_TRUE(trigger(form, "StopChecking"));
+        // Stopping: the stop was asked for, the run has not returned yet.
+        EXPECT_TRUE(form.checker.Stopped);
+        EXPECT_TRUE(form.checker.RunActive());
+        form.UpdateActions();
+        stopping = enabled(form);
+        expectOthersEnabled(form, "stopping");
+        // Even an action left enabled by a stale state refuses: its rule is
+        // applied again right before it runs.
+        OpenDialog::SetNextAnswer(QString::fromStdString(dir.Path("large.sfv")));
+        form.OpenSFV->setEnabled(true);
+        form.OpenSFV->trigger();
+        openRefused = OpenDialog::AnswerPending();
+        form.Start->setEnabled(true);
+        form.Start->trigger();
+    });
+    ASSERT_TRUE(trigger(form, "Start"));
+
+    EXPECT_EQ(running, (Enabled{false, true, false, false}));
+    EXPECT_EQ(stopping, (Enabled{false, false, false, false}));
+    EXPECT_TRUE(openRefused);
+    // The run ended inside the large file: it keeps its texts and state, the
+    // row after it was not reached, and no elapsed time is shown.
+    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_FALSE(form.checker.RunActive());
+    EXPECT_EQ(form.checker.Items[0].State, OK);
+    const CheckRow& large = form.checker.Items[1];
+    EXPECT_EQ(large.State, Unchecked);
+    EXPECT_EQ(large.Actual, "?");
+    EXPECT_EQ(large.Size, "?");
+    EXPECT_EQ(large.Indent, 0);
+    EXPECT_EQ(form.checker.Items[2].Info, "Unchecked");
+    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_GT(form.ProgressBar1->value(), 0);
+    EXPECT_LT(form.ProgressBar1->value(), form.ProgressBar1->maximum());
+    EXPECT_EQ(label(form.lblOK), "1");
+    EXPECT_EQ(label(form.lblLEFT), "2");
+
+    idle();
+    EXPECT_EQ(enabled(form), (Enabled{true, false, true, false}));
+    EXPECT_EQ(form.checker.Items.Count(), 3);
+}
+
+TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
+{
+    dir.Write("good.bin", Digits);
+    const std::string list = dir.Write("other.sfv", "good.bin CBF43926\r\n");
+    TForm1 form({writeMixedList()});
+    idle();
+    OpenDialog::SetNextAnswer(QString::fromStdString(list));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_FALSE(OpenDialog::AnswerPending());
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: other.sfv - CRC32 MODE");
+    ASSERT_EQ(form.checker.Items.Count(), 1);
+    EXPECT_EQ(form.checker.Items[0].Info, "File OK");
+    EXPECT_FALSE(form.Label7->text().isEmpty());
+    EXPECT_EQ(form.checker.FacFile(), dir.Path("other.FAC"));
+}
+
+TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
+{
+    const std::string list = writeMixedList();
+    TForm1 form({list});
+    idle();
+    const std::string absent = dir.Path("no such list.sfv");
+    OpenDialog::SetNextAnswer(QString::fromStdString(absent));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
+    // Everything as before, and no row was read.
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
+    EXPECT_EQ(form.checker.ListFile, list);
+    ASSERT_EQ(form.checker.Items.Count(), 5);
+    EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
+    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_TRUE(form.checker.Stopped);
+}
+
+TEST_F(FormTest, Open_Cancelled_ChangesNothing)
+{
+    const std::string list = writeMixedList();
+    TForm1 form({list});
+    idle();
+    OpenDialog::SetNextAnswer(std::nullopt);
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_FALSE(OpenDialog::AnswerPending());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
+    EXPECT_EQ(form.checker.FacFile(), dir.Path("list.FAC"));
+    ASSERT_EQ(form.checker.Items.Count(), 5);
+    EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(label(form.lblLEFT), "4");
+    EXPECT_TRUE(form.Label7->text().isEmpty());
+}
+
+TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
+{
+    TForm1 form({});
+    EXPECT_EQ(form.OpenDialog1->nameFilters(),
+              QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
+                           "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
+    EXPECT_EQ(form.OpenDialog1->selectedNameFilter(),
+              "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
+    EXPECT_FALSE(form.OpenDialog1->filter() & QDir::CaseSensitive);
+    EXPECT_TRUE(form.OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
+{
+    const std::string list = writeMixedList();
+    TForm1 form({list});
+    ASSERT_TRUE(trigger(form, "Start"));
+    ASSERT_EQ(form.checker.Items[0].State, OK);
+    ASSERT_EQ(TempDir::Read(dir.Path("list.FAC")), "good.bin\r\nfox.bin\r\nempty.bin\r\n");
+
+    auto select = [&](int row) {
+        if (row < 0)
+            form.ListView1->selectionModel()->clearSelection();
+        else
+            form.ListView1->setCurrentIndex(form.ListView1->model()->index(row, 1));
+        idle();
+    };
+    const std::pair<int, bool> cases[] = {{-1, false}, {1, false}, {2, false}, {3, true}, {0, true}};
+    for (const auto& [row, expected] : cases) {
+        select(row);
+        EXPECT_EQ(form.checker.Items.Selected, row);
+        EXPECT_EQ(form.actMarkUnchecked->isEnabled(), expected) << "row " << row;
+    }
+
+    ASSERT_TRUE(trigger(form, "actMarkUnchecked"));
+    const CheckRow& row = form.checker.Items[0];
+    EXPECT_EQ(row.State, Unchecked);
+    EXPECT_EQ(row.Info, "Unchecked");
+    EXPECT_EQ(row.Actual, "?");
+    EXPECT_EQ(row.Size, "9");
+    EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), "fox.bin\r\nempty.bin\r\n");
+    EXPECT_EQ(label(form.lblOK), "2");
+    EXPECT_EQ(label(form.lblLEFT), "1");
+    idle();
+    EXPECT_FALSE(form.actMarkUnchecked->isEnabled());
+}
+
+TEST_F(FormTest, ContextMenu_OpensOnlyOverASelectedRow)
+{
+    TForm1 form({writeMixedList()});
+    form.show();
+    idle();
+    const QPoint point(20, 5);
+    emit form.ListView1->customContextMenuRequested(point);
+    EXPECT_FALSE(form.pmListView->isVisible());
+
+    form.ListView1->setCurrentIndex(form.ListView1->model()->index(0, 0));
+    emit form.ListView1->customContextMenuRequested(point);
+    EXPECT_TRUE(form.pmListView->isVisible());
+    form.pmListView->hide();
+}
+
+TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
+{
+    const std::string list = writeMixedList();
+    TForm1 form({list});
+    ASSERT_TRUE(trigger(form, "Start"));
+    const std::string cache = TempDir::Read(dir.Path("list.FAC"));
+    const std::vector<CheckRow> rows = form.checker.Items.Rows();
+    idle();
+
+    ASSERT_TRUE(trigger(form, "actDeleteAllCrcFailedFiles"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes[0].title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].text, "Soon!");
+    EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), cache);
+    EXPECT_EQ(TempDir::Read(dir.Path("bad.bin")), Digits + "!");
+    ASSERT_EQ(form.checker.Items.Count(), int(rows.size()));
+    for (int i = 0; i < form.checker.Items.Count(); ++i) {
+        EXPECT_EQ(form.checker.Items[i].State, rows[size_t(i)].State);
+        EXPECT_EQ(form.checker.Items[i].Actual, rows[size_t(i)].Actual);
+    }
+    idle();
+    EXPECT_TRUE(form.actDeleteAllCrcFailedFiles->isEnabled());
+}
+
+TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "absent" + std::to_string(i) + ".bin 00000000\n";
+    TForm1 form({dir.Write("many.sfv", text)});
+    form.show();
+    idle();
+    QScrollBar* bar = form.ListView1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 5);
+    bar->setValue(bar->maximum());
+    QSignalSpy moves(bar, &QScrollBar::valueChanged);
+    ASSERT_TRUE(trigger(form, "Start"));
+
+    ASSERT_GE(moves.count(), 2);
+    EXPECT_EQ(moves.first().first().toInt(), 0);
+    for (int i = 1; i < moves.count(); ++i)
+        EXPECT_EQ(moves.at(i).first().toInt(), i) << "step " << i;
+    // Rows 10 to 40 each scroll one row, as far as the list goes.
+    EXPECT_EQ(bar->value(), std::min(31, bar->maximum()));
+}
+
+// Closing asks the run to stop; the window closes once the run has returned.
+class CloseDuringRunTest : public FormTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
+{
+    auto form = std::make_unique<TForm1>(Args{writeListWithLargeFile()});
+    form->show();
+    // The first run finds the large file bad, so the next run reads it again.
+    ASSERT_TRUE(waitFor([&] { return !form->Label7->text().isEmpty(); }));
+    ASSERT_EQ(form->checker.Items[1].State, NotOK);
+    const std::string actual = form->checker.Items[1].Actual;
+    form->Label7->clear();
+    idle();
+
+    bool refused = false, visibleDuringRun = false;
+    duringRun(*form, [&] { return readingLargeFile(*form); }, [&] {
+        if (std::string(GetParam()) == "close")
+            refused = !form->close();
+        else
+            refused = trigger(*form, "avtExit") && form->isVisible();
+        visibleDuringRun = form->isVisible();
+    });
+    ASSERT_TRUE(trigger(*form, "Start"));
+
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(visibleDuringRun);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->checker.Stopped);
+    EXPECT_FALSE(form->checker.RunActive());
+    EXPECT_EQ(form->checker.Items[1].Actual, actual);
+    EXPECT_TRUE(form->Label7->text().isEmpty());
+    idle();
+    form.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest, testing::Values("close", "avtExit"));
+
+}  // namespace
