@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -443,6 +444,25 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
     EXPECT_EQ(form.ToolButton10->text(), "Help");
     EXPECT_EQ(form.ToolButton10->menu(), form.popHelp);
     EXPECT_EQ(form.ToolButton10->popupMode(), QToolButton::InstantPopup);
+}
+
+TEST_F(FormTest, ToolButtons_ShowTheHintAsTooltipExceptTheOpenButton)
+{
+    TForm1 form({});
+    form.show();
+    idle();
+    auto tooltipOf = [](QToolButton* button) {
+        const QPoint at(5, 5);
+        QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The open button first: a tip once shown fades out only slowly.
+    ASSERT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(tooltipOf(form.ToolButton1), "");
+    EXPECT_EQ(tooltipOf(form.ToolButton3), "Stop");
+    EXPECT_EQ(tooltipOf(form.ToolButton11), "Delete all crcfailed files");
+    QToolTip::hideText();
 }
 
 TEST_F(FormTest, Enabling_IdleEmptyAndIdleWithRows)
