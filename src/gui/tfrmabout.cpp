@@ -13,8 +13,8 @@ namespace {
 // Who made the program and where to reach them: the only place these live.
 constexpr char creditLine[] = "Quorvin 1.3 by the Quorvin team";
 constexpr char homePage[] = "www.quorvin.example";
-constexpr char authorMail[] = "author@quorvin.example";
-constexpr char supportMail[] = "support@quorvin.example";
+constexpr char authorMail[] = "dev@quorvin.example";
+constexpr char supportMail[] = "help@quorvin.example";
 
 QPointer<TfrmAbout> instance;
 
@@ -46,7 +46,6 @@ TfrmAbout::TfrmAbout(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_WindowPropagation);
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(321, 100);
 

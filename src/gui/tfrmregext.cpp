@@ -45,7 +45,6 @@ TfrmRegExt::TfrmRegExt(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmRegExt"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_WindowPropagation);
     setWindowTitle(QStringLiteral("Register Extensions"));
     resize(228, 147);
 

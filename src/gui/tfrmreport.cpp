@@ -9,8 +9,6 @@ TfrmReport::TfrmReport(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmReport"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Font and colours follow the main window, as every window of the program does.
-    setAttribute(Qt::WA_WindowPropagation);
     setWindowTitle(QStringLiteral("Report"));
     // Every report opens at the same place, one on top of the other; not centred.
     move(189, 107);
