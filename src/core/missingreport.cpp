@@ -18,7 +18,7 @@ std::string_view Extension(std::string_view caption)
     return caption.substr(dot);
 }
 
-}  // namespace
+} // namespace
 
 std::string MissingReport(const CheckList& items)
 {

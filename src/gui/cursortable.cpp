@@ -12,7 +12,7 @@ std::map<int, QCursor>& Table()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 // The resources live in a static library, so they are registered by hand; the
 // macro must stand outside any namespace.

@@ -16,8 +16,8 @@ struct KnownType {
 };
 
 constexpr KnownType knownTypes[] = {
-    {QLatin1StringView(".sfv"), QLatin1StringView("text/x-sfv")},
-    {QLatin1StringView(".par"), QLatin1StringView("application/x-par")},
+    { QLatin1StringView(".sfv"), QLatin1StringView("text/x-sfv") },
+    { QLatin1StringView(".par"), QLatin1StringView("application/x-par") },
 };
 
 // Both types are described whichever is registered: describing a type makes
@@ -43,11 +43,20 @@ QString EscapeValue(const QString& text)
     QString out;
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1StringView("\\\\"); break;
-        case '\n': out += QLatin1StringView("\\n"); break;
-        case '\t': out += QLatin1StringView("\\t"); break;
-        case '\r': out += QLatin1StringView("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1StringView("\\\\");
+            break;
+        case '\n':
+            out += QLatin1StringView("\\n");
+            break;
+        case '\t':
+            out += QLatin1StringView("\\t");
+            break;
+        case '\r':
+            out += QLatin1StringView("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -66,14 +75,14 @@ bool IsSectionHeader(const QString& line)
     return line.trimmed().startsWith(u'[');
 }
 
-}  // namespace
+} // namespace
 
-DesktopAssociation::DesktopAssociation(QString dataHome, QString configHome, QString program,
-                                       ToolRunner runTool)
-    : dataHome_(std::move(dataHome)),
-      configHome_(std::move(configHome)),
-      program_(std::move(program)),
-      runTool_(std::move(runTool))
+DesktopAssociation::DesktopAssociation(
+    QString dataHome, QString configHome, QString program, ToolRunner runTool)
+    : dataHome_(std::move(dataHome))
+    , configHome_(std::move(configHome))
+    , program_(std::move(program))
+    , runTool_(std::move(runTool))
 {
 }
 
@@ -102,14 +111,14 @@ QString DesktopAssociation::ExecValue(const QString& program)
     return EscapeValue(quoted);
 }
 
-QString DesktopAssociation::WithDefault(const QString& mimeapps, const QString& mimeType,
-                                        const QString& desktopId)
+QString DesktopAssociation::WithDefault(
+    const QString& mimeapps, const QString& mimeType, const QString& desktopId)
 {
     QStringList lines = mimeapps.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();  // the text's final line end
+        lines.removeLast(); // the text's final line end
 
-    QStringList handlers{desktopId};
+    QStringList handlers { desktopId };
     const auto header = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
         return line.trimmed() == QLatin1StringView("[Default Applications]");
     });
@@ -167,21 +176,21 @@ QString DesktopAssociation::desktopEntry(const QString& name) const
     return QLatin1StringView("[Desktop Entry]\n"
                              "Type=Application\n"
                              "Name=")
-           + EscapeValue(name)
-           + QLatin1StringView("\n"
-                               "Exec=")
-           + exec
-           + QLatin1StringView("\n"
-                               "Terminal=false\n"
-                               "MimeType=")
-           + mimeTypes.join(u';')
-           + QLatin1StringView(";\n"
-                               "Actions=check;\n"
-                               "\n"
-                               "[Desktop Action check]\n"
-                               "Name=Check\n"
-                               "Exec=")
-           + exec + u'\n';
+        + EscapeValue(name)
+        + QLatin1StringView("\n"
+                            "Exec=")
+        + exec
+        + QLatin1StringView("\n"
+                            "Terminal=false\n"
+                            "MimeType=")
+        + mimeTypes.join(u';')
+        + QLatin1StringView(";\n"
+                            "Actions=check;\n"
+                            "\n"
+                            "[Desktop Action check]\n"
+                            "Name=Check\n"
+                            "Exec=")
+        + exec + u'\n';
 }
 
 bool DesktopAssociation::Associate(const QString& extension, const QString& name)
@@ -205,8 +214,8 @@ bool DesktopAssociation::Associate(const QString& extension, const QString& name
         || !WriteWhole(MimeAppsPath(), WithDefault(mimeapps, mimeType, DesktopId).toUtf8())) {
         return false;
     }
-    runTool_(QStringLiteral("update-mime-database"), {dataHome_ + QLatin1StringView("/mime")});
+    runTool_(QStringLiteral("update-mime-database"), { dataHome_ + QLatin1StringView("/mime") });
     runTool_(QStringLiteral("update-desktop-database"),
-             {dataHome_ + QLatin1StringView("/applications")});
+        { dataHome_ + QLatin1StringView("/applications") });
     return true;
 }

@@ -32,8 +32,8 @@ public:
 
     // mimeapps.list with desktopId made the first default of mimeType; every
     // other line stays as it was.
-    static QString WithDefault(const QString& mimeapps, const QString& mimeType,
-                               const QString& desktopId);
+    static QString WithDefault(
+        const QString& mimeapps, const QString& mimeType, const QString& desktopId);
 
     static inline const QString DesktopId = QStringLiteral("quorvin.desktop");
 

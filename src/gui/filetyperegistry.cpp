@@ -11,7 +11,7 @@ std::unique_ptr<FileTypeRegistry> FileTypeRegistry::OpenSystem()
 #ifdef _WIN32
     return std::make_unique<FileTypeRegistryWindows>();
 #else
-    return std::make_unique<FileTypeRegistryLinux>(FileTypeRegistryLinux::DefaultPlaces(),
-                                                   &FileTypeRegistryLinux::RunToolIfPresent);
+    return std::make_unique<FileTypeRegistryLinux>(
+        FileTypeRegistryLinux::DefaultPlaces(), &FileTypeRegistryLinux::RunToolIfPresent);
 #endif
 }

@@ -11,9 +11,9 @@ class FileTypeRegistry {
 public:
     enum class WriteResult {
         Written,
-        KeyNotCreated,  // the key was not there and could not be made
-        KeyNotOpened,   // the key exists but could not be opened: nothing written
-        DataNotSet,     // the key is there but its value could not be stored
+        KeyNotCreated, // the key was not there and could not be made
+        KeyNotOpened, // the key exists but could not be opened: nothing written
+        DataNotSet, // the key is there but its value could not be stored
     };
     // Opens the registry for one file type's writes; the object is released afterwards.
     using Opener = std::function<std::unique_ptr<FileTypeRegistry>()>;

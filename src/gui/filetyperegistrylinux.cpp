@@ -29,11 +29,20 @@ std::string Quote(const std::string& value)
     std::string out = "\"";
     for (char c : value) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out + '"';
@@ -53,21 +62,21 @@ std::string Unquote(std::string_view quoted)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 FileTypeRegistryLinux::FileTypeRegistryLinux(Places places, DesktopAssociation::ToolRunner runTool)
-    : storePath_(std::move(places.store)),
-      desktop_(std::move(places.dataHome), std::move(places.configHome), std::move(places.program),
-               std::move(runTool))
+    : storePath_(std::move(places.store))
+    , desktop_(std::move(places.dataHome), std::move(places.configHome), std::move(places.program),
+          std::move(runTool))
 {
 }
 
 FileTypeRegistryLinux::Places FileTypeRegistryLinux::DefaultPlaces()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return {config + QLatin1StringView("/quorvin/registry"),
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), config,
-            QCoreApplication::applicationFilePath()};
+    return { config + QLatin1StringView("/quorvin/registry"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), config,
+        QCoreApplication::applicationFilePath() };
 }
 
 void FileTypeRegistryLinux::RunToolIfPresent(const QString& program, const QStringList& arguments)
@@ -77,17 +86,17 @@ void FileTypeRegistryLinux::RunToolIfPresent(const QString& program, const QStri
         QProcess::startDetached(tool, arguments);
 }
 
-FileTypeRegistry::WriteResult FileTypeRegistryLinux::WriteDefault(const std::string& key,
-                                                                  const std::string& value)
+FileTypeRegistry::WriteResult FileTypeRegistryLinux::WriteDefault(
+    const std::string& key, const std::string& value)
 {
     if (!load())
         return WriteResult::KeyNotCreated;
     // The key and each missing parent above it, parents first.
     const std::size_t known = keys_.size();
-    for (std::size_t end = key.find('\\'); ; end = key.find('\\', end + 1)) {
+    for (std::size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
         const std::string path = key.substr(0, end);
         if (find(path) == nullptr)
-            keys_.push_back({path, std::nullopt});
+            keys_.push_back({ path, std::nullopt });
         if (end == std::string::npos)
             break;
     }
@@ -115,16 +124,16 @@ FileTypeRegistry::WriteResult FileTypeRegistryLinux::associate(const std::string
     }
     const std::string typeKey = key.substr(0, key.size() - openCommand.size());
     const Key* type = find(typeKey);
-    const QString name =
-        QString::fromStdString(type != nullptr && type->value ? *type->value : typeKey);
+    const QString name
+        = QString::fromStdString(type != nullptr && type->value ? *type->value : typeKey);
     return desktop_.Associate(QString::fromStdString(typeKey), name) ? WriteResult::Written
                                                                      : WriteResult::DataNotSet;
 }
 
 FileTypeRegistryLinux::Key* FileTypeRegistryLinux::find(const std::string& path)
 {
-    const auto it = std::find_if(keys_.begin(), keys_.end(),
-                                 [&](const Key& k) { return SameKey(k.path, path); });
+    const auto it = std::find_if(
+        keys_.begin(), keys_.end(), [&](const Key& k) { return SameKey(k.path, path); });
     return it == keys_.end() ? nullptr : &*it;
 }
 
@@ -142,9 +151,9 @@ bool FileTypeRegistryLinux::load()
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
             if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
-                keys_.push_back({line.substr(1, line.size() - 2), std::nullopt});
+                keys_.push_back({ line.substr(1, line.size() - 2), std::nullopt });
             else if (line.size() >= 4 && line.starts_with("@=\"") && line.back() == '"'
-                     && !keys_.empty())
+                && !keys_.empty())
                 keys_.back().value = Unquote(std::string_view(line).substr(2));
         }
     }
@@ -164,5 +173,5 @@ bool FileTypeRegistryLinux::save() const
         return false;
     QSaveFile file(storePath_);
     return file.open(QIODevice::WriteOnly)
-           && file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+        && file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
 }

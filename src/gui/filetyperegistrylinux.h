@@ -18,10 +18,10 @@
 class FileTypeRegistryLinux final : public FileTypeRegistry {
 public:
     struct Places {
-        QString store;       // the stand-in registry file
-        QString dataHome;    // XDG data home
-        QString configHome;  // XDG config home
-        QString program;     // what the desktop starts
+        QString store; // the stand-in registry file
+        QString dataHome; // XDG data home
+        QString configHome; // XDG config home
+        QString program; // what the desktop starts
     };
 
     FileTypeRegistryLinux(Places places, DesktopAssociation::ToolRunner runTool);

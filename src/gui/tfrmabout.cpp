@@ -30,7 +30,7 @@ Label* Place(QWidget* panel, const char* name, const QString& caption, QPoint at
 }
 
 TURLLabel* PlaceLink(QWidget* panel, const char* name, const char* caption, QPoint at,
-                     TLabelType type, bool transparent)
+    TLabelType type, bool transparent)
 {
     auto* link = Place<TURLLabel>(panel, name, QString::fromUtf8(caption), at);
     link->SetLabelType(type);
@@ -38,11 +38,12 @@ TURLLabel* PlaceLink(QWidget* panel, const char* name, const char* caption, QPoi
     return link;
 }
 
-}  // namespace
+} // namespace
 
 TfrmAbout::TfrmAbout(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QWidget(owner,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -54,12 +55,12 @@ TfrmAbout::TfrmAbout(QWidget* owner)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setGeometry(rect());
 
-    Label1 = Place<QLabel>(Panel1, "Label1", QString::fromUtf8(creditLine), {88, 16});
-    Label2 = Place<QLabel>(Panel1, "Label2", QStringLiteral("HomePage"), {48, 48});
-    URLLabel1 = PlaceLink(Panel1, "URLLabel1", homePage, {40, 64}, hmHTTP, false);
-    Label3 = Place<QLabel>(Panel1, "Label3", QStringLiteral("Email"), {208, 48});
-    URLLabel2 = PlaceLink(Panel1, "URLLabel2", authorMail, {168, 64}, hmMAIL, true);
-    URLLabel3 = PlaceLink(Panel1, "URLLabel3", supportMail, {168, 80}, hmMAIL, true);
+    Label1 = Place<QLabel>(Panel1, "Label1", QString::fromUtf8(creditLine), { 88, 16 });
+    Label2 = Place<QLabel>(Panel1, "Label2", QStringLiteral("HomePage"), { 48, 48 });
+    URLLabel1 = PlaceLink(Panel1, "URLLabel1", homePage, { 40, 64 }, hmHTTP, false);
+    Label3 = Place<QLabel>(Panel1, "Label3", QStringLiteral("Email"), { 208, 48 });
+    URLLabel2 = PlaceLink(Panel1, "URLLabel2", authorMail, { 168, 64 }, hmMAIL, true);
+    URLLabel3 = PlaceLink(Panel1, "URLLabel3", supportMail, { 168, 80 }, hmMAIL, true);
 
     CenterOnOwner(this);
 }

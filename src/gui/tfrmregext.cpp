@@ -39,21 +39,22 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-}  // namespace
+} // namespace
 
-TfrmRegExt::TfrmRegExt(QWidget* owner) : QWidget(owner, Qt::Window)
+TfrmRegExt::TfrmRegExt(QWidget* owner)
+    : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmRegExt"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Register Extensions"));
     resize(228, 147);
 
-    chkbxSFV = MakeCheckBox(this, "chkbxSFV", QStringLiteral("SFV"), {8, 8, 49, 17});
-    chkbxPAR = MakeCheckBox(this, "chkbxPAR", QStringLiteral("PAR"), {8, 32, 57, 17});
-    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("CHK"), {8, 56, 49, 17});
+    chkbxSFV = MakeCheckBox(this, "chkbxSFV", QStringLiteral("SFV"), { 8, 8, 49, 17 });
+    chkbxPAR = MakeCheckBox(this, "chkbxPAR", QStringLiteral("PAR"), { 8, 32, 57, 17 });
+    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("CHK"), { 8, 56, 49, 17 });
     CheckBox3->setEnabled(false);
-    btnOK = MakeButton(this, "btnOK", QStringLiteral("Register"), {136, 112, 75, 25});
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"), {16, 112, 75, 25});
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("Register"), { 136, 112, 75, 25 });
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"), { 16, 112, 75, 25 });
     setTabOrder(chkbxSFV, chkbxPAR);
     setTabOrder(chkbxPAR, CheckBox3);
     setTabOrder(CheckBox3, btnOK);
@@ -94,8 +95,8 @@ void TfrmRegExt::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TfrmRegExt::RegisterType(const std::string& extension, const std::string& description,
-                              const std::string& typeKey)
+void TfrmRegExt::RegisterType(
+    const std::string& extension, const std::string& description, const std::string& typeKey)
 {
     const std::string icon = '"' + ProgramPath() + '"';
     const std::string command = '"' + ProgramPath() + "\" \"%1\"";
@@ -103,17 +104,17 @@ void TfrmRegExt::RegisterType(const std::string& extension, const std::string& d
 }
 
 void WriteTypeKeys(const FileTypeRegistry::Opener& openRegistry, const std::string& extension,
-                   const std::string& typeKey, const std::string& description,
-                   const std::string& icon, const std::string& command)
+    const std::string& typeKey, const std::string& description, const std::string& icon,
+    const std::string& command)
 {
     // Released on every way out, a failed write included; nothing is rolled back.
     const std::unique_ptr<FileTypeRegistry> registry = openRegistry();
     const std::pair<std::string, const std::string&> writes[] = {
-        {extension, typeKey},
-        {typeKey, description},
-        {typeKey + "\\defaulticon", icon},
-        {typeKey + "\\shell\\open\\command", command},
-        {typeKey + "\\shell\\check\\command", command},
+        { extension, typeKey },
+        { typeKey, description },
+        { typeKey + "\\defaulticon", icon },
+        { typeKey + "\\shell\\open\\command", command },
+        { typeKey + "\\shell\\check\\command", command },
     };
     for (const auto& [key, value] : writes) {
         switch (registry->WriteDefault(key, value)) {

@@ -39,13 +39,13 @@ protected:
 private:
     explicit TfrmRegExt(QWidget* owner);
 
-    void RegisterType(const std::string& extension, const std::string& description,
-                      const std::string& typeKey);
+    void RegisterType(
+        const std::string& extension, const std::string& description, const std::string& typeKey);
 };
 
 // Writes one file type's entries: the extension names its type key, the type
 // key holds the description, its icon and its "open" and "check" commands.
 // Throws ERegistryException with the registry's message on a failed write.
 void WriteTypeKeys(const FileTypeRegistry::Opener& openRegistry, const std::string& extension,
-                   const std::string& typeKey, const std::string& description,
-                   const std::string& icon, const std::string& command);
+    const std::string& typeKey, const std::string& description, const std::string& icon,
+    const std::string& command);

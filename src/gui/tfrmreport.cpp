@@ -5,7 +5,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TfrmReport::TfrmReport(QWidget* owner) : QWidget(owner, Qt::Window)
+TfrmReport::TfrmReport(QWidget* owner)
+    : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmReport"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -33,8 +34,8 @@ TfrmReport* TfrmReport::ShowReport(QWidget* owner, const CheckList& items)
         return nullptr;
     auto* report = new TfrmReport(owner);
     // The memo keeps lines apart by itself; the CR LF pair becomes its line break.
-    report->Memo1->setPlainText(QString::fromUtf8(text).replace(QStringLiteral("\r\n"),
-                                                                 QStringLiteral("\n")));
+    report->Memo1->setPlainText(
+        QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     report->show();
     return report;
 }

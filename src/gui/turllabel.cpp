@@ -15,24 +15,27 @@ QColor ToQColor(TURLLabel::Color color)
 QString Prefix(TLabelType type)
 {
     switch (type) {
-    case hmHTTP: return QStringLiteral("http:\\\\");
-    case hmFTP: return QStringLiteral("ftp:\\\\");
-    case hmMAIL: break;
+    case hmHTTP:
+        return QStringLiteral("http:\\\\");
+    case hmFTP:
+        return QStringLiteral("ftp:\\\\");
+    case hmMAIL:
+        break;
     }
     return QStringLiteral("mailto:");
 }
 
-}  // namespace
+} // namespace
 
-std::function<void(const QString& link)> TURLLabel::LinkOpener = [](const QString& link) {
-    QDesktopServices::openUrl(TURLLabel::DesktopUrl(link));
-};
+std::function<void(const QString& link)> TURLLabel::LinkOpener
+    = [](const QString& link) { QDesktopServices::openUrl(TURLLabel::DesktopUrl(link)); };
 
-TURLLabel::TURLLabel(QWidget* parent) : QLabel(parent)
+TURLLabel::TURLLabel(QWidget* parent)
+    : QLabel(parent)
 {
     // Every link label refills the shared slot, so the last one made wins.
-    CursorTable::SetCursor(HandCursorSlot,
-                           CursorTable::LoadCursor(QStringLiteral("URLHAND"), QPoint(0, 0)));
+    CursorTable::SetCursor(
+        HandCursorSlot, CursorTable::LoadCursor(QStringLiteral("URLHAND"), QPoint(0, 0)));
     setCursor(CursorTable::Cursor(HandCursorSlot));
     SetEffect98(false);
     SetURLColStd(0xFF0000);

@@ -11,5 +11,5 @@ void CenterOnOwner(QWidget* window)
     const QRect ownerFrame = owner->frameGeometry();
     const QSize outer = window->size() + ownerFrame.size() - owner->geometry().size();
     window->move(ownerFrame.x() + (ownerFrame.width() - outer.width()) / 2,
-                 ownerFrame.y() + (ownerFrame.height() - outer.height()) / 2);
+        ownerFrame.y() + (ownerFrame.height() - outer.height()) / 2);
 }

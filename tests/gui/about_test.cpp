@@ -61,12 +61,15 @@ TEST_F(AboutWindow, Labels_atTheirPlaces)
     struct Placed {
         QLabel* label;
         QPoint at;
-        const char* caption;  // nullptr: the implementer's text, just not empty
+        const char* caption; // nullptr: the implementer's text, just not empty
     };
     const Placed placed[] = {
-        {about->Label1, {88, 16}, nullptr},      {about->Label2, {48, 48}, "HomePage"},
-        {about->URLLabel1, {40, 64}, nullptr},   {about->Label3, {208, 48}, "Email"},
-        {about->URLLabel2, {168, 64}, nullptr},  {about->URLLabel3, {168, 80}, nullptr},
+        { about->Label1, { 88, 16 }, nullptr },
+        { about->Label2, { 48, 48 }, "HomePage" },
+        { about->URLLabel1, { 40, 64 }, nullptr },
+        { about->Label3, { 208, 48 }, "Email" },
+        { about->URLLabel2, { 168, 64 }, nullptr },
+        { about->URLLabel3, { 168, 80 }, nullptr },
     };
     for (const Placed& p : placed) {
         SCOPED_TRACE(p.label->objectName().toStdString());
@@ -83,7 +86,7 @@ TEST_F(AboutWindow, Labels_atTheirPlaces)
     EXPECT_EQ(about->URLLabel2->LabelType(), hmMAIL);
     EXPECT_EQ(about->URLLabel3->LabelType(), hmMAIL);
     EXPECT_TRUE(about->URLLabel1->autoFillBackground());
-    EXPECT_FALSE(about->URLLabel2->autoFillBackground());  // transparent
+    EXPECT_FALSE(about->URLLabel2->autoFillBackground()); // transparent
     EXPECT_FALSE(about->URLLabel3->autoFillBackground());
     EXPECT_TRUE(about->URLLabel2->text().contains(u'@'));
     EXPECT_TRUE(about->URLLabel3->text().contains(u'@'));
@@ -97,8 +100,9 @@ TEST_F(AboutWindow, ClickOnTheHomePage_handsItsWebLinkOver)
     QTest::mouseClick(about->URLLabel1, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseClick(about->URLLabel3, Qt::LeftButton, {}, QPoint(2, 2));
     TURLLabel::LinkOpener = saved;
-    EXPECT_EQ(opened, (std::vector<QString>{"http:\\\\" + about->URLLabel1->text(),
-                                            "mailto:" + about->URLLabel3->text()}));
+    EXPECT_EQ(opened,
+        (std::vector<QString> {
+            "http:\\\\" + about->URLLabel1->text(), "mailto:" + about->URLLabel3->text() }));
 }
 
 TEST_F(AboutWindow, SingleInstance_sameWhileOpen_freshAfterClose_goneWithOwner)
@@ -114,4 +118,4 @@ TEST_F(AboutWindow, SingleInstance_sameWhileOpen_freshAfterClose_goneWithOwner)
     EXPECT_TRUE(fresh.isNull());
 }
 
-}  // namespace
+} // namespace

@@ -32,8 +32,8 @@ class LinuxRegistry : public ::testing::Test {
 protected:
     LinuxRegistry()
     {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        for (const char* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME" }) {
+            saved.push_back({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
             qputenv(name, (home.path() + u'/' + QString::fromLatin1(name)).toUtf8());
         }
         places = FileTypeRegistryLinux::DefaultPlaces();
@@ -63,7 +63,7 @@ protected:
     {
         const std::string program = places.program.toStdString();
         WriteTypeKeys(opener(), ext, ext, "Quorvin Checker", '"' + program + '"',
-                      '"' + program + "\" \"%1\"");
+            '"' + program + "\" \"%1\"");
     }
 
     struct Saved {
@@ -91,26 +91,26 @@ TEST_F(LinuxRegistry, RegisteredType_storeHoldsKeysParentsFirstWithTheirValues)
 {
     registerType(".SFV");
     EXPECT_EQ(ReadAll(places.store),
-              "; Quorvin file types: the keys and default values it registered\n"
-              "[.SFV]\n"
-              "@=\"Quorvin Checker\"\n"
-              "[.SFV\\defaulticon]\n"
-              "@=\"\\\"/opt/Quorvin Tools/quorvin\\\"\"\n"
-              "[.SFV\\shell]\n"
-              "[.SFV\\shell\\open]\n"
-              "[.SFV\\shell\\open\\command]\n"
-              "@=\"\\\"/opt/Quorvin Tools/quorvin\\\" \\\"%1\\\"\"\n"
-              "[.SFV\\shell\\check]\n"
-              "[.SFV\\shell\\check\\command]\n"
-              "@=\"\\\"/opt/Quorvin Tools/quorvin\\\" \\\"%1\\\"\"\n");
+        "; Quorvin file types: the keys and default values it registered\n"
+        "[.SFV]\n"
+        "@=\"Quorvin Checker\"\n"
+        "[.SFV\\defaulticon]\n"
+        "@=\"\\\"/opt/Quorvin Tools/quorvin\\\"\"\n"
+        "[.SFV\\shell]\n"
+        "[.SFV\\shell\\open]\n"
+        "[.SFV\\shell\\open\\command]\n"
+        "@=\"\\\"/opt/Quorvin Tools/quorvin\\\" \\\"%1\\\"\"\n"
+        "[.SFV\\shell\\check]\n"
+        "[.SFV\\shell\\check\\command]\n"
+        "@=\"\\\"/opt/Quorvin Tools/quorvin\\\" \\\"%1\\\"\"\n");
 }
 
 TEST_F(LinuxRegistry, RegisteringAgain_overwritesOurValues_keepsOthers)
 {
     // Keys match whatever their case, as in the registry.
     WriteAll(places.store,
-             "[.sfv]\n@=\"old\"\n[.sfv\\shell\\edit\\command]\n@=\"editor \\\"%1\\\"\"\n"
-             "[.TXT]\n@=\"txtfile\"\n");
+        "[.sfv]\n@=\"old\"\n[.sfv\\shell\\edit\\command]\n@=\"editor \\\"%1\\\"\"\n"
+        "[.TXT]\n@=\"txtfile\"\n");
     registerType(".SFV");
     const std::string store = ReadAll(places.store);
     EXPECT_EQ(store.find("old"), std::string::npos) << store;
@@ -119,7 +119,7 @@ TEST_F(LinuxRegistry, RegisteringAgain_overwritesOurValues_keepsOthers)
                          "[.sfv\\shell\\edit\\command]\n@=\"editor \\\"%1\\\"\"\n"
                          "[.TXT]\n@=\"txtfile\"\n"
                          "[.SFV\\defaulticon]\n"),
-              std::string::npos)
+        std::string::npos)
         << store;
 }
 
@@ -127,41 +127,41 @@ TEST_F(LinuxRegistry, OpenCommand_makesTheDesktopAssociation)
 {
     registerType(".SFV");
     EXPECT_EQ(ReadAll(data() + "/applications/quorvin.desktop"),
-              "[Desktop Entry]\n"
-              "Type=Application\n"
-              "Name=Quorvin Checker\n"
-              "Exec=\"/opt/Quorvin Tools/quorvin\" %f\n"
-              "Terminal=false\n"
-              "MimeType=text/x-sfv;application/x-par;\n"
-              "Actions=check;\n"
-              "\n"
-              "[Desktop Action check]\n"
-              "Name=Check\n"
-              "Exec=\"/opt/Quorvin Tools/quorvin\" %f\n");
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Quorvin Checker\n"
+        "Exec=\"/opt/Quorvin Tools/quorvin\" %f\n"
+        "Terminal=false\n"
+        "MimeType=text/x-sfv;application/x-par;\n"
+        "Actions=check;\n"
+        "\n"
+        "[Desktop Action check]\n"
+        "Name=Check\n"
+        "Exec=\"/opt/Quorvin Tools/quorvin\" %f\n");
     const std::string mime = ReadAll(data() + "/mime/packages/quorvin.xml");
     EXPECT_NE(mime.find("<mime-type type=\"text/x-sfv\">"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.sfv\" case-sensitive=\"false\"/>"), std::string::npos);
     EXPECT_NE(mime.find("<mime-type type=\"application/x-par\">"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.par\" case-sensitive=\"false\"/>"), std::string::npos);
     EXPECT_EQ(ReadAll(config() + "/mimeapps.list"),
-              "[Default Applications]\ntext/x-sfv=quorvin.desktop;\n");
-    EXPECT_EQ(tools, (std::vector<QString>{"update-mime-database " + data() + "/mime",
-                                           "update-desktop-database " + data() +
-                                               "/applications"}));
+        "[Default Applications]\ntext/x-sfv=quorvin.desktop;\n");
+    EXPECT_EQ(tools,
+        (std::vector<QString> { "update-mime-database " + data() + "/mime",
+            "update-desktop-database " + data() + "/applications" }));
 
     tools.clear();
     registerType(".PAR");
     EXPECT_EQ(ReadAll(config() + "/mimeapps.list"),
-              "[Default Applications]\ntext/x-sfv=quorvin.desktop;\n"
-              "application/x-par=quorvin.desktop;\n");
+        "[Default Applications]\ntext/x-sfv=quorvin.desktop;\n"
+        "application/x-par=quorvin.desktop;\n");
     EXPECT_EQ(tools.size(), 2u);
 }
 
 TEST_F(LinuxRegistry, OnlyTheOpenCommandTouchesTheDesktop)
 {
     const std::unique_ptr<FileTypeRegistry> registry = opener()();
-    for (const char* key : {".SFV", ".SFV\\defaulticon", ".SFV\\shell\\check\\command",
-                            ".TXT\\shell\\open\\command"})
+    for (const char* key : { ".SFV", ".SFV\\defaulticon", ".SFV\\shell\\check\\command",
+             ".TXT\\shell\\open\\command" })
         EXPECT_EQ(registry->WriteDefault(key, "x"), FileTypeRegistry::WriteResult::Written);
     EXPECT_FALSE(QFile::exists(data() + "/applications/quorvin.desktop"));
     EXPECT_FALSE(QFile::exists(config() + "/mimeapps.list"));
@@ -170,7 +170,7 @@ TEST_F(LinuxRegistry, OnlyTheOpenCommandTouchesTheDesktop)
 
 TEST_F(LinuxRegistry, UnreadableStore_failsToCreateTheFirstKey_leavesItAlone)
 {
-    QDir().mkpath(places.store);  // a folder where the file should be
+    QDir().mkpath(places.store); // a folder where the file should be
     try {
         registerType(".SFV");
         ADD_FAILURE() << "no error";
@@ -219,11 +219,11 @@ TEST_F(LinuxRegistry, StoreValues_roundTripAnyBytes)
         ASSERT_EQ(registry->WriteDefault(".OTHER", "y"), FileTypeRegistry::WriteResult::Written);
     }
     EXPECT_EQ(ReadAll(places.store),
-              "; Quorvin file types: the keys and default values it registered\n"
-              "[.ODD]\n"
-              "@=\"a\\\\b\\\"c\\nd\\re;[x]@=\\\"\"\n"
-              "[.OTHER]\n"
-              "@=\"y\"\n");
+        "; Quorvin file types: the keys and default values it registered\n"
+        "[.ODD]\n"
+        "@=\"a\\\\b\\\"c\\nd\\re;[x]@=\\\"\"\n"
+        "[.OTHER]\n"
+        "@=\"y\"\n");
 }
 
-}  // namespace
+} // namespace

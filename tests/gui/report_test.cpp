@@ -47,25 +47,24 @@ TEST_F(ReportWindow, NothingBadOrMissing_opensNoWindow)
 {
     const int before = OpenReports();
     EXPECT_EQ(TfrmReport::ShowReport(owner.get(), Listed({})), nullptr);
-    EXPECT_EQ(TfrmReport::ShowReport(owner.get(), Listed({{"a.r00", OK}, {"a.r01", Unchecked}})),
-              nullptr);
+    EXPECT_EQ(
+        TfrmReport::ShowReport(owner.get(), Listed({ { "a.r00", OK }, { "a.r01", Unchecked } })),
+        nullptr);
     EXPECT_EQ(OpenReports(), before);
 }
 
 TEST_F(ReportWindow, Example_showsTextAtItsPlaceAndSize)
 {
-    const CheckList items = Listed({{"movie.r00", OK},
-                                    {"movie.r01", Missing},
-                                    {"movie.r02", NotOK},
-                                    {"movie.r05", Missing}});
+    const CheckList items = Listed({ { "movie.r00", OK }, { "movie.r01", Missing },
+        { "movie.r02", NotOK }, { "movie.r05", Missing } });
     TfrmReport* report = TfrmReport::ShowReport(owner.get(), items);
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());
     EXPECT_EQ(report->parentWidget(), owner.get());
     EXPECT_TRUE(report->isWindow());
     EXPECT_EQ(report->windowTitle(), "Report");
-    EXPECT_EQ(report->Memo1->toPlainText(),
-              "i'm missing the following files \nmovie.r01\\.r02\\.r05");
+    EXPECT_EQ(
+        report->Memo1->toPlainText(), "i'm missing the following files \nmovie.r01\\.r02\\.r05");
     EXPECT_EQ(report->Memo1->document()->blockCount(), 2);
     EXPECT_EQ(report->pos(), QPoint(189, 107));
     EXPECT_EQ(report->size(), QSize(537, 125));
@@ -80,7 +79,7 @@ TEST_F(ReportWindow, Example_showsTextAtItsPlaceAndSize)
 
 TEST_F(ReportWindow, Resized_memoKeepsFourPixelMargins)
 {
-    TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({{"x.bin", Missing}}));
+    TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({ { "x.bin", Missing } }));
     ASSERT_NE(report, nullptr);
     report->resize(700, 300);
     QApplication::processEvents();
@@ -90,7 +89,7 @@ TEST_F(ReportWindow, Resized_memoKeepsFourPixelMargins)
 
 TEST_F(ReportWindow, EveryRequestOpensAnotherWindow_eachReleasedOnClose)
 {
-    const CheckList items = Listed({{"x.bin", Missing}});
+    const CheckList items = Listed({ { "x.bin", Missing } });
     QPointer<TfrmReport> first = TfrmReport::ShowReport(owner.get(), items);
     QPointer<TfrmReport> second = TfrmReport::ShowReport(owner.get(), items);
     ASSERT_TRUE(first && second);
@@ -106,11 +105,11 @@ TEST_F(ReportWindow, EveryRequestOpensAnotherWindow_eachReleasedOnClose)
 
 TEST_F(ReportWindow, InvalidUtf8Name_shownWithReplacement)
 {
-    TfrmReport* report =
-        TfrmReport::ShowReport(owner.get(), Listed({{"caf\xe9.r00", Missing}}));
+    TfrmReport* report
+        = TfrmReport::ShowReport(owner.get(), Listed({ { "caf\xe9.r00", Missing } }));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->Memo1->toPlainText().endsWith(QStringLiteral("caf\uFFFD.r00")));
     report->close();
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ protected:
     }
     ~LinkLabel() override { TURLLabel::LinkOpener = saved; }
 
-    void mouse(QEvent::Type type, Qt::MouseButton button, QPoint at = {2, 2})
+    void mouse(QEvent::Type type, Qt::MouseButton button, QPoint at = { 2, 2 })
     {
         const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
         QMouseEvent event(type, at, label.mapToGlobal(at), button, held, Qt::NoModifier);
@@ -86,7 +86,7 @@ TEST_F(LinkLabel, Cursor_isTheTwoColourHandOfSlot25)
     EXPECT_GT(black, 0);
     EXPECT_GT(white, 0);
     EXPECT_EQ(CursorTable::Cursor(TURLLabel::HandCursorSlot).pixmap().toImage(),
-              cursor.pixmap().toImage());
+        cursor.pixmap().toImage());
 }
 
 TEST_F(LinkLabel, Link_isPrefixOfItsTypeAndCaption_atMost79Characters)
@@ -100,17 +100,18 @@ TEST_F(LinkLabel, Link_isPrefixOfItsTypeAndCaption_atMost79Characters)
     const QString long90(90, u'x');
     const QString emoji = QStringLiteral("\U0001F600");
     const Case cases[] = {
-        {"http", hmHTTP, "www.quorvin.example", "http:\\\\www.quorvin.example"},
-        {"ftp", hmFTP, "files.quorvin.example", "ftp:\\\\files.quorvin.example"},
-        {"mail", hmMAIL, "author@quorvin.example", "mailto:author@quorvin.example"},
-        {"nothingTrimmed", hmMAIL, " a b ", "mailto: a b "},
-        {"emptyCaption", hmHTTP, "", "http:\\\\"},
-        {"fits79", hmMAIL, QString(72, u'x'), "mailto:" + QString(72, u'x')},
-        {"cutAt79", hmMAIL, QString(73, u'x'), "mailto:" + QString(72, u'x')},
-        {"longCaptionCut", hmHTTP, long90, "http:\\\\" + long90.left(72)},
-        {"pairAtTheCut_leftOut", hmMAIL, QString(71, u'x') + emoji, "mailto:" + QString(71, u'x')},
-        {"pairBeforeTheCut_kept", hmMAIL, QString(70, u'x') + emoji + "yz",
-         "mailto:" + QString(70, u'x') + emoji},
+        { "http", hmHTTP, "www.quorvin.example", "http:\\\\www.quorvin.example" },
+        { "ftp", hmFTP, "files.quorvin.example", "ftp:\\\\files.quorvin.example" },
+        { "mail", hmMAIL, "author@quorvin.example", "mailto:author@quorvin.example" },
+        { "nothingTrimmed", hmMAIL, " a b ", "mailto: a b " },
+        { "emptyCaption", hmHTTP, "", "http:\\\\" },
+        { "fits79", hmMAIL, QString(72, u'x'), "mailto:" + QString(72, u'x') },
+        { "cutAt79", hmMAIL, QString(73, u'x'), "mailto:" + QString(72, u'x') },
+        { "longCaptionCut", hmHTTP, long90, "http:\\\\" + long90.left(72) },
+        { "pairAtTheCut_leftOut", hmMAIL, QString(71, u'x') + emoji,
+            "mailto:" + QString(71, u'x') },
+        { "pairBeforeTheCut_kept", hmMAIL, QString(70, u'x') + emoji + "yz",
+            "mailto:" + QString(70, u'x') + emoji },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,21 +125,32 @@ TEST_F(LinkLabel, Link_isPrefixOfItsTypeAndCaption_atMost79Characters)
 TEST_F(LinkLabel, LeftClick_opensTheLink_otherwiseNothing)
 {
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(opened, std::vector<QString>{"http:\\\\www.quorvin.example"});
+    EXPECT_EQ(opened, std::vector<QString> { "http:\\\\www.quorvin.example" });
 
     opened.clear();
     mouse(QEvent::MouseButtonPress, Qt::RightButton);
     mouse(QEvent::MouseButtonRelease, Qt::RightButton);
     mouse(QEvent::MouseButtonPress, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {-5, -5});  // let go off the label
-    mouse(QEvent::MouseButtonRelease, Qt::LeftButton);            // no press before it
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, { -5, -5 }); // let go off the label
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton); // no press before it
     EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(LinkLabel, ColourAndUnderline_followTheEvents)
 {
-    enum Event { Enter, Leave, PressLeft, PressRight, ReleaseLeft, ReleaseRight, EffectOn,
-                 EffectOff, StdGreen, StdBlue, PreGreen };
+    enum Event {
+        Enter,
+        Leave,
+        PressLeft,
+        PressRight,
+        ReleaseLeft,
+        ReleaseRight,
+        EffectOn,
+        EffectOff,
+        StdGreen,
+        StdBlue,
+        PreGreen
+    };
     struct Step {
         Event event;
         TURLLabel::Color color;
@@ -149,26 +161,27 @@ TEST_F(LinkLabel, ColourAndUnderline_followTheEvents)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"effectOff_pointerChangesNothing", {{Enter, blue, true}, {Leave, blue, true}}},
-        {"leftPress_pressedColourUntilRelease",
-         {{PressLeft, red, true}, {Leave, red, true}, {ReleaseLeft, blue, true}}},
-        {"rightPress_noChange_anyReleaseResets",
-         {{PressRight, blue, true}, {PressLeft, red, true}, {ReleaseRight, blue, true}}},
-        {"effectOn_hoverUnderlinesInPressedColour",
-         {{EffectOn, blue, false}, {Enter, red, true}, {Leave, blue, false}}},
-        {"effectOn_clickWhileOver",
-         {{EffectOn, blue, false}, {Enter, red, true}, {PressLeft, red, true},
-          {ReleaseLeft, blue, true}, {Leave, blue, false}}},
-        {"effectOff_restoresUnderlineKeepsColour",
-         {{EffectOn, blue, false}, {Enter, red, true}, {Leave, blue, false},
-          {PressLeft, red, false}, {EffectOff, red, true}}},
-        {"settingPre_showsNothingNew_settingStdShowsIt",
-         {{PreGreen, blue, true}, {StdGreen, green, true}, {StdBlue, blue, true}}},
-        {"pressedWithEffectOn_usesThePressedColourSet",
-         {{PreGreen, blue, true}, {EffectOn, blue, false}, {Enter, green, true}}},
-        {"equalStd_doesNothing", {{PressLeft, red, true}, {StdBlue, red, true}}},
-        {"equalEffect_doesNothing",
-         {{EffectOn, blue, false}, {Enter, red, true}, {EffectOn, red, true}}},
+        { "effectOff_pointerChangesNothing", { { Enter, blue, true }, { Leave, blue, true } } },
+        { "leftPress_pressedColourUntilRelease",
+            { { PressLeft, red, true }, { Leave, red, true }, { ReleaseLeft, blue, true } } },
+        { "rightPress_noChange_anyReleaseResets",
+            { { PressRight, blue, true }, { PressLeft, red, true },
+                { ReleaseRight, blue, true } } },
+        { "effectOn_hoverUnderlinesInPressedColour",
+            { { EffectOn, blue, false }, { Enter, red, true }, { Leave, blue, false } } },
+        { "effectOn_clickWhileOver",
+            { { EffectOn, blue, false }, { Enter, red, true }, { PressLeft, red, true },
+                { ReleaseLeft, blue, true }, { Leave, blue, false } } },
+        { "effectOff_restoresUnderlineKeepsColour",
+            { { EffectOn, blue, false }, { Enter, red, true }, { Leave, blue, false },
+                { PressLeft, red, false }, { EffectOff, red, true } } },
+        { "settingPre_showsNothingNew_settingStdShowsIt",
+            { { PreGreen, blue, true }, { StdGreen, green, true }, { StdBlue, blue, true } } },
+        { "pressedWithEffectOn_usesThePressedColourSet",
+            { { PreGreen, blue, true }, { EffectOn, blue, false }, { Enter, green, true } } },
+        { "equalStd_doesNothing", { { PressLeft, red, true }, { StdBlue, red, true } } },
+        { "equalEffect_doesNothing",
+            { { EffectOn, blue, false }, { Enter, red, true }, { EffectOn, red, true } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +194,7 @@ TEST_F(LinkLabel, ColourAndUnderline_followTheEvents)
             auto send = [&](QEvent::Type type, Qt::MouseButton button) {
                 const QPoint at(2, 2);
                 QMouseEvent event(type, at, fresh.mapToGlobal(at), button,
-                                  type == QEvent::MouseButtonPress ? button : Qt::NoButton,
-                                  Qt::NoModifier);
+                    type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(&fresh, &event);
             };
             switch (step.event) {
@@ -196,18 +208,36 @@ TEST_F(LinkLabel, ColourAndUnderline_followTheEvents)
                 QApplication::sendEvent(&fresh, &event);
                 break;
             }
-            case PressLeft: send(QEvent::MouseButtonPress, Qt::LeftButton); break;
-            case PressRight: send(QEvent::MouseButtonPress, Qt::RightButton); break;
-            case ReleaseLeft: send(QEvent::MouseButtonRelease, Qt::LeftButton); break;
-            case ReleaseRight: send(QEvent::MouseButtonRelease, Qt::RightButton); break;
-            case EffectOn: fresh.SetEffect98(true); break;
-            case EffectOff: fresh.SetEffect98(false); break;
-            case StdGreen: fresh.SetURLColStd(green); break;
-            case StdBlue: fresh.SetURLColStd(blue); break;
-            case PreGreen: fresh.SetURLColPre(green); break;
+            case PressLeft:
+                send(QEvent::MouseButtonPress, Qt::LeftButton);
+                break;
+            case PressRight:
+                send(QEvent::MouseButtonPress, Qt::RightButton);
+                break;
+            case ReleaseLeft:
+                send(QEvent::MouseButtonRelease, Qt::LeftButton);
+                break;
+            case ReleaseRight:
+                send(QEvent::MouseButtonRelease, Qt::RightButton);
+                break;
+            case EffectOn:
+                fresh.SetEffect98(true);
+                break;
+            case EffectOff:
+                fresh.SetEffect98(false);
+                break;
+            case StdGreen:
+                fresh.SetURLColStd(green);
+                break;
+            case StdBlue:
+                fresh.SetURLColStd(blue);
+                break;
+            case PreGreen:
+                fresh.SetURLColPre(green);
+                break;
             }
-            const QColor expected(step.color & 0xFF, (step.color >> 8) & 0xFF,
-                                  (step.color >> 16) & 0xFF);
+            const QColor expected(
+                step.color & 0xFF, (step.color >> 8) & 0xFF, (step.color >> 16) & 0xFF);
             EXPECT_EQ(Shown(fresh), expected);
             EXPECT_EQ(fresh.font().underline(), step.underline);
         }
@@ -221,10 +251,10 @@ TEST(LinkLabelUrl, DesktopUrl_readsWindowsStyleWebLinks)
         QString url;
     };
     const Case cases[] = {
-        {"http:\\\\www.quorvin.example", "http://www.quorvin.example"},
-        {"http:\\\\www.quorvin.example\\docs\\a b", "http://www.quorvin.example/docs/a%20b"},
-        {"ftp:\\\\files.quorvin.example", "ftp://files.quorvin.example"},
-        {"mailto:author@quorvin.example", "mailto:author@quorvin.example"},
+        { "http:\\\\www.quorvin.example", "http://www.quorvin.example" },
+        { "http:\\\\www.quorvin.example\\docs\\a b", "http://www.quorvin.example/docs/a%20b" },
+        { "ftp:\\\\files.quorvin.example", "ftp://files.quorvin.example" },
+        { "mailto:author@quorvin.example", "mailto:author@quorvin.example" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link.toStdString());
@@ -234,4 +264,4 @@ TEST(LinkLabelUrl, DesktopUrl_readsWindowsStyleWebLinks)
     }
 }
 
-}  // namespace
+} // namespace
