@@ -1,33 +1,18 @@
-#include "core/checklist.h"
 #include "core/missingreport.h"
+#include "listedrows.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-using Rows = std::vector<std::pair<std::string, RowState>>;
-
 struct ReportCase {
     const char* name;
-    Rows rows;
+    ListedRows rows;
     std::string listLine; // empty: no report at all
 };
-
-CheckList Listed(const Rows& rows)
-{
-    CheckList items;
-    for (const auto& [caption, state] : rows) {
-        CheckRow row;
-        row.Caption = caption;
-        row.State = state;
-        items.Add(row);
-    }
-    return items;
-}
 
 const std::vector<ReportCase> reportCases = {
     { "noRows_nothing", {}, "" },

@@ -1,29 +1,14 @@
-#include "core/checklist.h"
+#include "../core/listedrows.h"
 #include "gui/tfrmreport.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace {
-
-CheckList Listed(const std::vector<std::pair<std::string, RowState>>& rows)
-{
-    CheckList items;
-    for (const auto& [caption, state] : rows) {
-        CheckRow row;
-        row.Caption = caption;
-        row.State = state;
-        items.Add(row);
-    }
-    return items;
-}
 
 int OpenReports()
 {
