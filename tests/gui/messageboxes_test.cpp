@@ -1,5 +1,7 @@
 #include "gui/messageboxes.h"
 
+#include "qtprinters.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 

@@ -5,14 +5,17 @@
 #include "gui/tform1.h"
 
 #include "../core/tempdir.h"
+#include "qtprinters.h"
 
 #include "core/faccache.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QEventLoop>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -595,6 +598,55 @@ TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
               "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
     EXPECT_FALSE(form.OpenDialog1->filter() & QDir::CaseSensitive);
     EXPECT_TRUE(form.OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
+{
+    dir.Write("lower.sfv", "lower.sfv 00000000\n");
+    dir.Write("UPPER.SFV", "");
+    dir.Write("set.p01", "");
+    dir.Write("notes.txt", "");
+    const QString folder = QString::fromStdString(dir.Dir()).chopped(1);
+    TForm1 form({});
+    idle();
+
+    QStringList shown;
+    QTimer::singleShot(0, &form, [&] {
+        OpenDialog* dialog = form.OpenDialog1;
+        dialog->setDirectory(folder);
+        const auto* files = dialog->findChild<QFileSystemModel*>();
+        auto names = [&] {
+            QStringList list;
+            const QModelIndex root = files->index(folder);
+            for (int row = 0; row < files->rowCount(root); ++row)
+                list << files->index(row, 0, root).data().toString();
+            list.sort();
+            return list;
+        };
+        waitFor([&] { return names().size() >= 3; }, 3000);
+        shown = names();
+        dialog->selectNameFilter("SFV FILES (*.SFV)");
+        // Typed, as a user would; the name box has the focus.
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("lower.sfv");
+        static_cast<QDialog*>(dialog)->accept();  // public there
+        if (dialog->isVisible())
+            dialog->reject();  // not accepted: fail below rather than hang
+    });
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_EQ(shown, QStringList({"UPPER.SFV", "lower.sfv", "set.p01"}));
+    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+
+    // The next use starts where the last one ended.
+    QString folderShown, filterShown;
+    QTimer::singleShot(0, &form, [&] {
+        folderShown = form.OpenDialog1->directory().absolutePath();
+        filterShown = form.OpenDialog1->selectedNameFilter();
+        form.OpenDialog1->reject();
+    });
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_EQ(folderShown, folder);
+    EXPECT_EQ(filterShown, "SFV FILES (*.SFV)");
+    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
 }
 
 TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
