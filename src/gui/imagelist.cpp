@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -47,29 +48,15 @@ void drawRing(QPainter& p, const QColor& light)
 
 void drawFolder(QPainter& p)
 {
-    QPainterPath back;
-    back.moveTo(1.5, 3);
-    back.lineTo(6, 3);
-    back.lineTo(7.5, 4.5);
-    back.lineTo(13.5, 4.5);
-    back.lineTo(13.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
     p.setPen(pen(QColor(128, 88, 0), 1));
     p.setBrush(QColor(222, 170, 40));
-    p.drawPath(back);
+    p.drawPolygon(QPolygonF({{1.5, 3}, {6, 3}, {7.5, 4.5}, {13.5, 4.5}, {13.5, 13.5}, {1.5, 13.5}}));
 
     QLinearGradient face(0, 7, 0, 13.5);
     face.setColorAt(0, QColor(255, 236, 140));
     face.setColorAt(1, QColor(246, 196, 48));
-    QPainterPath front;
-    front.moveTo(4, 7);
-    front.lineTo(15.5, 7);
-    front.lineTo(13.5, 13.5);
-    front.lineTo(1.5, 13.5);
-    front.closeSubpath();
     p.setBrush(face);
-    p.drawPath(front);
+    p.drawPolygon(QPolygonF({{4, 7}, {15.5, 7}, {13.5, 13.5}, {1.5, 13.5}}));
 }
 
 void drawProhibition(QPainter& p)
@@ -211,20 +198,10 @@ void drawPencil(QPainter& p)
     p.drawRect(QRectF(-4.6, -2.5, 1.5, 5));
     p.setBrush(QColor(250, 192, 0));
     p.drawRect(QRectF(-3.1, -2.5, 6.4, 5));
-    QPainterPath wood;
-    wood.moveTo(3.3, -2.5);
-    wood.lineTo(7.4, 0);
-    wood.lineTo(3.3, 2.5);
-    wood.closeSubpath();
     p.setBrush(QColor(236, 200, 150));
-    p.drawPath(wood);
-    QPainterPath lead;
-    lead.moveTo(5.8, -1);
-    lead.lineTo(7.4, 0);
-    lead.lineTo(5.8, 1);
-    lead.closeSubpath();
+    p.drawPolygon(QPolygonF({{3.3, -2.5}, {7.4, 0}, {3.3, 2.5}}));
     p.setBrush(QColor(48, 48, 48));
-    p.drawPath(lead);
+    p.drawPolygon(QPolygonF({{5.8, -1}, {7.4, 0}, {5.8, 1}}));
     p.restore();
 
     p.setPen(Qt::NoPen);
@@ -238,15 +215,9 @@ void drawPencil(QPainter& p)
 
 void drawCrossedExclamation(QPainter& p)
 {
-    QPainterPath stem;
-    stem.moveTo(6.3, 1.5);
-    stem.lineTo(9.7, 1.5);
-    stem.lineTo(8.8, 10);
-    stem.lineTo(7.2, 10);
-    stem.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    p.drawPath(stem);
+    p.drawPolygon(QPolygonF({{6.3, 1.5}, {9.7, 1.5}, {8.8, 10}, {7.2, 10}}));
     p.drawEllipse(QPointF(8, 13), 1.4, 1.4);
 
     p.setPen(pen(SignRed, 1.9));
