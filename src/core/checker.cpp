@@ -34,11 +34,20 @@ std::string crcText(std::uint32_t crc)
     return text;
 }
 
-// Clears the flag when a run returns, however it returns.
+// Marks a run active until it returns, however it returns; an error from
+// the front end must not leave the checker looking busy for ever.
 struct RunGuard {
     bool& active;
-    explicit RunGuard(bool& flag) : active(flag) { active = true; }
-    ~RunGuard() { active = false; }
+    bool& stopped;
+    RunGuard(bool& activeFlag, bool& stoppedFlag) : active(activeFlag), stopped(stoppedFlag)
+    {
+        active = true;
+    }
+    ~RunGuard()
+    {
+        active = false;
+        stopped = true;
+    }
 };
 
 }  // namespace
@@ -194,7 +203,7 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_);
+    RunGuard guard(runActive_, Stopped);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();

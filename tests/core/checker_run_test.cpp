@@ -269,3 +269,13 @@ TEST_F(RunTest, CountsFollowEveryChangeOfState)
     EXPECT_EQ(view.totals, (std::array<int, 4>{recount[OK], recount[NotOK], recount[Missing],
                                                recount[Unchecked]}));
 }
+
+TEST_F(RunTest, ErrorFromTheFrontEndEndsTheRunCleanly)
+{
+    dir.Write("a.bin", pattern(3 * 32768));
+    checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
+    view.onMessages = [] { throw std::runtime_error("from a handler"); };
+    EXPECT_THROW(checker.Checkit(), std::runtime_error);
+    EXPECT_TRUE(checker.Stopped);
+    EXPECT_FALSE(checker.RunActive());
+}
