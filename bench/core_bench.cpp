@@ -19,16 +19,16 @@ constexpr int Rows = 100000;
 // A front end that ignores everything, so only the core's own work counts.
 class SilentView final : public CheckView {
 public:
-    void CaptionChanged(const std::string&) override {}
-    void RowsResetting() override {}
-    void RowsReset() override {}
-    void RowChanged(int) override {}
-    void TotalsChanged(int, int, int, int) override {}
-    void ProgressChanged(std::int64_t, std::int64_t, std::int64_t) override {}
-    void ScrollToTop() override {}
-    void ScrollOneRowDown() override {}
-    void ElapsedText(const std::string&) override {}
-    void ProcessMessages() override {}
+    void CaptionChanged(const std::string&) override { }
+    void RowsResetting() override { }
+    void RowsReset() override { }
+    void RowChanged(int) override { }
+    void TotalsChanged(int, int, int, int) override { }
+    void ProgressChanged(std::int64_t, std::int64_t, std::int64_t) override { }
+    void ScrollToTop() override { }
+    void ScrollOneRowDown() override { }
+    void ElapsedText(const std::string&) override { }
+    void ProcessMessages() override { }
 };
 
 // A folder with 100,000 empty files, the SFV list naming them, a cache file
@@ -38,8 +38,8 @@ class ListFolder {
 public:
     ListFolder()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvin-bench-XXXXXX").string();
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "quorvin-bench-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data());
         std::ofstream present(Present(), std::ios::binary);
         std::ofstream cache(folder_ / "present.FAC", std::ios::binary);
@@ -100,4 +100,4 @@ void BM_Checkit100kMissingRows(benchmark::State& state)
 }
 BENCHMARK(BM_Checkit100kMissingRows)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

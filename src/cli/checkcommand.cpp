@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 CheckCommand::CheckCommand(const CommandLine& options, std::FILE* out, std::FILE* err)
-    : options_(options), out_(out), err_(err)
+    : options_(options)
+    , out_(out)
+    , err_(err)
 {
 }
 
@@ -19,9 +21,9 @@ int CheckCommand::Run()
     // Never on a pipe or a file: a log must not fill up with redrawn lines.
     auto progress = ::isatty(::fileno(err_)) ? std::make_unique<ProgressLine>(err_) : nullptr;
     TextView view(options_.Tsv ? TextView::Format::Tsv : TextView::Format::Text, options_.Quiet,
-                  out_, std::move(progress));
-    Checker checker(view, options_.NoCache ? std::make_unique<NoCache>()
-                                           : std::make_unique<FacCache>());
+        out_, std::move(progress));
+    Checker checker(
+        view, options_.NoCache ? std::make_unique<NoCache>() : std::make_unique<FacCache>());
     view.Watch(checker);
     bool unreadable = false;
     bool allOK = true;

@@ -10,7 +10,7 @@ public:
     // Exit status of a whole call.
     static constexpr int AllOK = 0;
     static constexpr int NotAllOK = 1;
-    static constexpr int Failed = 2;  // usage error or a list that cannot be read
+    static constexpr int Failed = 2; // usage error or a list that cannot be read
     static constexpr int Interrupted = 130;
 
     CheckCommand(const CommandLine& options, std::FILE* out, std::FILE* err);

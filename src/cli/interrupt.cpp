@@ -11,11 +11,11 @@ extern "C" void onInterrupt(int)
     requested = 1;
 }
 
-}  // namespace
+} // namespace
 
 void Interrupt::Install()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;

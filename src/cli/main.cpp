@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     const CommandLine options = CommandLine::Parse(argc, argv);
     if (!options.Error.empty()) {
         std::fprintf(stderr, "quorvin-check: %s\nTry 'quorvin-check --help'.\n",
-                     EscapeControls(options.Error).c_str());
+            EscapeControls(options.Error).c_str());
         return CheckCommand::Failed;
     }
     if (options.Help) {

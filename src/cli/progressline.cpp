@@ -12,9 +12,12 @@ constexpr auto Redraw = std::chrono::milliseconds(100);
 constexpr int BarWidth = 20;
 constexpr double MiB = 1024.0 * 1024.0;
 
-}  // namespace
+} // namespace
 
-ProgressLine::ProgressLine(std::FILE* terminal) : terminal_(terminal) {}
+ProgressLine::ProgressLine(std::FILE* terminal)
+    : terminal_(terminal)
+{
+}
 
 void ProgressLine::Update(std::int64_t size, std::int64_t position)
 {
@@ -38,9 +41,9 @@ void ProgressLine::draw(std::int64_t size, std::int64_t position, Clock::time_po
     const int filled = static_cast<int>(done * BarWidth);
     const double seconds = std::chrono::duration<double>(now - started_).count();
     char numbers[96];
-    const int length = std::snprintf(numbers, sizeof numbers, "] %3d%%  %.1f / %.1f MiB  %.1f MiB/s",
-                                     static_cast<int>(done * 100), position / MiB, size / MiB,
-                                     seconds > 0 ? position / MiB / seconds : 0.0);
+    const int length = std::snprintf(numbers, sizeof numbers,
+        "] %3d%%  %.1f / %.1f MiB  %.1f MiB/s", static_cast<int>(done * 100), position / MiB,
+        size / MiB, seconds > 0 ? position / MiB / seconds : 0.0);
     std::string line = "\r[";
     line.append(static_cast<std::size_t>(filled), '#');
     line.append(static_cast<std::size_t>(BarWidth - filled), '.');
@@ -58,8 +61,8 @@ void ProgressLine::Erase()
 {
     if (shownWidth_ == 0)
         return;
-    std::fputs(("\r" + std::string(static_cast<std::size_t>(shownWidth_), ' ') + "\r").c_str(),
-               terminal_);
+    std::fputs(
+        ("\r" + std::string(static_cast<std::size_t>(shownWidth_), ' ') + "\r").c_str(), terminal_);
     std::fflush(terminal_);
     shownWidth_ = 0;
 }

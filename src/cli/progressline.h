@@ -26,5 +26,5 @@ private:
     std::FILE* terminal_;
     Clock::time_point started_;
     Clock::time_point drawn_;
-    int shownWidth_ = 0;  // characters of the line on screen, 0 when none
+    int shownWidth_ = 0; // characters of the line on screen, 0 when none
 };

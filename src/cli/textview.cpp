@@ -8,13 +8,16 @@
 
 namespace {
 
-constexpr int InfoWidth = 14;  // "File Not Found", the longest Info text
+constexpr int InfoWidth = 14; // "File Not Found", the longest Info text
 
-}  // namespace
+} // namespace
 
-TextView::TextView(Format format, bool quiet, std::FILE* out,
-                   std::unique_ptr<ProgressLine> progress)
-    : format_(format), quiet_(quiet), out_(out), progress_(std::move(progress))
+TextView::TextView(
+    Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress)
+    : format_(format)
+    , quiet_(quiet)
+    , out_(out)
+    , progress_(std::move(progress))
 {
 }
 
@@ -67,9 +70,8 @@ void TextView::report(const CheckRow& row)
 {
     if (format_ == Format::Tsv) {
         const std::string line = std::to_string(row.State) + '\t' + row.Info + '\t'
-                                 + EscapeControls(row.Caption) + '\t'
-                                 + EscapeControls(row.Expected) + '\t'
-                                 + EscapeControls(row.Actual) + '\t' + EscapeControls(row.Size);
+            + EscapeControls(row.Caption) + '\t' + EscapeControls(row.Expected) + '\t'
+            + EscapeControls(row.Actual) + '\t' + EscapeControls(row.Size);
         std::fputs((line + '\n').c_str(), out_);
         return;
     }
@@ -80,13 +82,13 @@ void TextView::report(const CheckRow& row)
         line += "  " + EscapeControls(row.Actual);
     else if (row.State == NotOK)
         line += "  expected " + EscapeControls(row.Expected) + "  actual "
-                + EscapeControls(row.Actual);
+            + EscapeControls(row.Actual);
     put(line);
 }
 
 void TextView::TotalsChanged(int ok, int notOk, int missing, int left)
 {
-    totals_ = {ok, notOk, missing, left};
+    totals_ = { ok, notOk, missing, left };
 }
 
 void TextView::ProgressChanged(std::int64_t, std::int64_t maximum, std::int64_t position)

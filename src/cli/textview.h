@@ -28,13 +28,13 @@ public:
 
     void CaptionChanged(const std::string& caption) override;
     void RowsResetting() override;
-    void RowsReset() override {}
+    void RowsReset() override { }
     void RowChanged(int index) override;
     void TotalsChanged(int ok, int notOk, int missing, int left) override;
-    void ProgressChanged(std::int64_t minimum, std::int64_t maximum,
-                         std::int64_t position) override;
-    void ScrollToTop() override {}
-    void ScrollOneRowDown() override {}
+    void ProgressChanged(
+        std::int64_t minimum, std::int64_t maximum, std::int64_t position) override;
+    void ScrollToTop() override { }
+    void ScrollOneRowDown() override { }
     void ElapsedText(const std::string& text) override { elapsed_ = text; }
     void ProcessMessages() override;
 
@@ -49,8 +49,8 @@ private:
     std::FILE* out_;
     std::unique_ptr<ProgressLine> progress_;
     Checker* checker_ = nullptr;
-    int reading_ = -1;  // the row the run is at
-    std::array<int, 4> totals_{};  // OK, not OK, missing, left
+    int reading_ = -1; // the row the run is at
+    std::array<int, 4> totals_ {}; // OK, not OK, missing, left
     std::string elapsed_;
     bool gapDue_ = false;
 };
