@@ -3,6 +3,7 @@
 // without reading any file.
 
 #include "core/checker.h"
+#include "core/silentview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,21 +16,6 @@
 namespace {
 
 constexpr int Rows = 100000;
-
-// A front end that ignores everything, so only the core's own work counts.
-class SilentView final : public CheckView {
-public:
-    void CaptionChanged(const std::string&) override { }
-    void RowsResetting() override { }
-    void RowsReset() override { }
-    void RowChanged(int) override { }
-    void TotalsChanged(int, int, int, int) override { }
-    void ProgressChanged(std::int64_t, std::int64_t, std::int64_t) override { }
-    void ScrollToTop() override { }
-    void ScrollOneRowDown() override { }
-    void ElapsedText(const std::string&) override { }
-    void ProcessMessages() override { }
-};
 
 // A folder with 100,000 empty files, the SFV list naming them, a cache file
 // listing every name, and a list of as many names that do not exist. Made

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/checkview.h"
+#include "core/silentview.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
-// One scratch folder per fuzzing process, and a front end that ignores everything.
-class FuzzFolder final : public CheckView {
+// One scratch folder per fuzzing process; also the front end, which shows nothing.
+class FuzzFolder final : public SilentView {
 public:
     static FuzzFolder& Get()
     {
@@ -23,17 +23,6 @@ public:
         return path;
     }
     std::string Path(const std::string& name) const { return dir_ + name; }
-
-    void CaptionChanged(const std::string&) override {}
-    void RowsResetting() override {}
-    void RowsReset() override {}
-    void RowChanged(int) override {}
-    void TotalsChanged(int, int, int, int) override {}
-    void ProgressChanged(std::int64_t, std::int64_t, std::int64_t) override {}
-    void ScrollToTop() override {}
-    void ScrollOneRowDown() override {}
-    void ElapsedText(const std::string&) override {}
-    void ProcessMessages() override {}
 
 private:
     FuzzFolder()

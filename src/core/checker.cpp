@@ -89,6 +89,14 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     cache_->SetPath(FacCache::PathFor(fileName));
     view_.RowsResetting();
     Items.Clear();
+    cache_->SetSteady(true);
+}
+
+void Checker::finishLoad()
+{
+    cache_->SetSteady(false);
+    view_.RowsReset();
+    UpdateTotals();
 }
 
 void Checker::addRow(std::string caption, std::string expected)
@@ -106,6 +114,7 @@ void Checker::Loadsfv(const std::string& fileName)
     // Read before anything changes, so an unreadable list leaves the old one.
     const auto lines = textlines::LoadFromFile(fileName);
     prepare(fileName, 0, " - CRC32 MODE");
+    Items.Reserve(lines.size());
     for (const auto& line : lines) {
         if (line.empty() || line[0] == ';')
             continue;
@@ -116,8 +125,7 @@ void Checker::Loadsfv(const std::string& fileName)
         else
             addRow(line.substr(0, length - 9), paths::UpperAZ(line.substr(length - 8)));
     }
-    view_.RowsReset();
-    UpdateTotals();
+    finishLoad();
 }
 
 void Checker::Loadpar(const std::string& fileName)
@@ -131,6 +139,9 @@ void Checker::Loadpar(const std::string& fileName)
     // while the file holds them whole, whatever the count and sizes claim.
     if (stream.ReadExact(header, sizeof header)) {
         const auto count = static_cast<std::int32_t>(littleEndian32(header + 56));
+        if (count > 0)
+            Items.Reserve(static_cast<std::size_t>(
+                std::min<std::int64_t>(count, stream.Remaining() / ParEntryFixedSize)));
         std::uint8_t entry[ParEntryFixedSize];
         std::string name;
         for (std::int32_t i = 0; i < count; ++i) {
@@ -144,8 +155,7 @@ void Checker::Loadpar(const std::string& fileName)
             addRow(name, paths::UpperAZ(RawDigestHex(digest)));
         }
     }
-    view_.RowsReset();
-    UpdateTotals();
+    finishLoad();
 }
 
 void Checker::refreshRow(int index)
@@ -188,7 +198,7 @@ void Checker::MarkUnchecked()
     if (index < 0 || index >= Items.Count())
         return;
     RemoveFromFac(Items[index].Caption);
-    Items.Row(index).Actual = "?";
+    Items.Row(index).Actual.assign(1, '?');
     UpdateItem(index);
     UpdateTotals();
 }
@@ -241,12 +251,16 @@ void Checker::CheckFile(int index)
         view_.RowChanged(index);
         return;
     }
-    std::int64_t size = file->Size();
+    // The size is asked anew only where the file seems to end, so a file that
+    // grows or shrinks while it is read is followed without a system call per block.
+    std::int64_t size = file->SizeAtOpen();
     view_.ProgressChanged(0, size, file->Position());
     std::uint32_t crc = CRC32Init();
     TMD5 md5;
     md5.Init();
-    while (file->Position() < (size = file->Size())) {
+    for (;;) {
+        if (file->Position() >= size && file->Position() >= (size = file->Size()))
+            break;
         const auto count = std::min<std::int64_t>(BlockSize, size - file->Position());
         const std::int64_t got = file->Read(Buffer.data(), count);
         if (got == 0 && file->Position() >= (size = file->Size()))

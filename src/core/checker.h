@@ -61,6 +61,7 @@ protected:
 
 private:
     void prepare(const std::string& fileName, std::uint8_t mode, const char* modeText);
+    void finishLoad();
     void addRow(std::string caption, std::string expected);
     void refreshRow(int index);
     void setIndent(int index, int indent);

@@ -14,6 +14,7 @@ public:
     const std::vector<CheckRow>& Rows() const { return rows_; }
 
     void Clear();
+    void Reserve(std::size_t rows) { rows_.reserve(rows); }
     // Appends a row; its state counts from now on.
     CheckRow& Add(CheckRow row);
 

@@ -23,9 +23,15 @@ void FacCache::SetPath(std::string path)
     forget();
 }
 
+void FacCache::SetSteady(bool steady)
+{
+    steady_ = steady;
+    looked_ = false;
+}
+
 void FacCache::forget()
 {
-    held_ = exists_ = readable_ = ourForm_ = false;
+    held_ = exists_ = readable_ = ourForm_ = looked_ = false;
     lines_.clear();
     folded_.clear();
 }
@@ -42,15 +48,18 @@ void FacCache::remember(std::vector<std::string> lines, bool ourForm)
 
 void FacCache::refresh()
 {
+    if (steady_ && looked_)
+        return;
     FileId now;
     if (!StatFile(path_, now)) {
         forget();
         return;
     }
+    looked_ = true;
     if (held_ && now == id_)
         return;
     forget();
-    exists_ = true;
+    looked_ = exists_ = true;
     std::string bytes;
     if (!ReadFile(path_, bytes))
         return;  // unreadable: counts as empty, and is tried again next time

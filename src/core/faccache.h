@@ -21,6 +21,10 @@ public:
     void SetPath(std::string path);
     const std::string& Path() const { return path_; }
 
+    // While steady, the file is looked at once instead of before every
+    // lookup: for a load, which runs through without yielding to anyone.
+    void SetSteady(bool steady);
+
     bool InFac(const std::string& name);
     void AddToFac(const std::string& name);
     void RemoveFromFac(const std::string& name);
@@ -49,6 +53,8 @@ private:
     void forget();
 
     std::string path_;
+    bool steady_ = false;
+    bool looked_ = false;    // the file was looked at since the cache became steady
     bool held_ = false;      // lines_ mirror the file whose identity is id_
     bool exists_ = false;    // a file is at path_
     bool readable_ = false;  // and it could be read

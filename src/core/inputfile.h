@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// A file opened for reading while other programs may go on reading and
-// writing it. Its size is asked anew on every call, so a file that grows or
-// shrinks while it is read is followed.
+// A regular file opened for reading while other programs may go on reading
+// and writing it.
 class InputFile {
 public:
     // Throws EFOpenError naming shownName when the file cannot be opened or
@@ -15,7 +14,9 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
+    // The size as the system gives it now, and as it was when opened.
     virtual std::int64_t Size();
+    std::int64_t SizeAtOpen() const { return sizeAtOpen_; }
     std::int64_t Position() const { return position_; }
     // Reads up to count bytes; the number got, 0 at the end, -1 on an error.
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
@@ -23,4 +24,5 @@ public:
 protected:
     int fd_ = -1;
     std::int64_t position_ = 0;
+    std::int64_t sizeAtOpen_ = 0;
 };

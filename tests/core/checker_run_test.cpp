@@ -279,3 +279,13 @@ TEST_F(RunTest, ErrorFromTheFrontEndEndsTheRunCleanly)
     EXPECT_TRUE(checker.Stopped);
     EXPECT_FALSE(checker.RunActive());
 }
+
+TEST_F(RunTest, CacheEditedByAnotherProgramAfterTheLoadIsSeen)
+{
+    dir.Write("a.txt", "123456789");
+    checker.Load(dir.Write("set.sfv", "a.txt 00000000\r\n"));
+    EXPECT_EQ(row(0).State, Unchecked);
+    dir.Write("set.FAC", "A.TXT\r\n");
+    checker.Checkit();
+    EXPECT_EQ(row(0).Info, "FAC OK");
+}

@@ -1,0 +1,90 @@
+// Lists of hostile size: an SFV list of 1,000,000 lines and a PAR file of
+// 200,000 entries, none of whose files exist. Time and the memory the
+// process holds afterwards are reported.
+
+#include "core/checker.h"
+#include "core/silentview.h"
+#include "core/parbuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int SfvLines = 1000000;
+constexpr int ParEntries = 200000;
+
+class HugeLists {
+public:
+    HugeLists()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvin-huge-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        std::string sfv;
+        for (int i = 0; i < SfvLines; ++i)
+            sfv += "missing" + std::to_string(i) + ".bin 0000ABCD\r\n";
+        std::ofstream(Sfv(), std::ios::binary) << sfv;
+        ParBuilder par(ParEntries);
+        for (int i = 0; i < ParEntries; ++i) {
+            const std::string name = "missing" + std::to_string(i) + ".bin";
+            par.Entry(std::u16string(name.begin(), name.end()), TMD5Digest{});
+        }
+        std::ofstream(Par(), std::ios::binary) << par.Bytes();
+    }
+    ~HugeLists() { std::filesystem::remove_all(folder_); }
+    HugeLists(const HugeLists&) = delete;
+    HugeLists& operator=(const HugeLists&) = delete;
+
+    std::string Sfv() const { return (folder_ / "huge.sfv").string(); }
+    std::string Par() const { return (folder_ / "huge.par").string(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+const HugeLists& lists()
+{
+    static const HugeLists made;
+    return made;
+}
+
+double peakMiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void loadList(benchmark::State& state, const std::string& list, int rows)
+{
+    SilentView view;
+    Checker checker(view);
+    for (auto _ : state) {
+        checker.Load(list);
+        benchmark::DoNotOptimize(checker.Items.Count());
+    }
+    if (checker.Items.Counted(Missing) != rows)
+        state.SkipWithError("not every row was read");
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peakMiB();
+}
+
+void BM_LoadSfvMillionLines(benchmark::State& state)
+{
+    loadList(state, lists().Sfv(), SfvLines);
+}
+BENCHMARK(BM_LoadSfvMillionLines)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPar200kEntries(benchmark::State& state)
+{
+    loadList(state, lists().Par(), ParEntries);
+}
+BENCHMARK(BM_LoadPar200kEntries)->Unit(benchmark::kMillisecond);
+
+}  // namespace
