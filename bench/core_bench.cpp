@@ -4,14 +4,13 @@
 
 #include "core/checker.h"
 #include "core/silentview.h"
+#include "core/tempdir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -24,30 +23,24 @@ class ListFolder {
 public:
     ListFolder()
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "quorvin-bench-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
         std::ofstream present(Present(), std::ios::binary);
-        std::ofstream cache(folder_ / "present.FAC", std::ios::binary);
+        std::ofstream cache(dir_.Path("present.FAC"), std::ios::binary);
         std::ofstream absent(Absent(), std::ios::binary);
         char name[32];
         for (int i = 0; i < Rows; ++i) {
             std::snprintf(name, sizeof name, "file%06d.bin", i);
-            std::ofstream(folder_ / name);
+            std::ofstream(dir_.Path(name));
             present << name << " 0000ABCD\r\n";
             cache << name << "\r\n";
             absent << "gone" << name << " 0000ABCD\r\n";
         }
     }
-    ~ListFolder() { std::filesystem::remove_all(folder_); }
-    ListFolder(const ListFolder&) = delete;
-    ListFolder& operator=(const ListFolder&) = delete;
 
-    std::string Present() const { return (folder_ / "present.sfv").string(); }
-    std::string Absent() const { return (folder_ / "absent.sfv").string(); }
+    std::string Present() const { return dir_.Path("present.sfv"); }
+    std::string Absent() const { return dir_.Path("absent.sfv"); }
 
 private:
-    std::filesystem::path folder_;
+    TempDir dir_;
 };
 
 const ListFolder& folder()

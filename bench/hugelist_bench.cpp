@@ -5,14 +5,12 @@
 #include "core/checker.h"
 #include "core/silentview.h"
 #include "core/parbuilder.h"
+#include "core/tempdir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,29 +21,23 @@ class HugeLists {
 public:
     HugeLists()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvin-huge-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
         std::string sfv;
         for (int i = 0; i < SfvLines; ++i)
             sfv += "missing" + std::to_string(i) + ".bin 0000ABCD\r\n";
-        std::ofstream(Sfv(), std::ios::binary) << sfv;
+        dir_.Write("huge.sfv", sfv);
         ParBuilder par(ParEntries);
         for (int i = 0; i < ParEntries; ++i) {
             const std::string name = "missing" + std::to_string(i) + ".bin";
             par.Entry(std::u16string(name.begin(), name.end()), TMD5Digest{});
         }
-        std::ofstream(Par(), std::ios::binary) << par.Bytes();
+        dir_.Write("huge.par", par.Bytes());
     }
-    ~HugeLists() { std::filesystem::remove_all(folder_); }
-    HugeLists(const HugeLists&) = delete;
-    HugeLists& operator=(const HugeLists&) = delete;
 
-    std::string Sfv() const { return (folder_ / "huge.sfv").string(); }
-    std::string Par() const { return (folder_ / "huge.par").string(); }
+    std::string Sfv() const { return dir_.Path("huge.sfv"); }
+    std::string Par() const { return dir_.Path("huge.par"); }
 
 private:
-    std::filesystem::path folder_;
+    TempDir dir_;
 };
 
 const HugeLists& lists()
