@@ -161,7 +161,8 @@ void Checker::Loadpar(const std::string& fileName)
 void Checker::refreshRow(int index)
 {
     CheckRow& row = Items.Row(index);
-    if (!paths::FileExists(paths::ListedFilePath(listDirectory_, row.Caption))) {
+    paths::ListedFilePath(listDirectory_, row.Caption, pathBuffer_);
+    if (!paths::FileExists(pathBuffer_)) {
         row.Info = "File Not Found";
         Items.SetState(index, Missing);
     } else if (InFac(row.Caption)) {

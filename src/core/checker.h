@@ -69,5 +69,6 @@ private:
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;
     std::string listDirectory_;
+    std::string pathBuffer_;  // kept between rows, so a refresh allocates nothing
     bool runActive_ = false;
 };

@@ -40,6 +40,7 @@ void FacCache::remember(std::vector<std::string> lines, bool ourForm)
 {
     lines_ = std::move(lines);
     folded_.clear();
+    folded_.reserve(lines_.size());
     for (const auto& line : lines_)
         ++folded_[paths::UpperAZ(line)];
     ourForm_ = ourForm;
@@ -73,7 +74,10 @@ void FacCache::refresh()
 bool FacCache::InFac(const std::string& name)
 {
     refresh();
-    return folded_.contains(paths::UpperAZ(name));
+    // Folded into a kept buffer: a load asks once per row.
+    probe_.assign(name);
+    paths::UpperAZInPlace(probe_);
+    return folded_.contains(probe_);
 }
 
 void FacCache::AddToFac(const std::string& name)

@@ -62,4 +62,5 @@ private:
     FileId id_;
     std::vector<std::string> lines_;
     std::unordered_map<std::string, int> folded_;  // folded name -> lines holding it
+    std::string probe_;
 };

@@ -24,11 +24,19 @@ std::string ExtractFileName(std::string_view path)
 
 std::string ListedFilePath(std::string_view directory, std::string_view name)
 {
-    std::string path(directory);
-    path.reserve(directory.size() + name.size());
-    for (const char c : name)
-        path.push_back(c == '\\' ? '/' : c);
+    std::string path;
+    ListedFilePath(directory, name, path);
     return path;
+}
+
+void ListedFilePath(std::string_view directory, std::string_view name, std::string& path)
+{
+    path.assign(directory);
+    const std::size_t start = path.size();
+    path.append(name);
+    for (std::size_t i = start; i < path.size(); ++i)
+        if (path[i] == '\\')
+            path[i] = '/';
 }
 
 bool FileExists(const std::string& path)
@@ -42,10 +50,15 @@ bool FileExists(const std::string& path)
 std::string UpperAZ(std::string_view text)
 {
     std::string upper(text);
-    for (char& c : upper)
+    UpperAZInPlace(upper);
+    return upper;
+}
+
+void UpperAZInPlace(std::string& text)
+{
+    for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    return upper;
 }
 
 }  // namespace paths
