@@ -23,8 +23,8 @@ bool BufferedReader::ReadExact(std::uint8_t* dest, std::size_t count)
     return true;
 }
 
-std::int64_t BufferedReader::Remaining()
+std::int64_t BufferedReader::Remaining() const
 {
     const std::int64_t buffered = static_cast<std::int64_t>(end_ - begin_);
-    return std::max<std::int64_t>(0, file_.Size() - file_.Position()) + buffered;
+    return std::max<std::int64_t>(0, file_.SizeAtOpen() - file_.Position()) + buffered;
 }

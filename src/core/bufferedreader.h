@@ -12,8 +12,9 @@ public:
 
     // False, with nothing promised about dest, when the file ends first.
     bool ReadExact(std::uint8_t* dest, std::size_t count);
-    // Bytes between the read position and the end of the file.
-    std::int64_t Remaining();
+    // Bytes between the read position and the end of the file as it was
+    // opened; asked once per PAR entry, so it makes no system call.
+    std::int64_t Remaining() const;
 
 private:
     InputFile& file_;

@@ -71,7 +71,7 @@ void Checker::Load(const std::string& fileName)
     {
         InputFile file(fileName, fileName);
         std::uint8_t head[8];
-        if (file.Size() > 8 && file.Read(head, 8) == 8)
+        if (file.SizeAtOpen() > 8 && file.Read(head, 8) == 8)
             par = std::memcmp(head, ParSignature, 8) == 0;
     }
     if (par)

@@ -42,7 +42,7 @@ void FacCache::remember(std::vector<std::string> lines, bool ourForm)
     folded_.clear();
     folded_.reserve(lines_.size());
     for (const auto& line : lines_)
-        ++folded_[paths::UpperAZ(line)];
+        folded_.insert(paths::UpperAZ(line));
     ourForm_ = ourForm;
     readable_ = true;
 }
@@ -52,23 +52,21 @@ void FacCache::refresh()
     if (steady_ && looked_)
         return;
     FileId now;
-    if (!StatFile(path_, now)) {
+    const bool present = StatFile(path_, now);
+    if (!present || !held_ || !(now == id_)) {
         forget();
-        return;
+        exists_ = present;
+        std::string bytes;
+        // An unreadable file counts as empty, and is tried again next time.
+        if (present && ReadFile(path_, bytes)) {
+            auto lines = textlines::SplitLines(textlines::DecodeByteOrderMark(bytes));
+            const bool ourForm = textlines::JoinLines(lines) == bytes;
+            remember(std::move(lines), ourForm);
+            id_ = now;
+            held_ = true;
+        }
     }
     looked_ = true;
-    if (held_ && now == id_)
-        return;
-    forget();
-    looked_ = exists_ = true;
-    std::string bytes;
-    if (!ReadFile(path_, bytes))
-        return;  // unreadable: counts as empty, and is tried again next time
-    auto lines = textlines::SplitLines(textlines::DecodeByteOrderMark(bytes));
-    const bool ourForm = textlines::JoinLines(lines) == bytes;
-    remember(std::move(lines), ourForm);
-    id_ = now;
-    held_ = true;
 }
 
 bool FacCache::InFac(const std::string& name)
@@ -102,7 +100,7 @@ void FacCache::AddToFac(const std::string& name)
         return;
     }
     lines_.push_back(name);
-    ++folded_[paths::UpperAZ(name)];
+    folded_.insert(paths::UpperAZ(name));
     ourForm_ = exists_ = readable_ = true;
     held_ = StatFile(path_, id_);
 }

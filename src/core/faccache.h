@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class FacCache {
@@ -61,6 +61,6 @@ private:
     bool ourForm_ = false;   // its bytes are exactly JoinLines(lines_)
     FileId id_;
     std::vector<std::string> lines_;
-    std::unordered_map<std::string, int> folded_;  // folded name -> lines holding it
+    std::unordered_set<std::string> folded_;  // every line, folded
     std::string probe_;
 };

@@ -101,6 +101,14 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, int left,
     return label;
 }
 
+// Shows a single-instance window, or brings the open one to the front.
+void bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void setCount(QLabel* label, int count)
 {
     label->setText(QString::number(count));
@@ -369,10 +377,7 @@ void TForm1::StartExecute()
 
 void TForm1::RegExtExecute()
 {
-    TfrmRegExt* window = TfrmRegExt::Instance(this);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(TfrmRegExt::Instance(this));
 }
 
 void TForm1::ActReportMissingExecute()
@@ -382,10 +387,7 @@ void TForm1::ActReportMissingExecute()
 
 void TForm1::About1Click()
 {
-    TfrmAbout* window = TfrmAbout::Instance(this);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(TfrmAbout::Instance(this));
 }
 
 void TForm1::Exit1Click()
