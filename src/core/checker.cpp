@@ -210,6 +210,15 @@ void Checker::setIndent(int index, int indent)
     view_.RowChanged(index);
 }
 
+void Checker::yieldIfDue()
+{
+    if (std::chrono::steady_clock::now() - lastYield_ < yieldInterval_)
+        return;
+    view_.ProcessMessages();
+    // Time spent in the front end does not count towards the next yield.
+    lastYield_ = std::chrono::steady_clock::now();
+}
+
 void Checker::Checkit()
 {
     if (runActive_)
@@ -218,6 +227,7 @@ void Checker::Checkit()
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
+    lastYield_ = start;
     Stopped = false;
     const int count = Items.Count();
     for (int i = 0; i < count; ++i) {
@@ -229,7 +239,7 @@ void Checker::Checkit()
         if (i > 8)
             view_.ScrollOneRowDown();
         UpdateTotals();
-        view_.ProcessMessages();
+        yieldIfDue();
         setIndent(i, 0);
         if (Stopped)
             return;
@@ -274,7 +284,7 @@ void Checker::CheckFile(int index)
             return;
         }
         view_.ProgressChanged(0, size, file->Position());
-        view_.ProcessMessages();
+        yieldIfDue();
         if (Stopped)
             return;
         if (Mode == 0)

@@ -1,7 +1,8 @@
 #pragma once
 // The checking core: loads a list into rows, verifies the listed files and
 // keeps the cache of verified names. One thread; a run yields to the front
-// end through CheckView::ProcessMessages after every block and every row.
+// end through CheckView::ProcessMessages by time, inside a file and between
+// rows, so the front end stays responsive without costing a yield per block.
 
 #include "core/checklist.h"
 #include "core/checkview.h"
@@ -9,6 +10,7 @@
 #include "core/inputfile.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +44,10 @@ public:
     void Loadsfv(const std::string& fileName);
     void Loadpar(const std::string& fileName);
 
+    // How long a run goes between two yields to the front end; zero yields
+    // after every block and every row.
+    void SetYieldInterval(std::chrono::nanoseconds interval) { yieldInterval_ = interval; }
+
     // One verification run over all rows.
     void Checkit();
     void CheckFile(int index);
@@ -65,10 +71,13 @@ private:
     void addRow(std::string caption, std::string expected);
     void refreshRow(int index);
     void setIndent(int index, int indent);
+    void yieldIfDue();
 
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;
     std::string listDirectory_;
     std::string pathBuffer_;  // kept between rows, so a refresh allocates nothing
     bool runActive_ = false;
+    std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
+    std::chrono::steady_clock::time_point lastYield_;
 };

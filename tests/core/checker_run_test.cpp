@@ -56,6 +56,9 @@ std::string pattern(std::size_t size)
 
 class RunTest : public ::testing::Test {
 protected:
+    // Yields at every block and every row, so tests can act at each of them.
+    RunTest() { checker.SetYieldInterval({}); }
+
     TempDir dir;
     RecordingView view;
     SeamChecker checker{view};
@@ -138,6 +141,19 @@ TEST_F(RunTest, FilesAreReadInBlocksOf32768Bytes)
         EXPECT_EQ(view.messages, c.messages) << c.size;  // each block, then the row
         EXPECT_EQ(row(0).Size, std::to_string(c.size));
     }
+}
+
+TEST_F(RunTest, YieldsByTimeNotByBlock)
+{
+    dir.Write("big.bin", pattern(5 * 32768));
+    checker.Load(dir.Write("set.sfv", "big.bin 00000000\r\n"));
+    checker.SetYieldInterval(std::chrono::hours(1));
+    view.messages = 0;
+    checker.Checkit();
+    EXPECT_EQ(view.messages, 0);
+    EXPECT_EQ(view.progress.size(), 6u);  // the front end still hears of every block
+    EXPECT_EQ(row(0).State, NotOK);
+    EXPECT_EQ(view.elapsed.rfind("Done in ", 0), 0u);
 }
 
 TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)

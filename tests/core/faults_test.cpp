@@ -38,6 +38,8 @@ protected:
 
 class FaultTest : public ::testing::Test {
 protected:
+    FaultTest() { checker.SetYieldInterval({}); }
+
     TempDir dir;
     RecordingView view;
     Checker checker{view};

@@ -170,6 +170,8 @@ protected:
     // ready() holds.
     void duringRun(TForm1& form, std::function<bool()> ready, std::function<void()> check)
     {
+        // Yield at every block and row, so the check finds the moment it waits for.
+        form.checker.SetYieldInterval({});
         auto* timer = new QTimer(&form);
         timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, &form, [=] {
