@@ -23,8 +23,7 @@ std::vector<std::uint8_t> MakeBuffer()
     return buffer;
 }
 
-template <typename Routine>
-void RunBuffer(benchmark::State& state, Routine routine)
+template <typename Routine> void RunBuffer(benchmark::State& state, Routine routine)
 {
     const std::vector<std::uint8_t> buffer = MakeBuffer();
     std::uint32_t r = CRC32Init();
@@ -76,7 +75,7 @@ void BM_CRC32UpdateBuffer(benchmark::State& state)
     RunBuffer(state, CRC32UpdateBuffer);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_CRC32ByteLoop);
 BENCHMARK(BM_CRC32Sliced);

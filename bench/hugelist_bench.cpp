@@ -3,8 +3,8 @@
 // process holds afterwards are reported.
 
 #include "core/checker.h"
-#include "core/silentview.h"
 #include "core/parbuilder.h"
+#include "core/silentview.h"
 #include "core/tempdir.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ public:
         ParBuilder par(ParEntries);
         for (int i = 0; i < ParEntries; ++i) {
             const std::string name = "missing" + std::to_string(i) + ".bin";
-            par.Entry(std::u16string(name.begin(), name.end()), TMD5Digest{});
+            par.Entry(std::u16string(name.begin(), name.end()), TMD5Digest {});
         }
         dir_.Write("huge.par", par.Bytes());
     }
@@ -48,7 +48,7 @@ const HugeLists& lists()
 
 double peakMiB()
 {
-    rusage usage{};
+    rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
@@ -79,4 +79,4 @@ void BM_LoadPar200kEntries(benchmark::State& state)
 }
 BENCHMARK(BM_LoadPar200kEntries)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

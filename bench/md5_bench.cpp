@@ -24,6 +24,6 @@ void BM_MD5Update(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kUpdateSize);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_MD5Update);

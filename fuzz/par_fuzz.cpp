@@ -7,8 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzFolder& folder = FuzzFolder::Get();
     Checker checker(folder);
-    const std::string bytes =
-        std::string("PAR\0\0\0\0\0", 8) + std::string(reinterpret_cast<const char*>(data), size);
+    const std::string bytes
+        = std::string("PAR\0\0\0\0\0", 8) + std::string(reinterpret_cast<const char*>(data), size);
     checker.Load(folder.Write("set.par", bytes));
     // Only a file longer than the signature is read as a PAR file.
     if (checker.Mode != (bytes.size() > 8 ? 1 : 0))

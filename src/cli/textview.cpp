@@ -88,7 +88,7 @@ void TextView::report(const CheckRow& row)
 
 void TextView::TotalsChanged(int ok, int notOk, int missing, int left)
 {
-    totals_ = { ok, notOk, missing, left };
+    totals_ = {ok, notOk, missing, left};
 }
 
 void TextView::ProgressChanged(std::int64_t, std::int64_t maximum, std::int64_t position)

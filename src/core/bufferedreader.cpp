@@ -7,8 +7,8 @@ bool BufferedReader::ReadExact(std::uint8_t* dest, std::size_t count)
 {
     while (count > 0) {
         if (begin_ == end_) {
-            const std::int64_t got =
-                file_.Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+            const std::int64_t got
+                = file_.Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
             if (got <= 0)
                 return false;
             begin_ = 0;

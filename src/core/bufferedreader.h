@@ -8,7 +8,11 @@
 // Sequential reads of small pieces from an InputFile.
 class BufferedReader {
 public:
-    explicit BufferedReader(InputFile& file) : file_(file), buffer_(65536) {}
+    explicit BufferedReader(InputFile& file)
+        : file_(file)
+        , buffer_(65536)
+    {
+    }
 
     // False, with nothing promised about dest, when the file ends first.
     bool ReadExact(std::uint8_t* dest, std::size_t count);

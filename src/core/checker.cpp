@@ -22,7 +22,7 @@ constexpr std::size_t ParEntryFixedSize = 56;
 std::uint32_t littleEndian32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-           | std::uint32_t(p[3]) << 24;
+        | std::uint32_t(p[3]) << 24;
 }
 
 std::string crcText(std::uint32_t crc)
@@ -39,7 +39,9 @@ std::string crcText(std::uint32_t crc)
 struct RunGuard {
     bool& active;
     bool& stopped;
-    RunGuard(bool& activeFlag, bool& stoppedFlag) : active(activeFlag), stopped(stoppedFlag)
+    RunGuard(bool& activeFlag, bool& stoppedFlag)
+        : active(activeFlag)
+        , stopped(stoppedFlag)
     {
         active = true;
     }
@@ -50,15 +52,15 @@ struct RunGuard {
     }
 };
 
-}  // namespace
+} // namespace
 
 Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
-    : view_(view), cache_(std::move(cache))
+    : view_(view)
+    , cache_(std::move(cache))
 {
 }
 
-std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path,
-                                             const std::string& shownName)
+std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std::string& shownName)
 {
     return std::make_unique<InputFile>(path, shownName);
 }
@@ -148,7 +150,8 @@ void Checker::Loadpar(const std::string& fileName)
             if (!stream.ReadExact(entry, sizeof entry))
                 break;
             const auto entrySize = static_cast<std::int32_t>(littleEndian32(entry));
-            if (!ReadParName(stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize), name))
+            if (!ReadParName(
+                    stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize), name))
                 break;
             TMD5Digest digest;
             std::memcpy(digest.data(), entry + 24, digest.size());
@@ -189,8 +192,8 @@ void Checker::UpdateItem(int index)
 
 void Checker::UpdateTotals()
 {
-    view_.TotalsChanged(Items.Counted(OK), Items.Counted(NotOK), Items.Counted(Missing),
-                        Items.Counted(Unchecked));
+    view_.TotalsChanged(
+        Items.Counted(OK), Items.Counted(NotOK), Items.Counted(Missing), Items.Counted(Unchecked));
 }
 
 void Checker::MarkUnchecked()
@@ -275,7 +278,7 @@ void Checker::CheckFile(int index)
         const auto count = std::min<std::int64_t>(BlockSize, size - file->Position());
         const std::int64_t got = file->Read(Buffer.data(), count);
         if (got == 0 && file->Position() >= (size = file->Size()))
-            break;  // cut short while we read it: what is there is the file
+            break; // cut short while we read it: what is there is the file
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
         if (got <= 0) {

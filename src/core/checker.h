@@ -19,8 +19,8 @@ class Checker {
 public:
     static constexpr std::size_t BlockSize = 32768;
 
-    explicit Checker(CheckView& view,
-                     std::unique_ptr<FacCache> cache = std::make_unique<FacCache>());
+    explicit Checker(
+        CheckView& view, std::unique_ptr<FacCache> cache = std::make_unique<FacCache>());
     virtual ~Checker() = default;
     Checker(const Checker&) = delete;
     Checker& operator=(const Checker&) = delete;
@@ -28,8 +28,8 @@ public:
     // False while a run goes on; true again as soon as a stop is asked for.
     bool Stopped = true;
     std::string ListFile;
-    std::uint8_t Mode = 0;  // 0: CRC-32 (SFV lists), 1: MD5 (PAR files)
-    std::array<std::uint8_t, BlockSize> Buffer{};
+    std::uint8_t Mode = 0; // 0: CRC-32 (SFV lists), 1: MD5 (PAR files)
+    std::array<std::uint8_t, BlockSize> Buffer {};
     CheckList Items;
 
     const std::string& FacFile() const { return cache_->Path(); }
@@ -62,8 +62,8 @@ public:
 
 protected:
     // Seam for tests that inject failing reads.
-    virtual std::unique_ptr<InputFile> OpenFile(const std::string& path,
-                                                const std::string& shownName);
+    virtual std::unique_ptr<InputFile> OpenFile(
+        const std::string& path, const std::string& shownName);
 
 private:
     void prepare(const std::string& fileName, std::uint8_t mode, const char* modeText);
@@ -76,7 +76,7 @@ private:
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;
     std::string listDirectory_;
-    std::string pathBuffer_;  // kept between rows, so a refresh allocates nothing
+    std::string pathBuffer_; // kept between rows, so a refresh allocates nothing
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;

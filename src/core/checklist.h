@@ -25,9 +25,9 @@ public:
     // Rows in the given state.
     int Counted(RowState state) const { return counts_[state]; }
 
-    int Selected = -1;  // -1: no row
+    int Selected = -1; // -1: no row
 
 private:
     std::vector<CheckRow> rows_;
-    std::array<int, 4> counts_{};
+    std::array<int, 4> counts_ {};
 };

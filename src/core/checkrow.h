@@ -9,12 +9,12 @@ enum RowState : int { Unchecked = 0, OK = 1, NotOK = 2, Missing = 3 };
 // five sub-items Expected, Actual, Info, Directory ("Filename and path",
 // hidden) and Size ("FileSize").
 struct CheckRow {
-    std::string Caption;    // the name exactly as listed
-    std::string Expected;   // upper-case hex from the list
-    std::string Actual = "?";  // "?" until read to its end, or "Error : " and why
+    std::string Caption; // the name exactly as listed
+    std::string Expected; // upper-case hex from the list
+    std::string Actual = "?"; // "?" until read to its end, or "Error : " and why
     std::string Info = "?";
-    std::string Directory;  // of the list file, with its trailing separator
+    std::string Directory; // of the list file, with its trailing separator
     std::string Size = "?";
     RowState State = Unchecked;
-    int Indent = 0;  // 1 while the run reads this row
+    int Indent = 0; // 1 while the run reads this row
 };

@@ -16,8 +16,8 @@ public:
     virtual void RowChanged(int index) = 0;
     virtual void TotalsChanged(int ok, int notOk, int missing, int left) = 0;
     // Progress through the file being read, in bytes.
-    virtual void ProgressChanged(std::int64_t minimum, std::int64_t maximum,
-                                 std::int64_t position) = 0;
+    virtual void ProgressChanged(std::int64_t minimum, std::int64_t maximum, std::int64_t position)
+        = 0;
     virtual void ScrollToTop() = 0;
     virtual void ScrollOneRowDown() = 0;
     virtual void ElapsedText(const std::string& text) = 0;

@@ -127,7 +127,7 @@ bool FacCache::StatFile(const std::string& path, FileId& id)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
     id.device = st.st_dev;
@@ -156,7 +156,7 @@ bool writeAll(int fd, const std::string& bytes)
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 bool FacCache::AppendFile(const std::string& path, const std::string& bytes)
 {
@@ -171,13 +171,13 @@ bool FacCache::ReplaceFile(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
-    static std::atomic<unsigned> serial{0};
-    const std::string temp =
-        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    static std::atomic<unsigned> serial {0};
+    const std::string temp
+        = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    struct stat old {};
+    struct stat old { };
     if (::stat(path.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;

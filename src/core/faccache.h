@@ -54,13 +54,13 @@ private:
 
     std::string path_;
     bool steady_ = false;
-    bool looked_ = false;    // the file was looked at since the cache became steady
-    bool held_ = false;      // lines_ mirror the file whose identity is id_
-    bool exists_ = false;    // a file is at path_
-    bool readable_ = false;  // and it could be read
-    bool ourForm_ = false;   // its bytes are exactly JoinLines(lines_)
+    bool looked_ = false; // the file was looked at since the cache became steady
+    bool held_ = false; // lines_ mirror the file whose identity is id_
+    bool exists_ = false; // a file is at path_
+    bool readable_ = false; // and it could be read
+    bool ourForm_ = false; // its bytes are exactly JoinLines(lines_)
     FileId id_;
     std::vector<std::string> lines_;
-    std::unordered_set<std::string> folded_;  // every line, folded
+    std::unordered_set<std::string> folded_; // every line, folded
     std::string probe_;
 };

@@ -13,7 +13,7 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
         // Non-blocking so that opening a FIFO never waits for a writer.
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     // Only regular files: a FIFO or a device would block or never end.
-    struct stat st {};
+    struct stat st { };
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);
         fd_ = -1;
@@ -33,7 +33,7 @@ InputFile::~InputFile()
 
 std::int64_t InputFile::Size()
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd_, &st) != 0)
         return 0;
     return st.st_size;

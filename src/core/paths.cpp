@@ -10,7 +10,7 @@ std::size_t dirEnd(std::string_view path)
     const std::size_t at = path.find_last_of("/\\");
     return at == std::string_view::npos ? 0 : at + 1;
 }
-}  // namespace
+} // namespace
 
 std::string ExtractFilePath(std::string_view path)
 {
@@ -43,7 +43,7 @@ bool FileExists(const std::string& path)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -61,4 +61,4 @@ void UpperAZInPlace(std::string& text)
             c = static_cast<char>(c - 'a' + 'A');
 }
 
-}  // namespace paths
+} // namespace paths

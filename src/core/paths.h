@@ -23,4 +23,4 @@ bool FileExists(const std::string& path);
 std::string UpperAZ(std::string_view text);
 void UpperAZInPlace(std::string& text);
 
-}  // namespace paths
+} // namespace paths

@@ -6,14 +6,14 @@
 // and fuzzing.
 class SilentView : public CheckView {
 public:
-    void CaptionChanged(const std::string&) override {}
-    void RowsResetting() override {}
-    void RowsReset() override {}
-    void RowChanged(int) override {}
-    void TotalsChanged(int, int, int, int) override {}
-    void ProgressChanged(std::int64_t, std::int64_t, std::int64_t) override {}
-    void ScrollToTop() override {}
-    void ScrollOneRowDown() override {}
-    void ElapsedText(const std::string&) override {}
-    void ProcessMessages() override {}
+    void CaptionChanged(const std::string&) override { }
+    void RowsResetting() override { }
+    void RowsReset() override { }
+    void RowChanged(int) override { }
+    void TotalsChanged(int, int, int, int) override { }
+    void ProgressChanged(std::int64_t, std::int64_t, std::int64_t) override { }
+    void ScrollToTop() override { }
+    void ScrollOneRowDown() override { }
+    void ElapsedText(const std::string&) override { }
+    void ProcessMessages() override { }
 };

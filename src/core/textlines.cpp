@@ -74,7 +74,7 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string DecodeByteOrderMark(std::string bytes)
 {
@@ -97,7 +97,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
@@ -139,4 +139,4 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return text;
 }
 
-}  // namespace textlines
+} // namespace textlines

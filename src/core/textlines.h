@@ -25,4 +25,4 @@ std::vector<std::string> LoadFromFile(const std::string& path);
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 
-}  // namespace textlines
+} // namespace textlines

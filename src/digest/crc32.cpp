@@ -27,7 +27,7 @@ constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
 
 constexpr std::array<std::uint32_t, 256> MakeCRC32Table()
 {
-    std::array<std::uint32_t, 256> table{};
+    std::array<std::uint32_t, 256> table {};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
         for (int k = 0; k < 8; ++k)
@@ -37,7 +37,7 @@ constexpr std::array<std::uint32_t, 256> MakeCRC32Table()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 constexpr std::array<std::uint32_t, 256> CRC32Table = MakeCRC32Table();
 
@@ -49,7 +49,7 @@ using SliceTables = std::array<std::array<std::uint32_t, 256>, kSlices>;
 // Slice[k][n]: the register left by byte n followed by k zero bytes, starting from zero.
 constexpr SliceTables MakeSliceTables()
 {
-    SliceTables slice{};
+    SliceTables slice {};
     slice[0] = CRC32Table;
     for (int k = 1; k < kSlices; ++k)
         for (int n = 0; n < 256; ++n)
@@ -73,8 +73,8 @@ std::uint64_t LoadLittle64(const std::uint8_t* p)
 inline std::uint32_t SliceWord(std::uint64_t w, int after)
 {
     const auto look = [w, after](int i) { return kSlice[after - i][(w >> (8 * i)) & 0xFF]; };
-    return ((look(0) ^ look(1)) ^ (look(2) ^ look(3))) ^
-           ((look(4) ^ look(5)) ^ (look(6) ^ look(7)));
+    return ((look(0) ^ look(1)) ^ (look(2) ^ look(3)))
+        ^ ((look(4) ^ look(5)) ^ (look(6) ^ look(7)));
 }
 
 using UpdateRoutine = std::uint32_t (*)(const std::uint8_t*, std::size_t, std::uint32_t);
@@ -90,7 +90,7 @@ UpdateRoutine ChooseRoutine()
     return CRC32UpdateSliced;
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t CRC32Init()
 {
@@ -123,8 +123,8 @@ bool CRC32HasClmul()
 bool CRC32HasWideClmul()
 {
 #if defined(__x86_64__)
-    return CRC32HasClmul() && __builtin_cpu_supports("vpclmulqdq") &&
-           __builtin_cpu_supports("avx512f");
+    return CRC32HasClmul() && __builtin_cpu_supports("vpclmulqdq")
+        && __builtin_cpu_supports("avx512f");
 #else
     return false;
 #endif

@@ -103,8 +103,8 @@ QUORVIN_CLMUL std::uint32_t Finish(__m128i x, const std::uint8_t* data, std::siz
     x = FoldPieces(x, data, length / 16);
     alignas(16) std::uint8_t folded[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(folded), x);
-    return CRC32UpdateSliced(data + length / 16 * 16, length % 16,
-                             CRC32UpdateSliced(folded, 16, 0));
+    return CRC32UpdateSliced(
+        data + length / 16 * 16, length % 16, CRC32UpdateSliced(folded, 16, 0));
 }
 
 QUORVIN_WIDE_CLMUL inline __m512i Load512(const std::uint8_t* p)
@@ -122,16 +122,16 @@ QUORVIN_WIDE_CLMUL inline __m512i Constants512(FoldConstants k)
 // Each 128-bit part of z moved along by the distance its part of k was made for, plus next.
 QUORVIN_WIDE_CLMUL inline __m512i Fold512(__m512i z, __m512i k, __m512i next)
 {
-    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, k, 0x00),
-                                     _mm512_clmulepi64_epi128(z, k, 0x11), next, 0x96);
+    return _mm512_ternarylogic_epi64(
+        _mm512_clmulepi64_epi128(z, k, 0x00), _mm512_clmulepi64_epi128(z, k, 0x11), next, 0x96);
 }
 
 constexpr std::size_t kLanes = 4;
 
-}  // namespace
+} // namespace
 
-QUORVIN_CLMUL std::uint32_t CRC32UpdateClmul(const std::uint8_t* data, std::size_t length,
-                                             std::uint32_t r)
+QUORVIN_CLMUL std::uint32_t CRC32UpdateClmul(
+    const std::uint8_t* data, std::size_t length, std::uint32_t r)
 {
     constexpr std::size_t stride = 16 * kLanes;
     if (length < stride)
@@ -150,14 +150,14 @@ QUORVIN_CLMUL std::uint32_t CRC32UpdateClmul(const std::uint8_t* data, std::size
         for (std::size_t i = 0; i < kLanes; ++i)
             lane[i] = _mm_xor_si128(Fold(lane[i], byStride), Load(data + 16 * i));
     }
-    __m128i x =
-        _mm_xor_si128(Fold(lane[0], Constants(FoldBy(384))), Fold(lane[1], Constants(FoldBy(256))));
+    __m128i x = _mm_xor_si128(
+        Fold(lane[0], Constants(FoldBy(384))), Fold(lane[1], Constants(FoldBy(256))));
     x = _mm_xor_si128(x, _mm_xor_si128(Fold(lane[2], Constants(FoldBy(128))), lane[3]));
     return Finish(x, data, length);
 }
 
-QUORVIN_WIDE_CLMUL std::uint32_t CRC32UpdateWideClmul(const std::uint8_t* data, std::size_t length,
-                                                      std::uint32_t r)
+QUORVIN_WIDE_CLMUL std::uint32_t CRC32UpdateWideClmul(
+    const std::uint8_t* data, std::size_t length, std::uint32_t r)
 {
     constexpr std::size_t stride = 64 * kLanes;
     if (length < stride)

@@ -5,5 +5,8 @@
 
 class EIntOverflow : public std::runtime_error {
 public:
-    EIntOverflow() : std::runtime_error("Integer overflow") {}
+    EIntOverflow()
+        : std::runtime_error("Integer overflow")
+    {
+    }
 };

@@ -13,14 +13,70 @@
 #include <utility>
 
 constexpr std::array<std::uint32_t, 64> MD5Sines = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+    0xd76aa478,
+    0xe8c7b756,
+    0x242070db,
+    0xc1bdceee,
+    0xf57c0faf,
+    0x4787c62a,
+    0xa8304613,
+    0xfd469501,
+    0x698098d8,
+    0x8b44f7af,
+    0xffff5bb1,
+    0x895cd7be,
+    0x6b901122,
+    0xfd987193,
+    0xa679438e,
+    0x49b40821,
+    0xf61e2562,
+    0xc040b340,
+    0x265e5a51,
+    0xe9b6c7aa,
+    0xd62f105d,
+    0x02441453,
+    0xd8a1e681,
+    0xe7d3fbc8,
+    0x21e1cde6,
+    0xc33707d6,
+    0xf4d50d87,
+    0x455a14ed,
+    0xa9e3e905,
+    0xfcefa3f8,
+    0x676f02d9,
+    0x8d2a4c8a,
+    0xfffa3942,
+    0x8771f681,
+    0x6d9d6122,
+    0xfde5380c,
+    0xa4beea44,
+    0x4bdecfa9,
+    0xf6bb4b60,
+    0xbebfbc70,
+    0x289b7ec6,
+    0xeaa127fa,
+    0xd4ef3085,
+    0x04881d05,
+    0xd9d4d039,
+    0xe6db99e5,
+    0x1fa27cf8,
+    0xc4ac5665,
+    0xf4292244,
+    0x432aff97,
+    0xab9423a7,
+    0xfc93a039,
+    0x655b59c3,
+    0x8f0ccc92,
+    0xffeff47d,
+    0x85845dd1,
+    0x6fa87e4f,
+    0xfe2ce6e0,
+    0xa3014314,
+    0x4e0811a1,
+    0xf7537e82,
+    0xbd3af235,
+    0x2ad7d2bb,
+    0xeb86d391,
 };
 
 const char HexChars[17] = "0123456789abcdef";
@@ -50,8 +106,8 @@ constexpr int WordIndex(int i)
 // One step: a = b + rotl(a + f(b, c, d) + x + t, s). The parts that do not involve b, the value
 // just computed, are added first so that the chain through b stays short.
 template <int I>
-[[gnu::always_inline]] inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c,
-                                        std::uint32_t d, const std::uint32_t* x)
+[[gnu::always_inline]] inline void Step(
+    std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const std::uint32_t* x)
 {
     std::uint32_t t = a + x[WordIndex(I)] + MD5Sines[I];
     if constexpr (I < 16) {
@@ -69,8 +125,8 @@ template <int I>
 }
 
 template <int G>
-[[gnu::always_inline]] inline void StepGroup(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c,
-                                             std::uint32_t& d, const std::uint32_t* x)
+[[gnu::always_inline]] inline void StepGroup(
+    std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* x)
 {
     Step<4 * G>(a, b, c, d, x);
     Step<4 * G + 1>(d, a, b, c, x);
@@ -80,8 +136,7 @@ template <int G>
 
 template <int... G>
 [[gnu::always_inline]] inline void AllSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c,
-                                            std::uint32_t& d, const std::uint32_t* x,
-                                            std::integer_sequence<int, G...>)
+    std::uint32_t& d, const std::uint32_t* x, std::integer_sequence<int, G...>)
 {
     (StepGroup<G>(a, b, c, d, x), ...);
 }
@@ -95,7 +150,7 @@ void Compress(std::uint32_t (&state)[4], const std::uint8_t* block)
         for (auto& w : x)
             w = __builtin_bswap32(w);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    AllSteps(a, b, c, d, x, std::make_integer_sequence<int, 16>{});
+    AllSteps(a, b, c, d, x, std::make_integer_sequence<int, 16> {});
     state[0] += a;
     state[1] += b;
     state[2] += c;
@@ -128,7 +183,7 @@ void AppendHex(std::string& text, std::uint8_t v)
     text += HexChars[v & 15];
 }
 
-}  // namespace
+} // namespace
 
 void TMD5::Init()
 {
@@ -153,7 +208,7 @@ void TMD5::Update(const void* data, std::int32_t length)
             const std::int32_t whole = length / kBlockSize;
             std::int64_t count;
             RequireNoOverflow(
-                __builtin_add_overflow(BitCount, std::int64_t{whole} * 8 * kBlockSize, &count));
+                __builtin_add_overflow(BitCount, std::int64_t {whole} * 8 * kBlockSize, &count));
             BitCount = count;
             for (std::int32_t i = 0; i < whole; ++i, bytes += kBlockSize)
                 Compress(State, bytes);
@@ -236,8 +291,8 @@ std::uint8_t RawDigestByte(TMD5Digest value, std::int32_t index)
 {
     std::uint32_t words[4];
     for (int k = 0; k < 4; ++k)
-        words[k] = value[4 * k] | value[4 * k + 1] << 8 | value[4 * k + 2] << 16 |
-                   static_cast<std::uint32_t>(value[4 * k + 3]) << 24;
+        words[k] = value[4 * k] | value[4 * k + 1] << 8 | value[4 * k + 2] << 16
+            | static_cast<std::uint32_t>(value[4 * k + 3]) << 24;
     return WordByte(words, index);
 }
 

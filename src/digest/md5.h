@@ -9,7 +9,7 @@
 // 16 digest bytes in storage order; seen as four little-endian words.
 using TMD5Digest = std::array<std::uint8_t, 16>;
 
-extern const char HexChars[17];  // "0123456789abcdef"
+extern const char HexChars[17]; // "0123456789abcdef"
 
 class TMD5 {
 public:

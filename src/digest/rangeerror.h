@@ -5,5 +5,8 @@
 
 class ERangeError : public std::runtime_error {
 public:
-    ERangeError() : std::runtime_error("Range check error") {}
+    ERangeError()
+        : std::runtime_error("Range check error")
+    {
+    }
 };

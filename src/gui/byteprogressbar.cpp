@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-ByteProgressBar::ByteProgressBar(QWidget* parent) : QProgressBar(parent)
+ByteProgressBar::ByteProgressBar(QWidget* parent)
+    : QProgressBar(parent)
 {
     setRange(0, 100);
     setValue(0);

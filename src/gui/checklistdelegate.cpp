@@ -4,15 +4,18 @@
 
 #include <QPainter>
 
-CheckListDelegate::CheckListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+CheckListDelegate::CheckListDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
-void CheckListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const
+void CheckListDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell(option);
     if (index.column() == 0)
-        cell.rect.setLeft(cell.rect.left()
-                          + IndentWidth * index.data(CheckListModel::IndentRole).toInt());
+        cell.rect.setLeft(
+            cell.rect.left() + IndentWidth * index.data(CheckListModel::IndentRole).toInt());
     QStyledItemDelegate::paint(painter, cell, index);
 
     painter->save();
@@ -23,8 +26,8 @@ void CheckListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-QSize CheckListDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
+QSize CheckListDelegate::sizeHint(
+    const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     // One more pixel for the grid line under the row.
     return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 1);

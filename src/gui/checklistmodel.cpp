@@ -14,7 +14,7 @@ struct Column {
 };
 
 // The titles stay the same in MD5 mode. The directory column starts closed.
-constexpr std::array<Column, CheckListModel::ColumnCount> Columns{{
+constexpr std::array<Column, CheckListModel::ColumnCount> Columns {{
     {"FileName", 260},
     {"Expected CRC", 90},
     {"Actual CRC", 80},
@@ -26,19 +26,27 @@ constexpr std::array<Column, CheckListModel::ColumnCount> Columns{{
 const std::string& cellText(const CheckRow& row, int column)
 {
     switch (column) {
-    case 0: return row.Caption;
-    case 1: return row.Expected;
-    case 2: return row.Actual;
-    case 3: return row.Info;
-    case 4: return row.Directory;
-    default: return row.Size;
+    case 0:
+        return row.Caption;
+    case 1:
+        return row.Expected;
+    case 2:
+        return row.Actual;
+    case 3:
+        return row.Info;
+    case 4:
+        return row.Directory;
+    default:
+        return row.Size;
     }
 }
 
-}  // namespace
+} // namespace
 
 CheckListModel::CheckListModel(const CheckList& items, const ImageList& images, QObject* parent)
-    : QAbstractTableModel(parent), items_(items), images_(images)
+    : QAbstractTableModel(parent)
+    , items_(items)
+    , images_(images)
 {
 }
 

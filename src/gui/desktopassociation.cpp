@@ -16,8 +16,8 @@ struct KnownType {
 };
 
 constexpr KnownType knownTypes[] = {
-    { QLatin1StringView(".sfv"), QLatin1StringView("text/x-sfv") },
-    { QLatin1StringView(".par"), QLatin1StringView("application/x-par") },
+    {QLatin1StringView(".sfv"), QLatin1StringView("text/x-sfv")},
+    {QLatin1StringView(".par"), QLatin1StringView("application/x-par")},
 };
 
 // Both types are described whichever is registered: describing a type makes
@@ -118,7 +118,7 @@ QString DesktopAssociation::WithDefault(
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the text's final line end
 
-    QStringList handlers { desktopId };
+    QStringList handlers {desktopId};
     const auto header = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
         return line.trimmed() == QLatin1StringView("[Default Applications]");
     });
@@ -214,8 +214,8 @@ bool DesktopAssociation::Associate(const QString& extension, const QString& name
         || !WriteWhole(MimeAppsPath(), WithDefault(mimeapps, mimeType, DesktopId).toUtf8())) {
         return false;
     }
-    runTool_(QStringLiteral("update-mime-database"), { dataHome_ + QLatin1StringView("/mime") });
+    runTool_(QStringLiteral("update-mime-database"), {dataHome_ + QLatin1StringView("/mime")});
     runTool_(QStringLiteral("update-desktop-database"),
-        { dataHome_ + QLatin1StringView("/applications") });
+        {dataHome_ + QLatin1StringView("/applications")});
     return true;
 }

@@ -74,9 +74,9 @@ FileTypeRegistryLinux::FileTypeRegistryLinux(Places places, DesktopAssociation::
 FileTypeRegistryLinux::Places FileTypeRegistryLinux::DefaultPlaces()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return { config + QLatin1StringView("/quorvin/registry"),
+    return {config + QLatin1StringView("/quorvin/registry"),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), config,
-        QCoreApplication::applicationFilePath() };
+        QCoreApplication::applicationFilePath()};
 }
 
 void FileTypeRegistryLinux::RunToolIfPresent(const QString& program, const QStringList& arguments)
@@ -96,7 +96,7 @@ FileTypeRegistry::WriteResult FileTypeRegistryLinux::WriteDefault(
     for (std::size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
         const std::string path = key.substr(0, end);
         if (find(path) == nullptr)
-            keys_.push_back({ path, std::nullopt });
+            keys_.push_back({path, std::nullopt});
         if (end == std::string::npos)
             break;
     }
@@ -151,7 +151,7 @@ bool FileTypeRegistryLinux::load()
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
             if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
-                keys_.push_back({ line.substr(1, line.size() - 2), std::nullopt });
+                keys_.push_back({line.substr(1, line.size() - 2), std::nullopt});
             else if (line.size() >= 4 && line.starts_with("@=\"") && line.back() == '"'
                 && !keys_.empty())
                 keys_.back().value = Unquote(std::string_view(line).substr(2));

@@ -50,7 +50,8 @@ void drawFolder(QPainter& p)
 {
     p.setPen(pen(QColor(128, 88, 0), 1));
     p.setBrush(QColor(222, 170, 40));
-    p.drawPolygon(QPolygonF({{1.5, 3}, {6, 3}, {7.5, 4.5}, {13.5, 4.5}, {13.5, 13.5}, {1.5, 13.5}}));
+    p.drawPolygon(
+        QPolygonF({{1.5, 3}, {6, 3}, {7.5, 4.5}, {13.5, 4.5}, {13.5, 13.5}, {1.5, 13.5}}));
 
     QLinearGradient face(0, 7, 0, 13.5);
     face.setColorAt(0, QColor(255, 236, 140));
@@ -106,7 +107,7 @@ QPainterPath gearPath(QPointF centre, qreal outer, qreal inner, int teeth, qreal
     for (int i = 0; i < teeth; ++i) {
         const qreal a = i * step;
         const QPointF points[] = {at(inner, a), at(outer, a + step * 0.15),
-                                  at(outer, a + step * 0.45), at(inner, a + step * 0.6)};
+            at(outer, a + step * 0.45), at(inner, a + step * 0.6)};
         for (const QPointF& point : points) {
             if (path.elementCount() == 0)
                 path.moveTo(point);
@@ -164,8 +165,8 @@ void drawRunner(QPainter& p, qreal x, qreal y)
     p.drawEllipse(QPointF(x + 3.9, y + 0.9), 0.75, 0.75);
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(x + 3.6, y + 1.8), QPointF(x + 2.8, y + 3.6));
-    p.drawPolyline(QList<QPointF>{{x + 1.3, y + 2.6}, {x + 3.4, y + 2.2}, {x + 4.8, y + 3.2}});
-    p.drawPolyline(QList<QPointF>{{x + 1.2, y + 5.2}, {x + 2.8, y + 3.6}, {x + 4.4, y + 5.6}});
+    p.drawPolyline(QList<QPointF> {{x + 1.3, y + 2.6}, {x + 3.4, y + 2.2}, {x + 4.8, y + 3.2}});
+    p.drawPolyline(QList<QPointF> {{x + 1.2, y + 5.2}, {x + 2.8, y + 3.6}, {x + 4.4, y + 5.6}});
 }
 
 void drawFilmStrip(QPainter& p)
@@ -229,20 +230,47 @@ void drawCrossedExclamation(QPainter& p)
 void draw(int index, QPainter& painter)
 {
     switch (index) {
-    case 0: drawRing(painter, QColor()); break;
-    case 1: drawRing(painter, QColor(40, 200, 40)); break;
-    case 2: drawRing(painter, QColor(230, 30, 30)); break;
-    case 3: drawRing(painter, QColor(250, 210, 0)); break;
-    case 4: drawFolder(painter); break;
-    case 5: drawProhibition(painter); break;
-    case 6: drawTick(painter); break;
-    case 7: drawReport(painter); break;
-    case 8: drawGears(painter); break;
-    case 9: drawQuestion(painter); break;
-    case 10: drawFilmStrip(painter); break;
-    case 11: drawPencil(painter); break;
-    case 12: drawCrossedExclamation(painter); break;
-    default: break;
+    case 0:
+        drawRing(painter, QColor());
+        break;
+    case 1:
+        drawRing(painter, QColor(40, 200, 40));
+        break;
+    case 2:
+        drawRing(painter, QColor(230, 30, 30));
+        break;
+    case 3:
+        drawRing(painter, QColor(250, 210, 0));
+        break;
+    case 4:
+        drawFolder(painter);
+        break;
+    case 5:
+        drawProhibition(painter);
+        break;
+    case 6:
+        drawTick(painter);
+        break;
+    case 7:
+        drawReport(painter);
+        break;
+    case 8:
+        drawGears(painter);
+        break;
+    case 9:
+        drawQuestion(painter);
+        break;
+    case 10:
+        drawFilmStrip(painter);
+        break;
+    case 11:
+        drawPencil(painter);
+        break;
+    case 12:
+        drawCrossedExclamation(painter);
+        break;
+    default:
+        break;
     }
 }
 
@@ -262,11 +290,10 @@ QIcon renderIcon(int index)
     return icon;
 }
 
-}  // namespace
+} // namespace
 
 ImageList::ImageList()
 {
     for (int i = 0; i < Count; ++i)
         icons_[static_cast<std::size_t>(i)] = renderIcon(i);
 }
-

@@ -10,7 +10,7 @@ MessageBoxes::Capture& capture()
     return instance;
 }
 
-}  // namespace
+} // namespace
 
 void MessageBoxes::ShowError(const std::string& message)
 {

@@ -13,9 +13,10 @@ NextAnswer& nextAnswer()
     return instance;
 }
 
-}  // namespace
+} // namespace
 
-OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent)
+OpenDialog::OpenDialog(QWidget* parent)
+    : QFileDialog(parent)
 {
     setObjectName("OpenDialog1");
     setOption(QFileDialog::DontUseNativeDialog);
@@ -27,7 +28,7 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent)
     setFilter(filter() & ~QDir::CaseSensitive);
     const QString all = QStringLiteral("ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
     setNameFilters({QStringLiteral("SFV FILES (*.SFV)"),
-                    QStringLiteral("PAR FILES (*.PAR *.P0? *.P1?)"), all});
+        QStringLiteral("PAR FILES (*.PAR *.P0? *.P1?)"), all});
     selectNameFilter(all);
 }
 

@@ -5,7 +5,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
-QuorvinApplication::QuorvinApplication(int& argc, char** argv) : QApplication(argc, argv)
+QuorvinApplication::QuorvinApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
 {
     setApplicationName("quorvin");
     setApplicationVersion("1.3");

@@ -115,10 +115,11 @@ void setCount(QLabel* label, int count)
     label->adjustSize();
 }
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
-    : QWidget(parent), checker(*this)
+    : QWidget(parent)
+    , checker(*this)
 {
     setObjectName("Form1");
     setWindowTitle("QUORVIN");
@@ -141,13 +142,13 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
 
     resize(ClientSize);
     if (QScreen* screen = this->screen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, ClientSize,
-                                 screen->availableGeometry())
+        move(QStyle::alignedRect(
+            Qt::LeftToRight, Qt::AlignCenter, ClientSize, screen->availableGeometry())
                  .topLeft());
 
     // The enabling rules follow the window whenever it has nothing left to do.
     connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock,
-            this, &TForm1::UpdateActions);
+        this, &TForm1::UpdateActions);
 
     FormCreate(arguments);
     UpdateActions();
@@ -167,15 +168,14 @@ void TForm1::createActions()
     StopChecking = makeAction("StopChecking", "Stop", 5, &TForm1::StopCheckingExecute);
     Start = makeAction("Start", "Start", 6, &TForm1::StartExecute);
     RegExt = makeAction("RegExt", "Register Extensions", 8, &TForm1::RegExtExecute);
-    ActReportMissing =
-        makeAction("ActReportMissing", "Report Missing", 7, &TForm1::ActReportMissingExecute);
+    ActReportMissing
+        = makeAction("ActReportMissing", "Report Missing", 7, &TForm1::ActReportMissingExecute);
     actAbout = makeAction("actAbout", "About", 9, &TForm1::About1Click);
     avtExit = makeAction("avtExit", "Exit", 10, &TForm1::Exit1Click);
-    actMarkUnchecked =
-        makeAction("actMarkUnchecked", "Mark Unchecked", 11, &TForm1::CheckAgainClick);
+    actMarkUnchecked
+        = makeAction("actMarkUnchecked", "Mark Unchecked", 11, &TForm1::CheckAgainClick);
     actDeleteAllCrcFailedFiles = makeAction("actDeleteAllCrcFailedFiles",
-                                            "Delete all crcfailed files", 12,
-                                            &TForm1::actDeleteAllCrcFailedFilesExecute);
+        "Delete all crcfailed files", 12, &TForm1::actDeleteAllCrcFailedFilesExecute);
 
     popFile = new QMenu(this);
     popFile->setObjectName("popFile");
@@ -208,8 +208,8 @@ QAction* TForm1::makeAction(const char* name, const char* caption, int image, Ha
     action->setObjectName(name);
     action->setToolTip(action->text());
     action->setStatusTip(action->text());
-    connect(action, &QAction::triggered, this,
-            [this, action, handler] { runAction(action, handler); });
+    connect(
+        action, &QAction::triggered, this, [this, action, handler] { runAction(action, handler); });
     return action;
 }
 
@@ -352,8 +352,8 @@ void TForm1::UpdateActions()
     Start->setEnabled(idle && checker.Items.Count() > 0);
     RegExt->setEnabled(true);
     const int selected = checker.Items.Selected;
-    actMarkUnchecked->setEnabled(selected >= 0 && selected < checker.Items.Count()
-                                 && checker.Items[selected].State == OK);
+    actMarkUnchecked->setEnabled(
+        selected >= 0 && selected < checker.Items.Count() && checker.Items[selected].State == OK);
 }
 
 void TForm1::OpenSFV1Click()

@@ -40,10 +40,10 @@ public:
     ImageList ImageList1;
 
     QWidget* CoolBar1 = nullptr;
-    QToolBar* ToolBar2 = nullptr;  // the menu row
+    QToolBar* ToolBar2 = nullptr; // the menu row
     QToolButton* ToolButton9 = nullptr;
     QToolButton* ToolButton10 = nullptr;
-    QToolBar* ToolBar1 = nullptr;  // the icon row
+    QToolBar* ToolBar1 = nullptr; // the icon row
     QToolButton* ToolButton1 = nullptr;
     QWidget* ToolButton2 = nullptr;
     QToolButton* ToolButton3 = nullptr;
@@ -114,8 +114,8 @@ private:
     void RowsReset() override;
     void RowChanged(int index) override;
     void TotalsChanged(int ok, int notOk, int missing, int left) override;
-    void ProgressChanged(std::int64_t minimum, std::int64_t maximum,
-                         std::int64_t position) override;
+    void ProgressChanged(
+        std::int64_t minimum, std::int64_t maximum, std::int64_t position) override;
     void ScrollToTop() override;
     void ScrollOneRowDown() override;
     void ElapsedText(const std::string& text) override;

@@ -55,12 +55,12 @@ TfrmAbout::TfrmAbout(QWidget* owner)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setGeometry(rect());
 
-    Label1 = Place<QLabel>(Panel1, "Label1", QString::fromUtf8(creditLine), { 88, 16 });
-    Label2 = Place<QLabel>(Panel1, "Label2", QStringLiteral("HomePage"), { 48, 48 });
-    URLLabel1 = PlaceLink(Panel1, "URLLabel1", homePage, { 40, 64 }, hmHTTP, false);
-    Label3 = Place<QLabel>(Panel1, "Label3", QStringLiteral("Email"), { 208, 48 });
-    URLLabel2 = PlaceLink(Panel1, "URLLabel2", authorMail, { 168, 64 }, hmMAIL, true);
-    URLLabel3 = PlaceLink(Panel1, "URLLabel3", supportMail, { 168, 80 }, hmMAIL, true);
+    Label1 = Place<QLabel>(Panel1, "Label1", QString::fromUtf8(creditLine), {88, 16});
+    Label2 = Place<QLabel>(Panel1, "Label2", QStringLiteral("HomePage"), {48, 48});
+    URLLabel1 = PlaceLink(Panel1, "URLLabel1", homePage, {40, 64}, hmHTTP, false);
+    Label3 = Place<QLabel>(Panel1, "Label3", QStringLiteral("Email"), {208, 48});
+    URLLabel2 = PlaceLink(Panel1, "URLLabel2", authorMail, {168, 64}, hmMAIL, true);
+    URLLabel3 = PlaceLink(Panel1, "URLLabel3", supportMail, {168, 80}, hmMAIL, true);
 
     CenterOnOwner(this);
 }

@@ -49,12 +49,12 @@ TfrmRegExt::TfrmRegExt(QWidget* owner)
     setWindowTitle(QStringLiteral("Register Extensions"));
     resize(228, 147);
 
-    chkbxSFV = MakeCheckBox(this, "chkbxSFV", QStringLiteral("SFV"), { 8, 8, 49, 17 });
-    chkbxPAR = MakeCheckBox(this, "chkbxPAR", QStringLiteral("PAR"), { 8, 32, 57, 17 });
-    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("CHK"), { 8, 56, 49, 17 });
+    chkbxSFV = MakeCheckBox(this, "chkbxSFV", QStringLiteral("SFV"), {8, 8, 49, 17});
+    chkbxPAR = MakeCheckBox(this, "chkbxPAR", QStringLiteral("PAR"), {8, 32, 57, 17});
+    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("CHK"), {8, 56, 49, 17});
     CheckBox3->setEnabled(false);
-    btnOK = MakeButton(this, "btnOK", QStringLiteral("Register"), { 136, 112, 75, 25 });
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"), { 16, 112, 75, 25 });
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("Register"), {136, 112, 75, 25});
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"), {16, 112, 75, 25});
     setTabOrder(chkbxSFV, chkbxPAR);
     setTabOrder(chkbxPAR, CheckBox3);
     setTabOrder(CheckBox3, btnOK);
@@ -110,11 +110,11 @@ void WriteTypeKeys(const FileTypeRegistry::Opener& openRegistry, const std::stri
     // Released on every way out, a failed write included; nothing is rolled back.
     const std::unique_ptr<FileTypeRegistry> registry = openRegistry();
     const std::pair<std::string, const std::string&> writes[] = {
-        { extension, typeKey },
-        { typeKey, description },
-        { typeKey + "\\defaulticon", icon },
-        { typeKey + "\\shell\\open\\command", command },
-        { typeKey + "\\shell\\check\\command", command },
+        {extension, typeKey},
+        {typeKey, description},
+        {typeKey + "\\defaulticon", icon},
+        {typeKey + "\\shell\\open\\command", command},
+        {typeKey + "\\shell\\check\\command", command},
     };
     for (const auto& [key, value] : writes) {
         switch (registry->WriteDefault(key, value)) {

@@ -15,7 +15,7 @@ public:
         : out_(std::tmpfile())
         , err_(std::tmpfile())
     {
-        std::vector<std::string> all { QUORVIN_CHECK };
+        std::vector<std::string> all {QUORVIN_CHECK};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& arg : all)
@@ -87,5 +87,5 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
 {
     CliProcess process(args, folder);
     const int status = process.Wait();
-    return { status, process.Out(), process.Err() };
+    return {status, process.Out(), process.Err()};
 }

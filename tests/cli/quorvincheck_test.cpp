@@ -76,7 +76,7 @@ TEST_F(QuorvinCheckTest, ShowsOneResultPerRowThenTheTotalsAndTime)
         std::string("; comment\r\ngood.bin ") + TextCrc
             + "\r\nbad.bin 0badc0de\r\ngone.bin 12345678\r\nsock 00000000\r\n");
 
-    const CliResult result = run({ "set.sfv" });
+    const CliResult result = run({"set.sfv"});
 
     const std::vector<std::string> expected {
         "QUORVIN: set.sfv - CRC32 MODE",
@@ -109,7 +109,7 @@ TEST_F(QuorvinCheckTest, ParFileIsCheckedWithMd5)
             .Entry(u"text.txt", digestOf(AbcMd5))
             .Bytes());
 
-    const CliResult result = run({ "--tsv", "set.par" });
+    const CliResult result = run({"--tsv", "set.par"});
 
     EXPECT_EQ(result.out,
         std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\n"
@@ -124,12 +124,12 @@ TEST_F(QuorvinCheckTest, TsvGivesSixFieldsPerRowAndNothingElse)
     dir.Write(
         "set.sfv", std::string("good.bin ") + TextCrc + "\nbad name.bin 00000000\nsock 00000000\n");
 
-    const CliResult result = run({ "--tsv", "set.sfv" });
+    const CliResult result = run({"--tsv", "set.sfv"});
 
     const std::vector<std::vector<std::string>> expected {
-        { "1", "File OK", "good.bin", TextCrc, TextCrc, "9" },
-        { "3", "File Not Found", "bad name.bin", "00000000", "?", "?" },
-        { "0", "Unchecked", "sock", "00000000", "Error : Cannot open file sock", "?" },
+        {"1", "File OK", "good.bin", TextCrc, TextCrc, "9"},
+        {"3", "File Not Found", "bad name.bin", "00000000", "?", "?"},
+        {"0", "Unchecked", "sock", "00000000", "Error : Cannot open file sock", "?"},
     };
     const auto shown = lines(result.out);
     ASSERT_EQ(shown.size(), expected.size()) << result.out;
@@ -143,7 +143,7 @@ TEST_F(QuorvinCheckTest, QuietShowsOnlyRowsNotOkAndTheTotals)
     dir.Write("good.bin", Text);
     dir.Write("set.sfv", std::string("good.bin ") + TextCrc + "\ngone.bin 12345678\n");
 
-    const auto shown = lines(run({ "--quiet", "set.sfv" }).out);
+    const auto shown = lines(run({"--quiet", "set.sfv"}).out);
 
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0], "File Not Found  gone.bin");
@@ -167,20 +167,20 @@ TEST_F(QuorvinCheckTest, ExitStatusTellsHowTheCheckWent)
     makeSocket(dir.Path("sock"));
     dir.Write("unopened.sfv", "sock 00000000\n");
     const std::vector<Case> cases {
-        { "every row OK", { "good.sfv" }, 0 },
-        { "no rows at all", { "empty.sfv" }, 0 },
-        { "every row of two lists OK", { "good.sfv", "good.sfv" }, 0 },
-        { "a bad row", { "bad.sfv" }, 1 },
-        { "a missing row", { "missing.sfv" }, 1 },
-        { "a row that could not be read", { "unopened.sfv" }, 1 },
-        { "a bad row in the second list", { "good.sfv", "bad.sfv" }, 1 },
-        { "a list that cannot be read", { "nosuch.sfv" }, 2 },
-        { "a list that cannot be read beside a bad one", { "bad.sfv", "nosuch.sfv" }, 2 },
-        { "no list", {}, 2 },
-        { "only options", { "--tsv" }, 2 },
-        { "an unknown option", { "--fast", "good.sfv" }, 2 },
-        { "help", { "--help" }, 0 },
-        { "version", { "--version" }, 0 },
+        {"every row OK", {"good.sfv"}, 0},
+        {"no rows at all", {"empty.sfv"}, 0},
+        {"every row of two lists OK", {"good.sfv", "good.sfv"}, 0},
+        {"a bad row", {"bad.sfv"}, 1},
+        {"a missing row", {"missing.sfv"}, 1},
+        {"a row that could not be read", {"unopened.sfv"}, 1},
+        {"a bad row in the second list", {"good.sfv", "bad.sfv"}, 1},
+        {"a list that cannot be read", {"nosuch.sfv"}, 2},
+        {"a list that cannot be read beside a bad one", {"bad.sfv", "nosuch.sfv"}, 2},
+        {"no list", {}, 2},
+        {"only options", {"--tsv"}, 2},
+        {"an unknown option", {"--fast", "good.sfv"}, 2},
+        {"help", {"--help"}, 0},
+        {"version", {"--version"}, 0},
     };
     for (const auto& c : cases) {
         const CliResult result = run(c.args);
@@ -190,15 +190,15 @@ TEST_F(QuorvinCheckTest, ExitStatusTellsHowTheCheckWent)
 
 TEST_F(QuorvinCheckTest, UsageErrorsGoToStandardErrorAndHelpToStandardOutput)
 {
-    const CliResult unknown = run({ "--fast", "x.sfv" });
+    const CliResult unknown = run({"--fast", "x.sfv"});
     EXPECT_EQ(unknown.out, "");
     EXPECT_NE(unknown.err.find("unknown option --fast"), std::string::npos) << unknown.err;
 
-    const CliResult help = run({ "--help" });
+    const CliResult help = run({"--help"});
     EXPECT_TRUE(help.out.starts_with("Usage: quorvin-check [options] LIST...\n")) << help.out;
     EXPECT_EQ(help.err, "");
 
-    EXPECT_EQ(run({ "--version" }).out, "quorvin-check " QUORVIN_VERSION "\n");
+    EXPECT_EQ(run({"--version"}).out, "quorvin-check " QUORVIN_VERSION "\n");
 }
 
 TEST_F(QuorvinCheckTest, UnreadableFirstListIsReportedAndTheSecondStillChecked)
@@ -206,7 +206,7 @@ TEST_F(QuorvinCheckTest, UnreadableFirstListIsReportedAndTheSecondStillChecked)
     dir.Write("good.bin", Text);
     dir.Write("set.sfv", std::string("good.bin ") + TextCrc + "\n");
 
-    const CliResult result = run({ "nosuch.sfv", "set.sfv" });
+    const CliResult result = run({"nosuch.sfv", "set.sfv"});
 
     EXPECT_EQ(result.err, "Cannot open file nosuch.sfv\n");
     const auto shown = lines(result.out);
@@ -222,7 +222,7 @@ TEST_F(QuorvinCheckTest, SecondListFollowsAfterABlankLine)
     dir.Write("a.sfv", "gone.bin 00000000\n");
     dir.Write("b.sfv", "");
 
-    const auto shown = lines(run({ "a.sfv", "b.sfv" }).out);
+    const auto shown = lines(run({"a.sfv", "b.sfv"}).out);
 
     ASSERT_EQ(shown.size(), 14u);
     EXPECT_EQ(shown[7], "");
@@ -236,9 +236,9 @@ TEST_F(QuorvinCheckTest, CacheBesideTheListIsUsedAndUpdated)
     dir.Write("b.bin", Text);
     dir.Write("set.sfv", std::string("a.bin ") + TextCrc + "\nb.bin " + TextCrc + "\n");
 
-    const CliResult first = run({ "--tsv", "set.sfv" });
+    const CliResult first = run({"--tsv", "set.sfv"});
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\nb.bin\r\n");
-    const CliResult second = run({ "--tsv", "set.sfv" });
+    const CliResult second = run({"--tsv", "set.sfv"});
 
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(second.status, 0);
@@ -255,7 +255,7 @@ TEST_F(QuorvinCheckTest, NoCacheNeitherReadsNorWritesTheCache)
     // The cache vouches for a.bin, whose contents do not match.
     dir.Write("set.FAC", "a.bin\r\n");
 
-    const auto shown = lines(run({ "--no-cache", "--tsv", "set.sfv", "other.sfv" }).out);
+    const auto shown = lines(run({"--no-cache", "--tsv", "set.sfv", "other.sfv"}).out);
 
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(fields(shown[0])[1], "Error in file");
@@ -276,8 +276,8 @@ TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)
     std::u16string unitName(lineName.begin(), lineName.end());
     dir.Write("set.par", ParBuilder(1).Entry(unitName, digestOf(AbcMd5)).Bytes());
 
-    const CliResult text = run({ "--no-cache", "set.sfv", "set.par" });
-    const CliResult tsv = run({ "--no-cache", "--tsv", "set.sfv", "set.par" });
+    const CliResult text = run({"--no-cache", "set.sfv", "set.par"});
+    const CliResult tsv = run({"--no-cache", "--tsv", "set.sfv", "set.par"});
 
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.out.find('\x7f'), std::string::npos);
@@ -302,7 +302,7 @@ TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsS
     dir.Write("set.sfv",
         std::string("a.bin ") + TextCrc + "\nhuge.bin 00000000\nb.bin " + TextCrc + "\n");
 
-    CliProcess process({ "set.sfv" }, dir.Dir());
+    CliProcess process({"set.sfv"}, dir.Dir());
     // The cache gets its first name once a.bin is done; the run is then
     // reading huge.bin or about to.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -5,8 +5,8 @@
 #include "recordingview.h"
 #include "tempdir.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,7 +24,7 @@ class LoadTest : public ::testing::Test {
 protected:
     TempDir dir;
     RecordingView view;
-    Checker checker{view};
+    Checker checker {view};
 
     std::vector<Shown> rows() const
     {
@@ -35,7 +35,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LoadTest, SfvLinesAreCutByPositionFromTheEnd)
 {
@@ -50,14 +50,16 @@ TEST_F(LoadTest, SfvLinesAreCutByPositionFromTheEnd)
     } cases[] = {
         {"plain, lower-case CRC", "a.bin 0a1b2c3d", {"a.bin", "0A1B2C3D", "Unchecked", Unchecked}},
         {"blanks inside the name", "name with blanks.bin 00000000",
-         {"name with blanks.bin", "00000000", "Unchecked", Unchecked}},
+            {"name with blanks.bin", "00000000", "Unchecked", Unchecked}},
         {"tab as separator", "a.bin\t0a1b2c3d", {"a.bin", "0A1B2C3D", "Unchecked", Unchecked}},
-        {"leading blank kept", " lead.bin 12345678", {" lead.bin", "12345678", "Unchecked", Unchecked}},
+        {"leading blank kept", " lead.bin 12345678",
+            {" lead.bin", "12345678", "Unchecked", Unchecked}},
         {"two blanks: name keeps one", "two.bin  12345678",
-         {"two.bin ", "12345678", "Unchecked", Unchecked}},
+            {"two.bin ", "12345678", "Unchecked", Unchecked}},
         {"blank after CRC shifts the cut", "a.bin 0a1b2c3d ",
-         {"a.bin ", "A1B2C3D ", "File Not Found", Missing}},
-        {"blank then ';' is an entry", " ;x 12345678", {" ;x", "12345678", "File Not Found", Missing}},
+            {"a.bin ", "A1B2C3D ", "File Not Found", Missing}},
+        {"blank then ';' is an entry", " ;x 12345678",
+            {" ;x", "12345678", "File Not Found", Missing}},
         {"9 characters: empty name", "x12345678", {"", "12345678", "File Not Found", Missing}},
         {"1 to 8 characters: all CRC", "abc", {"", "ABC", "File Not Found", Missing}},
         {"a line of blanks is a row", "   ", {"", "   ", "File Not Found", Missing}},
@@ -73,8 +75,9 @@ TEST_F(LoadTest, SfvLinesAreCutByPositionFromTheEnd)
 TEST_F(LoadTest, SfvSkipsOnlyEmptyAndCommentLinesWhateverTheLineEnds)
 {
     for (const std::string end : {"\r\n", "\n", "\r"}) {
-        checker.Load(dir.Write("list.sfv", "; made by hand" + end + end + "a 11111111" + end + end
-                                               + "b 22222222" + end + ";c 33333333"));
+        checker.Load(dir.Write("list.sfv",
+            "; made by hand" + end + end + "a 11111111" + end + end + "b 22222222" + end
+                + ";c 33333333"));
         ASSERT_EQ(checker.Items.Count(), 2);
         EXPECT_EQ(checker.Items[0].Caption, "a");
         EXPECT_EQ(checker.Items[1].Caption, "b");
@@ -87,22 +90,23 @@ TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
     dir.Write("here.bin", "x");
     dir.Write("set.FAC", "cached.bin\r\n");
     dir.Write("CACHED.BIN", "x");
-    const std::string list =
-        dir.Write("set.sfv", "here.bin 00000000\r\ngone.bin 00000000\r\nCACHED.BIN 00000000\r\n");
+    const std::string list
+        = dir.Write("set.sfv", "here.bin 00000000\r\ngone.bin 00000000\r\nCACHED.BIN 00000000\r\n");
     checker.Load(list);
     EXPECT_EQ(checker.Mode, 0);
     EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
     EXPECT_EQ(checker.ListFile, list);
     EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
-    EXPECT_EQ(rows(), (std::vector<Shown>{{"here.bin", "00000000", "Unchecked", Unchecked},
-                                          {"gone.bin", "00000000", "File Not Found", Missing},
-                                          {"CACHED.BIN", "00000000", "FAC OK", OK}}));
+    EXPECT_EQ(rows(),
+        (std::vector<Shown> {{"here.bin", "00000000", "Unchecked", Unchecked},
+            {"gone.bin", "00000000", "File Not Found", Missing},
+            {"CACHED.BIN", "00000000", "FAC OK", OK}}));
     for (const auto& row : checker.Items.Rows()) {
         EXPECT_EQ(row.Actual, "?");
         EXPECT_EQ(row.Size, "?");
         EXPECT_EQ(row.Directory, dir.Dir());
     }
-    EXPECT_EQ(view.totals, (std::array<int, 4>{1, 0, 1, 1}));
+    EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 1, 1}));
 }
 
 TEST_F(LoadTest, SfvNamesUseBackslashFoldersAndKeepThemAsListed)
@@ -119,31 +123,41 @@ TEST_F(LoadTest, EmptyFilesAndTheBareParSignatureReadAsSfv)
     checker.Load(dir.Write("empty.sfv", ""));
     EXPECT_EQ(checker.Items.Count(), 0);
     EXPECT_EQ(view.caption, "QUORVIN: empty.sfv - CRC32 MODE");
-    EXPECT_EQ(view.totals, (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(view.totals, (std::array<int, 4> {0, 0, 0, 0}));
 
     checker.Load(dir.Write("eight.par", std::string("PAR\0\0\0\0\0", 8)));
     EXPECT_EQ(checker.Mode, 0);
-    EXPECT_EQ(rows(), (std::vector<Shown>{{"", "PAR", "File Not Found", Missing}}));
+    EXPECT_EQ(rows(), (std::vector<Shown> {{"", "PAR", "File Not Found", Missing}}));
 }
 
 TEST_F(LoadTest, ByteOrderMarksDoNotLeakIntoTheFirstRow)
 {
     dir.Write("a.bin", "x");
-    checker.Load(dir.Write("utf8.sfv", "\xEF\xBB\xBF" "a.bin 00000000\r\n"));
-    EXPECT_EQ(rows(), (std::vector<Shown>{{"a.bin", "00000000", "Unchecked", Unchecked}}));
-    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0.\0b\0i\0n\0 \0" "1\0" "2\0"
-                                                                      "3\0" "4\0" "5\0" "6\0" "7\0" "8\0",
-                                                                      28);
+    checker.Load(dir.Write("utf8.sfv",
+        "\xEF\xBB\xBF"
+        "a.bin 00000000\r\n"));
+    EXPECT_EQ(rows(), (std::vector<Shown> {{"a.bin", "00000000", "Unchecked", Unchecked}}));
+    const std::string utf16 = std::string("\xFF\xFE", 2)
+        + std::string("a\0.\0b\0i\0n\0 \0"
+                      "1\0"
+                      "2\0"
+                      "3\0"
+                      "4\0"
+                      "5\0"
+                      "6\0"
+                      "7\0"
+                      "8\0",
+            28);
     checker.Load(dir.Write("utf16.sfv", utf16));
-    EXPECT_EQ(rows(), (std::vector<Shown>{{"a.bin", "12345678", "Unchecked", Unchecked}}));
+    EXPECT_EQ(rows(), (std::vector<Shown> {{"a.bin", "12345678", "Unchecked", Unchecked}}));
 }
 
 TEST_F(LoadTest, RelativeListPathStaysRelative)
 {
     dir.Write("a.bin", "x");
     dir.Write("list.sfv", "a.bin 00000000\r\n");
-    const std::string relative =
-        std::filesystem::relative(dir.Path("list.sfv"), std::filesystem::current_path()).string();
+    const std::string relative
+        = std::filesystem::relative(dir.Path("list.sfv"), std::filesystem::current_path()).string();
     checker.Load(relative);
     EXPECT_EQ(checker.ListFile, relative);
     EXPECT_EQ(checker.FacFile(), relative.substr(0, relative.size() - 3) + "FAC");
@@ -163,7 +177,7 @@ TEST_F(LoadTest, UnreadableListLeavesEverythingAsItWas)
     } catch (const EFOpenError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
     }
-    EXPECT_THROW(checker.Load(dir.Dir()), EFOpenError);  // a folder is no list
+    EXPECT_THROW(checker.Load(dir.Dir()), EFOpenError); // a folder is no list
     EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
     EXPECT_EQ(checker.ListFile, list);
     EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
@@ -175,39 +189,38 @@ TEST_F(LoadTest, ParEntriesBecomeRowsExpectingTheirMd5)
 {
     dir.Write("one.bin", "1");
     const auto digest = ParBuilder::Md5Of("1");
-    const std::string par = ParBuilder((std::uint64_t(1) << 32) + 2)  // high bits never count
+    const std::string par = ParBuilder((std::uint64_t(1) << 32) + 2) // high bits never count
                                 .Entry(u"one.bin", digest)
-                                .Entry(u"\u0141x", digest)  // only the low byte of a unit stays
+                                .Entry(u"\u0141x", digest) // only the low byte of a unit stays
                                 .Raw("parity data that is never read")
                                 .Bytes();
     checker.Load(dir.Write("set.par", par));
     EXPECT_EQ(checker.Mode, 1);
     EXPECT_EQ(view.caption, "QUORVIN: set.par - MD5 MODE");
     EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
-    EXPECT_EQ(rows(), (std::vector<Shown>{{"one.bin", "C4CA4238A0B923820DCC509A6F75849B", "Unchecked",
-                                           Unchecked},
-                                          {"Ax", "C4CA4238A0B923820DCC509A6F75849B",
-                                           "File Not Found", Missing}}));
+    EXPECT_EQ(rows(),
+        (std::vector<Shown> {
+            {"one.bin", "C4CA4238A0B923820DCC509A6F75849B", "Unchecked", Unchecked},
+            {"Ax", "C4CA4238A0B923820DCC509A6F75849B", "File Not Found", Missing}}));
 }
 
 TEST_F(LoadTest, ParEntrySizesDecideWhereTheNextEntryStarts)
 {
-    const TMD5Digest zero{};
+    const TMD5Digest zero {};
     const struct {
         const char* what;
         std::string bytes;
         std::vector<std::string> names;
     } cases[] = {
         {"size 56: empty name, next entry right behind",
-         ParBuilder(2).Entry(u"", zero).Entry(u"b", zero).Bytes(), {"", "b"}},
+            ParBuilder(2).Entry(u"", zero).Entry(u"b", zero).Bytes(), {"", "b"}},
         {"odd size: last byte left for the next entry",
-         ParBuilder(1).Entry(u"ab", zero, 56 + 3).Bytes(), {"a"}},
-        {"negative size reads no name",
-         ParBuilder(1).Entry(u"", zero, 0xFFFFFFF0).Bytes(), {""}},
+            ParBuilder(1).Entry(u"ab", zero, 56 + 3).Bytes(), {"a"}},
+        {"negative size reads no name", ParBuilder(1).Entry(u"", zero, 0xFFFFFFF0).Bytes(), {""}},
         {"count 0", ParBuilder(0).Entry(u"a", zero).Bytes(), {}},
         {"negative count", ParBuilder(0xFFFFFFFF).Entry(u"a", zero).Bytes(), {}},
         {"name with NUL unit", ParBuilder(1).Entry(std::u16string(u"a\u0100b"), zero).Bytes(),
-         {std::string("a\0b", 3)}},
+            {std::string("a\0b", 3)}},
     };
     for (const auto& c : cases) {
         checker.Load(dir.Write("set.par", c.bytes));
@@ -220,7 +233,7 @@ TEST_F(LoadTest, ParEntrySizesDecideWhereTheNextEntryStarts)
 
 TEST_F(LoadTest, ParFileCutShortGivesOnlyTheEntriesItHoldsWhole)
 {
-    const TMD5Digest zero{};
+    const TMD5Digest zero {};
     const std::string whole = ParBuilder(2).Entry(u"a", zero).Entry(u"bb", zero).Bytes();
     const struct {
         const char* what;
@@ -244,7 +257,7 @@ TEST_F(LoadTest, SfvAndParOfOneNameShareTheCache)
 {
     dir.Write("a.bin", "x");
     dir.Write("set.FAC", "a.bin\r\n");
-    checker.Load(dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", TMD5Digest{}).Bytes()));
+    checker.Load(dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", TMD5Digest {}).Bytes()));
     EXPECT_EQ(rows()[0].info, "FAC OK");
     checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
     EXPECT_EQ(rows()[0].info, "FAC OK");

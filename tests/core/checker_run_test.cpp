@@ -5,8 +5,8 @@
 #include "recordingview.h"
 #include "tempdir.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 
 namespace {
@@ -15,7 +15,8 @@ namespace {
 class FailingFile final : public InputFile {
 public:
     FailingFile(const std::string& path, const std::string& shown, int failAfter)
-        : InputFile(path, shown), left_(failAfter)
+        : InputFile(path, shown)
+        , left_(failAfter)
     {
     }
     std::int64_t Read(std::uint8_t* buffer, std::int64_t count) override
@@ -35,8 +36,7 @@ public:
     int failReadAfter = -1;
 
 protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path,
-                                        const std::string& shown) override
+    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
     {
         if (failOpen)
             throw EFOpenError(shown);
@@ -61,20 +61,21 @@ protected:
 
     TempDir dir;
     RecordingView view;
-    SeamChecker checker{view};
+    SeamChecker checker {view};
 
     const CheckRow& row(int i) const { return checker.Items[i]; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
 {
     dir.Write("good.txt", "123456789");
     dir.Write("bad.txt", "abc");
     dir.Write("empty.txt", "");
-    checker.Load(dir.Write("set.sfv", "good.txt cbf43926\r\nbad.txt 00000000\r\n"
-                                      "gone.txt 00000000\r\nempty.txt 00000000\r\n"));
+    checker.Load(dir.Write("set.sfv",
+        "good.txt cbf43926\r\nbad.txt 00000000\r\n"
+        "gone.txt 00000000\r\nempty.txt 00000000\r\n"));
     checker.Checkit();
 
     EXPECT_EQ(row(0).Actual, "CBF43926");
@@ -88,7 +89,7 @@ TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
     EXPECT_EQ(row(2).Actual, "?");
     EXPECT_EQ(row(3).Size, "0");
     EXPECT_EQ(row(3).State, OK);
-    EXPECT_EQ(view.totals, (std::array<int, 4>{2, 1, 1, 0}));
+    EXPECT_EQ(view.totals, (std::array<int, 4> {2, 1, 1, 0}));
     EXPECT_TRUE(checker.Stopped);
     EXPECT_FALSE(checker.RunActive());
     EXPECT_TRUE(std::regex_match(view.elapsed, std::regex("Done in \\d{4}\\.\\d{3} Seconds")));
@@ -99,7 +100,7 @@ TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
     checker.Checkit();
     EXPECT_EQ(row(0).Info, "FAC OK");
     EXPECT_EQ(row(1).State, NotOK);
-    EXPECT_EQ(view.progress.size(), 2u);  // bad.txt: its start and its one block
+    EXPECT_EQ(view.progress.size(), 2u); // bad.txt: its start and its one block
 }
 
 TEST_F(RunTest, Md5ModeVerifiesParEntries)
@@ -107,10 +108,11 @@ TEST_F(RunTest, Md5ModeVerifiesParEntries)
     const std::string content = pattern(100000);
     dir.Write("data.bin", content);
     dir.Write("other.bin", "changed");
-    checker.Load(dir.Write("set.par", ParBuilder(2)
-                                          .Entry(u"data.bin", ParBuilder::Md5Of(content))
-                                          .Entry(u"other.bin", ParBuilder::Md5Of("original"))
-                                          .Bytes()));
+    checker.Load(dir.Write("set.par",
+        ParBuilder(2)
+            .Entry(u"data.bin", ParBuilder::Md5Of(content))
+            .Entry(u"other.bin", ParBuilder::Md5Of("original"))
+            .Bytes()));
     checker.Checkit();
     EXPECT_EQ(row(0).State, OK);
     EXPECT_EQ(row(0).Actual, row(0).Expected);
@@ -131,14 +133,14 @@ TEST_F(RunTest, FilesAreReadInBlocksOf32768Bytes)
         {32769, {{0, 32769, 0}, {0, 32769, 32768}, {0, 32769, 32769}}, 3},
     };
     for (const auto& c : cases) {
-        const std::string name = "f" + std::to_string(c.size);  // the cache must not know it
+        const std::string name = "f" + std::to_string(c.size); // the cache must not know it
         dir.Write(name, pattern(c.size));
         checker.Load(dir.Write("set.sfv", name + " 00000000\r\n"));
         view.progress.clear();
         view.messages = 0;
         checker.Checkit();
         EXPECT_EQ(view.progress, c.progress) << c.size;
-        EXPECT_EQ(view.messages, c.messages) << c.size;  // each block, then the row
+        EXPECT_EQ(view.messages, c.messages) << c.size; // each block, then the row
         EXPECT_EQ(row(0).Size, std::to_string(c.size));
     }
 }
@@ -151,7 +153,7 @@ TEST_F(RunTest, YieldsByTimeNotByBlock)
     view.messages = 0;
     checker.Checkit();
     EXPECT_EQ(view.messages, 0);
-    EXPECT_EQ(view.progress.size(), 6u);  // the front end still hears of every block
+    EXPECT_EQ(view.progress.size(), 6u); // the front end still hears of every block
     EXPECT_EQ(row(0).State, NotOK);
     EXPECT_EQ(view.elapsed.rfind("Done in ", 0), 0u);
 }
@@ -162,7 +164,7 @@ TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
     dir.Write("next.bin", "x");
     checker.Load(dir.Write("set.sfv", "big.bin 00000000\r\nnext.bin 00000000\r\n"));
     view.onMessages = [&] {
-        if (view.progress.size() == 3)  // two blocks read
+        if (view.progress.size() == 3) // two blocks read
             checker.Stopped = true;
     };
     checker.Checkit();
@@ -170,13 +172,13 @@ TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
     EXPECT_EQ(row(0).Size, "?");
     EXPECT_EQ(row(0).State, Unchecked);
     EXPECT_EQ(row(0).Indent, 0);
-    EXPECT_EQ(row(1).State, Unchecked);  // never reached
+    EXPECT_EQ(row(1).State, Unchecked); // never reached
     EXPECT_EQ(view.elapsed, "");
     EXPECT_TRUE(checker.Stopped);
     EXPECT_FALSE(checker.RunActive());
 
     view.onMessages = nullptr;
-    checker.Checkit();  // starts again at the top
+    checker.Checkit(); // starts again at the top
     EXPECT_EQ(row(0).State, NotOK);
     EXPECT_EQ(row(1).State, NotOK);
 }
@@ -190,7 +192,7 @@ TEST_F(RunTest, NoSecondRunOrLoadWhileARunIsActive)
     view.onMessages = [&] {
         if (nested++ > 0)
             return;
-        checker.Stopped = true;  // stopping: the run has not returned yet
+        checker.Stopped = true; // stopping: the run has not returned yet
         checker.Checkit();
         checker.Load(dir.Write("other.sfv", "x 00000000\r\ny 00000000\r\n"));
     };
@@ -208,7 +210,7 @@ TEST_F(RunTest, OpenAndReadFailuresShowInTheRowAndTheRunGoesOn)
     checker.failOpen = true;
     checker.Checkit();
     EXPECT_EQ(row(0).Actual, "Error : Cannot open file " + dir.Path("a.bin"));
-    EXPECT_EQ(row(0).State, Unchecked);  // until its next refresh
+    EXPECT_EQ(row(0).State, Unchecked); // until its next refresh
     EXPECT_EQ(row(0).Info, "Unchecked");
     EXPECT_FALSE(view.elapsed.empty());
 
@@ -216,7 +218,7 @@ TEST_F(RunTest, OpenAndReadFailuresShowInTheRowAndTheRunGoesOn)
     checker.failReadAfter = 1;
     checker.Checkit();
     EXPECT_EQ(row(0).Actual, "Error : Cannot read file " + dir.Path("a.bin"));
-    EXPECT_EQ(row(1).State, OK);  // one read was enough for it
+    EXPECT_EQ(row(1).State, OK); // one read was enough for it
     checker.UpdateItem(0);
     EXPECT_EQ(row(0).State, NotOK);
     EXPECT_EQ(row(0).Info, "Error in file");
@@ -254,7 +256,7 @@ TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
     dir.Write("b.txt", "123456789");
     checker.Load(dir.Write("set.sfv", "a.txt CBF43926\r\nb.txt CBF43926\r\n"));
     checker.Checkit();
-    checker.MarkUnchecked();  // nothing selected: nothing changes
+    checker.MarkUnchecked(); // nothing selected: nothing changes
     EXPECT_EQ(row(0).State, OK);
 
     checker.Items.Selected = 0;
@@ -263,7 +265,7 @@ TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
     EXPECT_EQ(row(0).Info, "Unchecked");
     EXPECT_EQ(row(0).Actual, "?");
     EXPECT_EQ(row(0).Size, "9");
-    EXPECT_EQ(view.totals, (std::array<int, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 0, 1}));
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "b.txt\r\n");
 
     std::filesystem::remove(dir.Path("b.txt"));
@@ -278,12 +280,12 @@ TEST_F(RunTest, CountsFollowEveryChangeOfState)
     dir.Write("a.txt", "123456789");
     checker.Load(dir.Write("set.sfv", "a.txt CBF43926\r\na.txt 00000000\r\nb 0\r\n"));
     checker.Checkit();
-    std::array<int, 4> recount{};
+    std::array<int, 4> recount {};
     for (const auto& r : checker.Items.Rows())
         ++recount[r.State];
-    EXPECT_EQ(recount, (std::array<int, 4>{0, 2, 0, 1}));  // the cache makes row 1 good too
-    EXPECT_EQ(view.totals, (std::array<int, 4>{recount[OK], recount[NotOK], recount[Missing],
-                                               recount[Unchecked]}));
+    EXPECT_EQ(recount, (std::array<int, 4> {0, 2, 0, 1})); // the cache makes row 1 good too
+    EXPECT_EQ(view.totals,
+        (std::array<int, 4> {recount[OK], recount[NotOK], recount[Missing], recount[Unchecked]}));
 }
 
 TEST_F(RunTest, ErrorFromTheFrontEndEndsTheRunCleanly)

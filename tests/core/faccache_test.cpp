@@ -2,8 +2,8 @@
 
 #include "tempdir.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 TEST(FacCache, PathReplacesTheTextAfterTheLastDot)
 {
@@ -50,7 +50,7 @@ TEST_F(FacCacheTest, NamesMatchWithOnlyAToZFolded)
     dir.Write("set.FAC", "Movie.R00\r\n\xC3\xA9t\xC3\xA9.bin\r\n");
     EXPECT_TRUE(cache.InFac("movie.r00"));
     EXPECT_TRUE(cache.InFac("MOVIE.R00"));
-    EXPECT_FALSE(cache.InFac("\xC3\x89T\xC3\x89.BIN"));  // accented letters are not folded
+    EXPECT_FALSE(cache.InFac("\xC3\x89T\xC3\x89.BIN")); // accented letters are not folded
     cache.AddToFac("MOVIE.r00");
     EXPECT_EQ(bytes(), "Movie.R00\r\n\xC3\xA9t\xC3\xA9.bin\r\n");
 }
@@ -91,7 +91,7 @@ TEST_F(FacCacheTest, EditsByAnotherProgramAreSeen)
 {
     cache.AddToFac("a");
     EXPECT_TRUE(cache.InFac("a"));
-    dir.Write("set.FAC", "b\r\n");  // a new file: another identity
+    dir.Write("set.FAC", "b\r\n"); // a new file: another identity
     EXPECT_FALSE(cache.InFac("a"));
     EXPECT_TRUE(cache.InFac("b"));
     cache.AddToFac("c");
@@ -101,7 +101,8 @@ TEST_F(FacCacheTest, EditsByAnotherProgramAreSeen)
 TEST_F(FacCacheTest, NamesThatCannotBeReadBackAreNeverWritten)
 {
     cache.AddToFac("ok");
-    for (const std::string& name : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)})
+    for (const std::string& name :
+        {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)})
         cache.AddToFac(name);
     EXPECT_EQ(bytes(), "ok\r\n");
 }
@@ -183,6 +184,6 @@ TEST(FacCacheFaults, FailedRenameLeavesNoTemporaryFile)
     EXPECT_FALSE(cache.InFac("a"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path("set.FAC")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Dir()),
-                            std::filesystem::directory_iterator()),
-              1);
+                  std::filesystem::directory_iterator()),
+        1);
 }

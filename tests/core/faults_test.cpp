@@ -5,8 +5,8 @@
 #include "recordingview.h"
 #include "tempdir.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -42,11 +42,11 @@ protected:
 
     TempDir dir;
     RecordingView view;
-    Checker checker{view};
+    Checker checker {view};
     const CheckRow& row(int i) const { return checker.Items[i]; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FaultTest, FileCutShortOrGrowingWhileReadIsNeverGood)
 {
@@ -59,12 +59,12 @@ TEST_F(FaultTest, FileCutShortOrGrowingWhileReadIsNeverGood)
         std::string crcOfFile;
     } cases[] = {
         {"cut short behind the read position",
-         [](const std::string& p) { fs::resize_file(p, 40000); }, "40000",
-         crcOf(std::string(40000, 'q'), view, dir)},
+            [](const std::string& p) { fs::resize_file(p, 40000); }, "40000",
+            crcOf(std::string(40000, 'q'), view, dir)},
         {"cut short before the read position",
-         [](const std::string& p) { fs::resize_file(p, 1000); }, "1000", ""},
-        {"grown", [](const std::string& p) { std::ofstream(p, std::ios::app) << "tail"; },
-         "100004", crcOf(whole + "tail", view, dir)},
+            [](const std::string& p) { fs::resize_file(p, 1000); }, "1000", ""},
+        {"grown", [](const std::string& p) { std::ofstream(p, std::ios::app) << "tail"; }, "100004",
+            crcOf(whole + "tail", view, dir)},
     };
     for (const auto& c : cases) {
         const std::string path = dir.Write("f.bin", whole);
@@ -114,14 +114,14 @@ TEST_F(FaultTest, FileVanishingBetweenRefreshAndOpenShowsTheOpenError)
 TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
 {
     dir.Write("a.txt", "123456789");
-    fs::create_directory(dir.Path("set.FAC"));  // no cache file can take its place
+    fs::create_directory(dir.Path("set.FAC")); // no cache file can take its place
     const std::string list = dir.Write("set.sfv", "a.txt CBF43926\r\n");
     checker.Load(list);
     checker.Checkit();
     EXPECT_EQ(row(0).State, OK);
     EXPECT_EQ(row(0).Info, "File OK");
     checker.Load(list);
-    EXPECT_EQ(row(0).State, Unchecked);  // nothing was remembered
+    EXPECT_EQ(row(0).State, Unchecked); // nothing was remembered
     EXPECT_TRUE(fs::is_empty(dir.Path("set.FAC")));
 }
 
@@ -134,7 +134,7 @@ protected:
 TEST(CacheFaults, CrashBeforeTheRenameLeavesTheOldCache)
 {
     TempDir dir;
-    const std::string path = dir.Write("set.FAC", "a\nb\n");  // not our form: a rewrite
+    const std::string path = dir.Write("set.FAC", "a\nb\n"); // not our form: a rewrite
     CrashBeforeRename cache;
     cache.SetPath(path);
     cache.AddToFac("c");
@@ -150,8 +150,8 @@ TEST(CacheFaults, HugeCacheWithLongLinesAndNulLoads)
     std::string bytes;
     bytes.reserve(50u << 20);
     for (int i = 0; bytes.size() < (40u << 20); ++i)
-        bytes += "name" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7) * 100000, 'x')
-                 + "\r\n";
+        bytes += "name" + std::to_string(i)
+            + std::string(static_cast<std::size_t>(i % 7) * 100000, 'x') + "\r\n";
     bytes += "last before nul\r\n";
     bytes += std::string("\0hidden\r\n", 9);
     bytes.resize(50u << 20, 'y');
@@ -170,15 +170,16 @@ TEST_F(FaultTest, LongLinesAndEscapingNamesAreReadWhereTheyPoint)
     dir.Write("sub/C:/drive.txt", "123456789");
     dir.Write("sub/abs.txt", "123456789");
     const std::string longName(10u << 20, 'n');
-    checker.Load(dir.Write("sub/set.sfv", "..\\outside.txt CBF43926\r\n"
-                                          "C:\\drive.txt CBF43926\r\n"
-                                          "/abs.txt CBF43926\r\n"
-                                          + longName + " CBF43926\r\n"));
+    checker.Load(dir.Write("sub/set.sfv",
+        "..\\outside.txt CBF43926\r\n"
+        "C:\\drive.txt CBF43926\r\n"
+        "/abs.txt CBF43926\r\n"
+            + longName + " CBF43926\r\n"));
     ASSERT_EQ(checker.Items.Count(), 4);
     checker.Checkit();
     EXPECT_EQ(row(0).State, OK);
     EXPECT_EQ(row(1).State, OK);
-    EXPECT_EQ(row(2).State, OK);  // joined to the list's folder, not the root
+    EXPECT_EQ(row(2).State, OK); // joined to the list's folder, not the root
     EXPECT_EQ(row(3).Caption.size(), longName.size());
     EXPECT_EQ(row(3).State, Missing);
     // Nothing but the cache was written.
@@ -187,8 +188,9 @@ TEST_F(FaultTest, LongLinesAndEscapingNamesAreReadWhereTheyPoint)
         if (entry.is_regular_file())
             written.push_back(fs::relative(entry.path(), dir.Dir()).string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"outside.txt", "sub/C:/drive.txt", "sub/abs.txt",
-                                                 "sub/set.FAC", "sub/set.sfv"}));
-    EXPECT_EQ(TempDir::Read(dir.Path("sub/set.FAC")),
-              "..\\outside.txt\r\nC:\\drive.txt\r\n/abs.txt\r\n");
+    EXPECT_EQ(written,
+        (std::vector<std::string> {
+            "outside.txt", "sub/C:/drive.txt", "sub/abs.txt", "sub/set.FAC", "sub/set.sfv"}));
+    EXPECT_EQ(
+        TempDir::Read(dir.Path("sub/set.FAC")), "..\\outside.txt\r\nC:\\drive.txt\r\n/abs.txt\r\n");
 }

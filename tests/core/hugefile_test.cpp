@@ -6,25 +6,27 @@
 #include "recordingview.h"
 #include "tempdir.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 TEST(HugeFile, FiveGibibytesAreReadToTheEndInBothModes)
 {
     constexpr std::int64_t size = 5LL << 30;
     TempDir dir;
     const std::string path = dir.Path("huge.bin");
-    { std::ofstream(path, std::ios::binary); }
+    {
+        std::ofstream(path, std::ios::binary);
+    }
     std::filesystem::resize_file(path, size);
 
     RecordingView view;
     Checker checker(view);
-    TMD5Digest md5{};
+    TMD5Digest md5 {};
     const std::string md5Hex = "ec4bcc8776ea04479b786e063a9ace45";
     for (std::size_t i = 0; i < md5.size(); ++i)
         md5[i] = static_cast<std::uint8_t>(std::stoi(md5Hex.substr(2 * i, 2), nullptr, 16));
     const std::string lists[] = {dir.Write("huge.sfv", "huge.bin 193838c3\r\n"),
-                                 dir.Write("huge.par", ParBuilder(1).Entry(u"huge.bin", md5).Bytes())};
+        dir.Write("huge.par", ParBuilder(1).Entry(u"huge.bin", md5).Bytes())};
     for (const auto& list : lists) {
         std::filesystem::remove(dir.Path("huge.FAC"));
         checker.Load(list);
@@ -34,7 +36,7 @@ TEST(HugeFile, FiveGibibytesAreReadToTheEndInBothModes)
         EXPECT_EQ(checker.Items[0].State, OK) << list;
         EXPECT_EQ(checker.Items[0].Info, "File OK") << list;
         ASSERT_FALSE(view.progress.empty());
-        EXPECT_EQ(view.progress.front(), (std::array<std::int64_t, 3>{0, size, 0}));
-        EXPECT_EQ(view.progress.back(), (std::array<std::int64_t, 3>{0, size, size}));
+        EXPECT_EQ(view.progress.front(), (std::array<std::int64_t, 3> {0, size, 0}));
+        EXPECT_EQ(view.progress.back(), (std::array<std::int64_t, 3> {0, size, size}));
     }
 }

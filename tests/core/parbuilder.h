@@ -12,12 +12,12 @@ public:
     explicit ParBuilder(std::uint64_t count)
     {
         bytes_.assign("PAR\0\0\0\0\0", 8);
-        put64(0x00010000);             // version
-        bytes_.append(32, '\x5A');     // control and set hashes
-        put64(0);                      // volume number
+        put64(0x00010000); // version
+        bytes_.append(32, '\x5A'); // control and set hashes
+        put64(0); // volume number
         put64(count);
-        put64(96);                     // file list offset
-        bytes_.append(24, '\0');       // file list size, data offset and size
+        put64(96); // file list offset
+        bytes_.append(24, '\0'); // file list size, data offset and size
     }
 
     static TMD5Digest Md5Of(const std::string& content)
@@ -33,12 +33,12 @@ public:
 
     // An entry whose name is given as UTF-16 units; entrySize defaults to
     // 56 plus the name's bytes.
-    ParBuilder& Entry(const std::u16string& name, const TMD5Digest& digest,
-                      std::int64_t entrySize = -1)
+    ParBuilder& Entry(
+        const std::u16string& name, const TMD5Digest& digest, std::int64_t entrySize = -1)
     {
         put64(static_cast<std::uint64_t>(entrySize >= 0 ? entrySize : 56 + 2 * name.size()));
-        put64(0xFFFFFFFF);  // status flags never matter
-        put64(12345);       // file size is not used
+        put64(0xFFFFFFFF); // status flags never matter
+        put64(12345); // file size is not used
         bytes_.append(reinterpret_cast<const char*>(digest.data()), digest.size());
         bytes_.append(16, '\0');
         for (const char16_t unit : name) {

@@ -2,8 +2,8 @@
 
 #include "tempdir.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 TEST(Paths, DirectoryEndsAtTheLastSlashOrBackslash)
 {
@@ -29,7 +29,7 @@ TEST(Paths, ListedNameReadsBackslashAsFolderSeparator)
 {
     EXPECT_EQ(paths::ListedFilePath("/dl/", "cd1\\a b.r00"), "/dl/cd1/a b.r00");
     EXPECT_EQ(paths::ListedFilePath("", "x"), "x");
-    EXPECT_EQ(paths::ListedFilePath("a\\", "x"), "a\\x");  // the list's own path is kept
+    EXPECT_EQ(paths::ListedFilePath("a\\", "x"), "a\\x"); // the list's own path is kept
 }
 
 TEST(Paths, FileExistsOnlyForFilesThatAreNotFolders)

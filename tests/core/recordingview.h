@@ -12,14 +12,13 @@ class RecordingView final : public CheckView {
 public:
     void CaptionChanged(const std::string& text) override { caption = text; }
     void RowsResetting() override { ++resets; }
-    void RowsReset() override {}
-    void RowChanged(int) override {}
+    void RowsReset() override { }
+    void RowChanged(int) override { }
     void TotalsChanged(int ok, int notOk, int missing, int left) override
     {
         totals = {ok, notOk, missing, left};
     }
-    void ProgressChanged(std::int64_t minimum, std::int64_t maximum,
-                         std::int64_t position) override
+    void ProgressChanged(std::int64_t minimum, std::int64_t maximum, std::int64_t position) override
     {
         progress.push_back({minimum, maximum, position});
     }
@@ -35,9 +34,9 @@ public:
 
     std::string caption = "QUORVIN";
     int resets = 0;
-    std::array<int, 4> totals{-1, -1, -1, -1};  // OK, not OK, missing, left
+    std::array<int, 4> totals {-1, -1, -1, -1}; // OK, not OK, missing, left
     std::vector<std::array<std::int64_t, 3>> progress;
-    std::vector<int> scrolls;  // 0: to the top, 1: one row down
+    std::vector<int> scrolls; // 0: to the top, 1: one row down
     std::string elapsed;
     int messages = 0;
     std::function<void()> onMessages;

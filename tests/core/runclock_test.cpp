@@ -29,5 +29,5 @@ TEST(RunClock, TimeOfDayIsWithinOneDay)
 {
     const auto ms = TimeOfDayMs();
     EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 24 * 3600000 + 1000);  // a leap second may add one
+    EXPECT_LT(ms, 24 * 3600000 + 1000); // a leap second may add one
 }

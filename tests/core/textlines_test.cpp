@@ -41,8 +41,15 @@ TEST(TextLines, ByteOrderMarkIsHonouredAndEverythingElseKept)
         const char* what;
         std::string bytes, text;
     } cases[] = {
-        {"UTF-8 mark skipped", "\xEF\xBB\xBF" "a b", "a b"},
-        {"UTF-16 LE decoded", std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10), "a\xC3\xA9\r\n"},
+        {"UTF-8 mark skipped",
+            "\xEF\xBB\xBF"
+            "a b",
+            "a b"},
+        {"UTF-16 LE decoded",
+            std::string("\xFF\xFE"
+                        "a\0\xE9\0\r\0\n\0",
+                10),
+            "a\xC3\xA9\r\n"},
         {"UTF-16 BE decoded", std::string("\xFE\xFF\0a\x20\xAC", 6), "a\xE2\x82\xAC"},
         {"UTF-16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
         {"no mark: bytes stay, invalid UTF-8 too", "\xE9t\xE9\x00x", "\xE9t\xE9\x00x"},

@@ -27,8 +27,8 @@ TEST(CRC32Table, KnownEntries)
     const struct {
         int index;
         std::uint32_t value;
-    } cases[] = {
-        {0, 0x00000000}, {1, 0x77073096}, {2, 0xEE0E612C}, {3, 0x990951BA}, {255, 0x2D02EF8D}};
+    } cases[]
+        = {{0, 0x00000000}, {1, 0x77073096}, {2, 0xEE0E612C}, {3, 0x990951BA}, {255, 0x2D02EF8D}};
     for (const auto& c : cases)
         EXPECT_EQ(CRC32Table[c.index], c.value) << "entry " << c.index;
 }
@@ -45,10 +45,8 @@ TEST(CRC32, CheckValues)
     const struct {
         std::string text;
         std::uint32_t crc;
-    } cases[] = {{"", 0x00000000},
-                 {"123456789", 0xCBF43926},
-                 {std::string(1, '\0'), 0xD202EF8D},
-                 {"abc", 0x352441C2}};
+    } cases[] = {{"", 0x00000000}, {"123456789", 0xCBF43926}, {std::string(1, '\0'), 0xD202EF8D},
+        {"abc", 0x352441C2}};
     for (const auto& c : cases) {
         SCOPED_TRACE("input \"" + c.text + "\" of length " + std::to_string(c.text.size()));
         const auto* data = Bytes(c.text);
@@ -135,6 +133,6 @@ const Routine kRoutines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Digest, CRC32Routine, testing::ValuesIn(kRoutines),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -1,6 +1,6 @@
+#include "digest/intoverflow.h"
 #include "digest/md5.h"
 #include "digest/md5_impl.h"
-#include "digest/intoverflow.h"
 #include "digest/rangeerror.h"
 #include "testdata.h"
 
@@ -26,7 +26,9 @@ struct Fields {
     std::int64_t bitCount;
 
     explicit Fields(const TMD5& m)
-        : finalized(m.Finalized), blockFill(m.BlockFill), bitCount(m.BitCount)
+        : finalized(m.Finalized)
+        , blockFill(m.BlockFill)
+        , bitCount(m.BitCount)
     {
         std::memcpy(digest.data(), m.Digest, sizeof m.Digest);
         std::memcpy(state.data(), m.State, sizeof m.State);
@@ -57,8 +59,7 @@ std::string Repeat(const std::string& text, int times)
     return result;
 }
 
-template <typename Error>
-void ExpectError(const std::function<void()>& action, const char* text)
+template <typename Error> void ExpectError(const std::function<void()>& action, const char* text)
 {
     try {
         action();
@@ -86,8 +87,8 @@ TEST(MD5, InitSetsEveryField)
     const std::uint32_t initial[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
     EXPECT_TRUE(std::equal(std::begin(initial), std::end(initial), md5.State));
     EXPECT_TRUE(std::equal(std::begin(initial), std::end(initial), md5.Digest));
-    EXPECT_TRUE(std::all_of(std::begin(md5.Block), std::end(md5.Block),
-                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(
+        std::begin(md5.Block), std::end(md5.Block), [](std::uint8_t b) { return b == 0; }));
     EXPECT_EQ(md5.BlockFill, 0);
     EXPECT_EQ(md5.BitCount, 0);
     EXPECT_FALSE(md5.Finalized);
@@ -106,7 +107,7 @@ TEST(MD5, KnownDigests)
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
+            "d174ab98d277d9f5a5611c2c9f419d9f"},
         {Repeat("1234567890", 8), "57edf4a22be3c955ac49da2e2107b67a"},
         // Lengths around the padding boundaries (56 bytes leave no room for the length).
         {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},
@@ -121,8 +122,8 @@ TEST(MD5, KnownDigests)
 }
 
 // Feeds data in pieces whose sizes come from nextPiece(remaining).
-std::string HexInPieces(const std::vector<std::uint8_t>& data,
-                        const std::function<std::size_t(std::size_t)>& nextPiece)
+std::string HexInPieces(
+    const std::vector<std::uint8_t>& data, const std::function<std::size_t(std::size_t)>& nextPiece)
 {
     TMD5 md5;
     md5.Init();
@@ -145,17 +146,17 @@ TEST(MD5, SplitInvariance)
         std::function<std::size_t(std::size_t)> nextPiece;
     } cases[] = {
         {"all at once", [](std::size_t rest) { return rest; }},
-        {"1-byte pieces", [](std::size_t) { return std::size_t{1}; }},
-        {"32768-byte pieces", [](std::size_t) { return std::size_t{32768}; }},
+        {"1-byte pieces", [](std::size_t) { return std::size_t {1}; }},
+        {"32768-byte pieces", [](std::size_t) { return std::size_t {32768}; }},
         {"63, 65 and 1 bytes in turn",
-         [&turn](std::size_t) {
-             constexpr std::size_t sizes[] = {63, 65, 1};
-             return sizes[turn++ % 3];
-         }},
+            [&turn](std::size_t) {
+                constexpr std::size_t sizes[] = {63, 65, 1};
+                return sizes[turn++ % 3];
+            }},
         {"random pieces",
-         [&random](std::size_t) {
-             return std::uniform_int_distribution<std::size_t>(0, 5000)(random);
-         }},
+            [&random](std::size_t) {
+                return std::uniform_int_distribution<std::size_t>(0, 5000)(random);
+            }},
     };
     // The reference digest comes from an independent tool.
     const auto data = XorshiftBytes(kReferenceSize);
@@ -167,8 +168,8 @@ TEST(MD5, DirectBlocksLeaveTheSameFieldsAsCopying)
 {
     const auto data = XorshiftBytes(1000, 99);
     const struct {
-        std::int32_t before;  // bytes fed one at a time first
-        std::int32_t length;  // then fed in a single call
+        std::int32_t before; // bytes fed one at a time first
+        std::int32_t length; // then fed in a single call
     } cases[] = {{0, 64}, {0, 640}, {0, 659}, {10, 700}, {64, 128}, {0, 63}};
     for (const auto& c : cases) {
         TMD5 oneByOne;
@@ -304,8 +305,8 @@ TEST(MD5, DigestByteIndexes)
     TMD5 md5;
     md5.Init();
     md5.Update("abc", 3);
-    const std::uint8_t abc[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
-                                  0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+    const std::uint8_t abc[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f,
+        0x7d, 0x28, 0xe1, 0x7f, 0x72};
     const TMD5Digest raw = CountingBytes();
     for (std::int32_t i = 0; i < 16; ++i) {
         EXPECT_EQ(DigestByte(md5, i), abc[i]) << "index " << i;
@@ -316,11 +317,11 @@ TEST(MD5, DigestByteIndexes)
         EXPECT_EQ(RawDigestByte(raw, index), 0) << "index " << index;
     }
     for (const std::int32_t index :
-         {16, 17, 100, -4, -8, std::numeric_limits<std::int32_t>::min()}) {
+        {16, 17, 100, -4, -8, std::numeric_limits<std::int32_t>::min()}) {
         SCOPED_TRACE("index " + std::to_string(index));
         ExpectError<ERangeError>([&] { DigestByte(md5, index); }, "Range check error");
         ExpectError<ERangeError>([&] { RawDigestByte(raw, index); }, "Range check error");
     }
 }
 
-}  // namespace
+} // namespace

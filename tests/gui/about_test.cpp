@@ -64,19 +64,20 @@ TEST_F(AboutWindow, Labels_atTheirPlaces)
         const char* caption; // nullptr: the implementer's text, just not empty
     };
     const Placed placed[] = {
-        { about->Label1, { 88, 16 }, nullptr },
-        { about->Label2, { 48, 48 }, "HomePage" },
-        { about->URLLabel1, { 40, 64 }, nullptr },
-        { about->Label3, { 208, 48 }, "Email" },
-        { about->URLLabel2, { 168, 64 }, nullptr },
-        { about->URLLabel3, { 168, 80 }, nullptr },
+        {about->Label1, {88, 16}, nullptr},
+        {about->Label2, {48, 48}, "HomePage"},
+        {about->URLLabel1, {40, 64}, nullptr},
+        {about->Label3, {208, 48}, "Email"},
+        {about->URLLabel2, {168, 64}, nullptr},
+        {about->URLLabel3, {168, 80}, nullptr},
     };
     for (const Placed& p : placed) {
         SCOPED_TRACE(p.label->objectName().toStdString());
         EXPECT_EQ(p.label->parentWidget(), about->Panel1);
         EXPECT_EQ(p.label->pos(), p.at);
-        if (p.caption != nullptr)
+        if (p.caption != nullptr) {
             EXPECT_EQ(p.label->text(), p.caption);
+        }
         EXPECT_FALSE(p.label->text().isEmpty());
         // Sized to the text and inside the window.
         EXPECT_GE(p.label->width(), p.label->sizeHint().width());
@@ -102,7 +103,7 @@ TEST_F(AboutWindow, ClickOnTheHomePage_handsItsWebLinkOver)
     TURLLabel::LinkOpener = saved;
     EXPECT_EQ(opened,
         (std::vector<QString> {
-            "http:\\\\" + about->URLLabel1->text(), "mailto:" + about->URLLabel3->text() }));
+            "http:\\\\" + about->URLLabel1->text(), "mailto:" + about->URLLabel3->text()}));
 }
 
 TEST_F(AboutWindow, SingleInstance_sameWhileOpen_freshAfterClose_goneWithOwner)

@@ -13,7 +13,7 @@ constexpr std::int64_t IntMax = 0x7fffffff;
 struct BarCase {
     const char* name;
     std::int64_t maximum, position;
-    double fraction;  // how full the bar must be
+    double fraction; // how full the bar must be
 };
 
 const std::vector<BarCase> BarCases = {
@@ -26,10 +26,10 @@ const std::vector<BarCase> BarCases = {
     {"1 TiB, a quarter", TiB, TiB / 4, 0.25},
     {"1 TiB, last block", TiB, TiB, 1.0},
     {"odd size beyond 2^32, full", (std::int64_t(1) << 32) + 12345, (std::int64_t(1) << 32) + 12345,
-     1.0},
+        1.0},
 };
 
-}  // namespace
+} // namespace
 
 TEST(ByteProgressBarTest, ScalesAnySizeOntoTheBarFromEmptyToFull)
 {
@@ -37,8 +37,8 @@ TEST(ByteProgressBarTest, ScalesAnySizeOntoTheBarFromEmptyToFull)
     for (const BarCase& c : BarCases) {
         bar.SetBytes(0, c.maximum, c.position);
         ASSERT_LT(bar.minimum(), bar.maximum()) << c.name;
-        const double shown =
-            double(bar.value() - bar.minimum()) / double(bar.maximum() - bar.minimum());
+        const double shown
+            = double(bar.value() - bar.minimum()) / double(bar.maximum() - bar.minimum());
         EXPECT_NEAR(shown, c.fraction, 1e-6) << c.name;
     }
 }

@@ -38,7 +38,7 @@ int iconLeft(int indent, QImage* painted = nullptr)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CheckListDelegateTest, RowBeingReadIsShiftedOneImageRight)
 {
@@ -52,7 +52,7 @@ TEST(CheckListDelegateTest, CellsHaveGridLinesOnTheRightAndBottom)
     QImage image;
     iconLeft(0, &image);
     const QRgb background = image.pixel(60, 2);
-    EXPECT_NE(image.pixel(60, 19), background);   // bottom edge
-    EXPECT_NE(image.pixel(119, 10), background);  // right edge
+    EXPECT_NE(image.pixel(60, 19), background); // bottom edge
+    EXPECT_NE(image.pixel(119, 10), background); // right edge
     EXPECT_EQ(image.pixel(60, 18), background);
 }

@@ -12,15 +12,15 @@ TEST(DesktopAssociation, ExecValue_quotesTheProgramPerDesktopEntryRules)
         QString exec;
     };
     const Case cases[] = {
-        { "plain", "/usr/bin/quorvin", R"("/usr/bin/quorvin" %f)" },
-        { "spaces", "/opt/My Tools/quorvin", R"("/opt/My Tools/quorvin" %f)" },
-        { "doubleQuote", R"(/opt/a"b/quorvin)", R"("/opt/a\\"b/quorvin" %f)" },
-        { "backslash", R"(/opt/a\b/quorvin)", R"("/opt/a\\\\b/quorvin" %f)" },
-        { "dollar", "/opt/$HOME/quorvin", R"("/opt/\\$HOME/quorvin" %f)" },
-        { "backtick", "/opt/`id`/quorvin", R"("/opt/\\`id\\`/quorvin" %f)" },
-        { "percent", "/opt/100%f/quorvin", R"("/opt/100%%f/quorvin" %f)" },
-        { "singleQuote", "/opt/it's/quorvin", R"("/opt/it's/quorvin" %f)" },
-        { "newlineAndTab", "/opt/a\nb\tc/quorvin", R"("/opt/a\nb\tc/quorvin" %f)" },
+        {"plain", "/usr/bin/quorvin", R"("/usr/bin/quorvin" %f)"},
+        {"spaces", "/opt/My Tools/quorvin", R"("/opt/My Tools/quorvin" %f)"},
+        {"doubleQuote", R"(/opt/a"b/quorvin)", R"("/opt/a\\"b/quorvin" %f)"},
+        {"backslash", R"(/opt/a\b/quorvin)", R"("/opt/a\\\\b/quorvin" %f)"},
+        {"dollar", "/opt/$HOME/quorvin", R"("/opt/\\$HOME/quorvin" %f)"},
+        {"backtick", "/opt/`id`/quorvin", R"("/opt/\\`id\\`/quorvin" %f)"},
+        {"percent", "/opt/100%f/quorvin", R"("/opt/100%%f/quorvin" %f)"},
+        {"singleQuote", "/opt/it's/quorvin", R"("/opt/it's/quorvin" %f)"},
+        {"newlineAndTab", "/opt/a\nb\tc/quorvin", R"("/opt/a\nb\tc/quorvin" %f)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,26 +46,26 @@ TEST(DesktopAssociation, WithDefault_setsOursFirstAndKeepsEverythingElse)
     };
     const QString ours = "text/x-sfv=quorvin.desktop;";
     const Case cases[] = {
-        { "noFile", "", "[Default Applications]\n" + ours + "\n" },
-        { "otherSectionsOnly_appended", "[Added Associations]\ntext/plain=gedit.desktop;",
+        {"noFile", "", "[Default Applications]\n" + ours + "\n"},
+        {"otherSectionsOnly_appended", "[Added Associations]\ntext/plain=gedit.desktop;",
             "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n" + ours
-                + "\n" },
-        { "otherDefaultsKept_oursAfterThem",
+                + "\n"},
+        {"otherDefaultsKept_oursAfterThem",
             "[Default Applications]\ntext/plain=gedit.desktop;\n\n[Added Associations]\nx/y=z;\n",
             "[Default Applications]\ntext/plain=gedit.desktop;\n" + ours
-                + "\n\n[Added Associations]\nx/y=z;\n" },
-        { "earlierHandler_keptBehindOurs",
+                + "\n\n[Added Associations]\nx/y=z;\n"},
+        {"earlierHandler_keptBehindOurs",
             "[Default Applications]\ntext/x-sfv = other.desktop;third.desktop\n",
-            "[Default Applications]\ntext/x-sfv=quorvin.desktop;other.desktop;third.desktop;\n" },
-        { "alreadyOurs_notRepeated",
+            "[Default Applications]\ntext/x-sfv=quorvin.desktop;other.desktop;third.desktop;\n"},
+        {"alreadyOurs_notRepeated",
             "[Default Applications]\ntext/x-sfv=other.desktop;quorvin.desktop;\n",
-            "[Default Applications]\n" + ours.chopped(1) + ";other.desktop;\n" },
-        { "sameKeyInOtherSection_untouched",
+            "[Default Applications]\n" + ours.chopped(1) + ";other.desktop;\n"},
+        {"sameKeyInOtherSection_untouched",
             "[Added Associations]\ntext/x-sfv=other.desktop;\n[Default Applications]\n",
             "[Added Associations]\ntext/x-sfv=other.desktop;\n[Default Applications]\n" + ours
-                + "\n" },
-        { "commentsKept", "# mine\n[Default Applications]\n# keep\n",
-            "# mine\n[Default Applications]\n" + ours + "\n# keep\n" },
+                + "\n"},
+        {"commentsKept", "# mine\n[Default Applications]\n# keep\n",
+            "# mine\n[Default Applications]\n" + ours + "\n# keep\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,8 +32,8 @@ class LinuxRegistry : public ::testing::Test {
 protected:
     LinuxRegistry()
     {
-        for (const char* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME" }) {
-            saved.push_back({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
             qputenv(name, (home.path() + u'/' + QString::fromLatin1(name)).toUtf8());
         }
         places = FileTypeRegistryLinux::DefaultPlaces();
@@ -146,8 +146,8 @@ TEST_F(LinuxRegistry, OpenCommand_makesTheDesktopAssociation)
     EXPECT_EQ(ReadAll(config() + "/mimeapps.list"),
         "[Default Applications]\ntext/x-sfv=quorvin.desktop;\n");
     EXPECT_EQ(tools,
-        (std::vector<QString> { "update-mime-database " + data() + "/mime",
-            "update-desktop-database " + data() + "/applications" }));
+        (std::vector<QString> {"update-mime-database " + data() + "/mime",
+            "update-desktop-database " + data() + "/applications"}));
 
     tools.clear();
     registerType(".PAR");
@@ -160,8 +160,8 @@ TEST_F(LinuxRegistry, OpenCommand_makesTheDesktopAssociation)
 TEST_F(LinuxRegistry, OnlyTheOpenCommandTouchesTheDesktop)
 {
     const std::unique_ptr<FileTypeRegistry> registry = opener()();
-    for (const char* key : { ".SFV", ".SFV\\defaulticon", ".SFV\\shell\\check\\command",
-             ".TXT\\shell\\open\\command" })
+    for (const char* key :
+        {".SFV", ".SFV\\defaulticon", ".SFV\\shell\\check\\command", ".TXT\\shell\\open\\command"})
         EXPECT_EQ(registry->WriteDefault(key, "x"), FileTypeRegistry::WriteResult::Written);
     EXPECT_FALSE(QFile::exists(data() + "/applications/quorvin.desktop"));
     EXPECT_FALSE(QFile::exists(config() + "/mimeapps.list"));

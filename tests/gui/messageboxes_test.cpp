@@ -29,7 +29,7 @@ const std::vector<TextCase> TextCases = {
     {"empty message", "", ""},
 };
 
-}  // namespace
+} // namespace
 
 TEST(MessageBoxesTest, ErrorText_AppendsFullStopOnlyAfterBytesAboveIt)
 {

@@ -57,8 +57,8 @@ std::vector<Write> TypeWrites(const std::string& ext)
 {
     const std::string icon = "\"" + Program() + "\"";
     const std::string command = "\"" + Program() + "\" \"%1\"";
-    return { { ext, ext }, { ext, "Quorvin Checker" }, { ext + "\\defaulticon", icon },
-        { ext + "\\shell\\open\\command", command }, { ext + "\\shell\\check\\command", command } };
+    return {{ext, ext}, {ext, "Quorvin Checker"}, {ext + "\\defaulticon", icon},
+        {ext + "\\shell\\open\\command", command}, {ext + "\\shell\\check\\command", command}};
 }
 
 void DeleteClosed()
@@ -94,11 +94,11 @@ TEST_F(RegExtWindow, Layout_controlsAtTheirPlaces)
         QRect place;
     };
     const Control controls[] = {
-        { window->chkbxSFV, "SFV", { 8, 8, 49, 17 } },
-        { window->chkbxPAR, "PAR", { 8, 32, 57, 17 } },
-        { window->CheckBox3, "CHK", { 8, 56, 49, 17 } },
-        { window->btnOK, "Register", { 136, 112, 75, 25 } },
-        { window->btnCancel, "Cancel", { 16, 112, 75, 25 } },
+        {window->chkbxSFV, "SFV", {8, 8, 49, 17}},
+        {window->chkbxPAR, "PAR", {8, 32, 57, 17}},
+        {window->CheckBox3, "CHK", {8, 56, 49, 17}},
+        {window->btnOK, "Register", {136, 112, 75, 25}},
+        {window->btnCancel, "Cancel", {16, 112, 75, 25}},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.caption);
@@ -123,9 +123,9 @@ TEST_F(RegExtWindow, EnterAndEscape_pressNoButton)
 {
     window->chkbxSFV->setChecked(true);
     for (QWidget* focus :
-        { static_cast<QWidget*>(window->btnOK), static_cast<QWidget*>(window->btnCancel) }) {
+        {static_cast<QWidget*>(window->btnOK), static_cast<QWidget*>(window->btnCancel)}) {
         focus->setFocus();
-        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape })
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(focus, key);
     }
     DeleteClosed();
@@ -143,10 +143,10 @@ TEST_F(RegExtWindow, Register_writesTickedTypesInOrderThenCloses)
         std::vector<std::string> types;
     };
     const Case cases[] = {
-        { "none", false, false, {} },
-        { "sfv", true, false, { ".SFV" } },
-        { "par", false, true, { ".PAR" } },
-        { "both_sfvFirst", true, true, { ".SFV", ".PAR" } },
+        {"none", false, false, {}},
+        {"sfv", true, false, {".SFV"}},
+        {"par", false, true, {".PAR"}},
+        {"both_sfvFirst", true, true, {".SFV", ".PAR"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,13 +182,13 @@ TEST_F(RegExtWindow, FailedWrite_throwsItsMessage_keepsEarlierWritesAndTheWindow
         std::size_t writesMade; // including the failing one
     };
     const Case cases[] = {
-        { "extensionKey", ".SFV", Result::KeyNotCreated, "Failed to create key .SFV", 1 },
-        { "iconKey", ".SFV\\defaulticon", Result::KeyNotCreated,
-            "Failed to create key .SFV\\defaulticon", 3 },
-        { "checkKey", ".SFV\\shell\\check\\command", Result::KeyNotCreated,
-            "Failed to create key .SFV\\shell\\check\\command", 5 },
-        { "openValue", ".SFV\\shell\\open\\command", Result::DataNotSet,
-            "Failed to set data for ''", 4 },
+        {"extensionKey", ".SFV", Result::KeyNotCreated, "Failed to create key .SFV", 1},
+        {"iconKey", ".SFV\\defaulticon", Result::KeyNotCreated,
+            "Failed to create key .SFV\\defaulticon", 3},
+        {"checkKey", ".SFV\\shell\\check\\command", Result::KeyNotCreated,
+            "Failed to create key .SFV\\shell\\check\\command", 5},
+        {"openValue", ".SFV\\shell\\open\\command", Result::DataNotSet, "Failed to set data for ''",
+            4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,16 +32,15 @@ TEST_F(ReportWindow, NothingBadOrMissing_opensNoWindow)
 {
     const int before = OpenReports();
     EXPECT_EQ(TfrmReport::ShowReport(owner.get(), Listed({})), nullptr);
-    EXPECT_EQ(
-        TfrmReport::ShowReport(owner.get(), Listed({ { "a.r00", OK }, { "a.r01", Unchecked } })),
+    EXPECT_EQ(TfrmReport::ShowReport(owner.get(), Listed({{"a.r00", OK}, {"a.r01", Unchecked}})),
         nullptr);
     EXPECT_EQ(OpenReports(), before);
 }
 
 TEST_F(ReportWindow, Example_showsTextAtItsPlaceAndSize)
 {
-    const CheckList items = Listed({ { "movie.r00", OK }, { "movie.r01", Missing },
-        { "movie.r02", NotOK }, { "movie.r05", Missing } });
+    const CheckList items = Listed(
+        {{"movie.r00", OK}, {"movie.r01", Missing}, {"movie.r02", NotOK}, {"movie.r05", Missing}});
     TfrmReport* report = TfrmReport::ShowReport(owner.get(), items);
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());
@@ -64,7 +63,7 @@ TEST_F(ReportWindow, Example_showsTextAtItsPlaceAndSize)
 
 TEST_F(ReportWindow, Resized_memoKeepsFourPixelMargins)
 {
-    TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({ { "x.bin", Missing } }));
+    TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({{"x.bin", Missing}}));
     ASSERT_NE(report, nullptr);
     report->resize(700, 300);
     QApplication::processEvents();
@@ -74,7 +73,7 @@ TEST_F(ReportWindow, Resized_memoKeepsFourPixelMargins)
 
 TEST_F(ReportWindow, EveryRequestOpensAnotherWindow_eachReleasedOnClose)
 {
-    const CheckList items = Listed({ { "x.bin", Missing } });
+    const CheckList items = Listed({{"x.bin", Missing}});
     QPointer<TfrmReport> first = TfrmReport::ShowReport(owner.get(), items);
     QPointer<TfrmReport> second = TfrmReport::ShowReport(owner.get(), items);
     ASSERT_TRUE(first && second);
@@ -90,8 +89,7 @@ TEST_F(ReportWindow, EveryRequestOpensAnotherWindow_eachReleasedOnClose)
 
 TEST_F(ReportWindow, InvalidUtf8Name_shownWithReplacement)
 {
-    TfrmReport* report
-        = TfrmReport::ShowReport(owner.get(), Listed({ { "caf\xe9.r00", Missing } }));
+    TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({{"caf\xe9.r00", Missing}}));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->Memo1->toPlainText().endsWith(QStringLiteral("caf\uFFFD.r00")));
     report->close();

@@ -38,8 +38,8 @@
 namespace {
 
 // Known CRC-32 values of fixed texts.
-const std::string Digits = "123456789";  // CBF43926
-const std::string Fox = "The quick brown fox jumps over the lazy dog";  // 414FA339
+const std::string Digits = "123456789"; // CBF43926
+const std::string Fox = "The quick brown fox jumps over the lazy dog"; // 414FA339
 
 using Args = std::vector<std::string>;
 
@@ -103,12 +103,12 @@ std::ostream& operator<<(std::ostream& out, const Enabled& e)
 Enabled enabled(TForm1& form)
 {
     return {form.OpenSFV->isEnabled(), form.StopChecking->isEnabled(), form.Start->isEnabled(),
-            form.actMarkUnchecked->isEnabled()};
+        form.actMarkUnchecked->isEnabled()};
 }
 
 // Actions whose rule makes them always enabled.
-const char* const AlwaysEnabled[] = {"RegExt", "ActReportMissing", "actAbout", "avtExit",
-                                     "actDeleteAllCrcFailedFiles"};
+const char* const AlwaysEnabled[]
+    = {"RegExt", "ActReportMissing", "actAbout", "avtExit", "actDeleteAllCrcFailedFiles"};
 
 void expectOthersEnabled(TForm1& form, const char* when)
 {
@@ -149,12 +149,13 @@ protected:
         dir.Write("fox.bin", Fox);
         dir.Write("bad.bin", Digits + "!");
         dir.Write("empty.bin", "");
-        return dir.Write("list.sfv", "; made by hand\r\n"
-                                     "good.bin CBF43926\r\n"
-                                     "bad.bin CBF43926\r\n"
-                                     "gone.bin 12345678\r\n"
-                                     "fox.bin 414fa339\r\n"
-                                     "empty.bin 00000000\r\n");
+        return dir.Write("list.sfv",
+            "; made by hand\r\n"
+            "good.bin CBF43926\r\n"
+            "bad.bin CBF43926\r\n"
+            "gone.bin 12345678\r\n"
+            "fox.bin 414fa339\r\n"
+            "empty.bin 00000000\r\n");
     }
 
     // A small good file, a 64 MiB file, then another small file.
@@ -163,7 +164,8 @@ protected:
         dir.Write("first.bin", Digits);
         makeSparseFile(dir.Path("large.bin"), off_t(64) << 20);
         dir.Write("last.bin", Fox);
-        return dir.Write("large.sfv", "first.bin CBF43926\nlarge.bin 00000000\nlast.bin 414FA339\n");
+        return dir.Write(
+            "large.sfv", "first.bin CBF43926\nlarge.bin 00000000\nlast.bin 414FA339\n");
     }
 
     // Runs check while the run processes events, once, the first time
@@ -186,8 +188,8 @@ protected:
     static bool readingLargeFile(TForm1& form)
     {
         return form.checker.Items.Count() == 3 && form.checker.Items[1].Indent == 1
-               && form.ProgressBar1->value() > 0
-               && form.ProgressBar1->value() < form.ProgressBar1->maximum();
+            && form.ProgressBar1->value() > 0
+            && form.ProgressBar1->value() < form.ProgressBar1->maximum();
     }
 
     TempDir dir;
@@ -246,7 +248,7 @@ TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
         EXPECT_EQ(model->index(i, 3).data().toString().toStdString(), rows[i].info);
         EXPECT_EQ(model->index(i, 5).data().toString().toStdString(), rows[i].size);
         EXPECT_EQ(model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
-                  form.ImageList1.Icon(rows[i].state).cacheKey())
+            form.ImageList1.Icon(rows[i].state).cacheKey())
             << rows[i].name;
         if (rows[i].state != NotOK) {
             EXPECT_EQ(row.Actual, rows[i].actual) << rows[i].name;
@@ -341,13 +343,17 @@ TEST_F(FormTest, ListView_ColumnsAndSettings)
     TForm1 form({});
     const QHeaderView* header = form.ListView1->header();
     const std::pair<const char*, int> columns[] = {
-        {"FileName", 260}, {"Expected CRC", 90}, {"Actual CRC", 80},
-        {"Info", 100},     {"Filename and path", 0}, {"FileSize", 70},
+        {"FileName", 260},
+        {"Expected CRC", 90},
+        {"Actual CRC", 80},
+        {"Info", 100},
+        {"Filename and path", 0},
+        {"FileSize", 70},
     };
     ASSERT_EQ(form.ListView1->model()->columnCount(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(form.ListView1->model()->headerData(i, Qt::Horizontal).toString(),
-                  columns[i].first);
+        EXPECT_EQ(
+            form.ListView1->model()->headerData(i, Qt::Horizontal).toString(), columns[i].first);
         EXPECT_EQ(header->sectionSize(i), columns[i].second) << columns[i].first;
         EXPECT_FALSE(header->isSectionHidden(i)) << columns[i].first;
     }
@@ -361,9 +367,11 @@ TEST_F(FormTest, ListView_ColumnsAndSettings)
 
 TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
 {
-    const std::string odd = "bad\xff" "byte.bin";
+    const std::string odd = "bad\xff"
+                            "byte.bin";
     dir.Write(odd, Digits);
-    const std::string list = dir.Write("odd.sfv", odd + " CBF43926\r\n\xc3\xa4rger.bin 12345678\r\n");
+    const std::string list
+        = dir.Write("odd.sfv", odd + " CBF43926\r\n\xc3\xa4rger.bin 12345678\r\n");
     TForm1 form({list});
     const QAbstractItemModel* model = form.ListView1->model();
     EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("bad\uFFFDbyte.bin"));
@@ -376,13 +384,14 @@ TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Expected CRC");
 
     std::vector<int> indents;
-    duringRun(form, [&] { return form.checker.Items[0].Indent == 1; },
-              [&] {
-                  indents = {model->index(0, 0).data(CheckListModel::IndentRole).toInt(),
-                             model->index(1, 0).data(CheckListModel::IndentRole).toInt()};
-              });
+    duringRun(
+        form, [&] { return form.checker.Items[0].Indent == 1; },
+        [&] {
+            indents = {model->index(0, 0).data(CheckListModel::IndentRole).toInt(),
+                model->index(1, 0).data(CheckListModel::IndentRole).toInt()};
+        });
     ASSERT_TRUE(trigger(form, "Start"));
-    EXPECT_EQ(indents, (std::vector<int>{1, 0}));
+    EXPECT_EQ(indents, (std::vector<int> {1, 0}));
     EXPECT_EQ(model->index(0, 0).data(CheckListModel::IndentRole).toInt(), 0);
     EXPECT_EQ(form.checker.Items[0].State, OK);
 }
@@ -428,19 +437,21 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
         return list;
     };
     EXPECT_EQ(names(form.ToolBar1->actions(), form.ToolBar1),
-              QStringList({"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4",
-                           "ToolButton5", "ToolButton6", "ToolButton7", "ToolButton8",
-                           "ToolButton11"}));
+        QStringList({"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton5",
+            "ToolButton6", "ToolButton7", "ToolButton8", "ToolButton11"}));
     const std::pair<QToolButton*, QAction*> bound[] = {
-        {form.ToolButton1, form.OpenSFV},          {form.ToolButton3, form.StopChecking},
-        {form.ToolButton4, form.Start},            {form.ToolButton6, form.ActReportMissing},
-        {form.ToolButton8, form.actMarkUnchecked}, {form.ToolButton11, form.actDeleteAllCrcFailedFiles},
+        {form.ToolButton1, form.OpenSFV},
+        {form.ToolButton3, form.StopChecking},
+        {form.ToolButton4, form.Start},
+        {form.ToolButton6, form.ActReportMissing},
+        {form.ToolButton8, form.actMarkUnchecked},
+        {form.ToolButton11, form.actDeleteAllCrcFailedFiles},
     };
     for (const auto& [button, bind] : bound)
         EXPECT_EQ(button->defaultAction(), bind) << button->objectName().toStdString();
     EXPECT_EQ(names(form.popFile->actions()),
-              QStringList({"OpenSFV", "N6", "StopChecking", "Start", "N7", "ActReportMissing",
-                           "N8", "RegExt", "N9", "avtExit"}));
+        QStringList({"OpenSFV", "N6", "StopChecking", "Start", "N7", "ActReportMissing", "N8",
+            "RegExt", "N9", "avtExit"}));
     EXPECT_EQ(names(form.popHelp->actions()), QStringList({"actAbout"}));
     EXPECT_EQ(names(form.pmListView->actions()), QStringList({"actMarkUnchecked"}));
     EXPECT_EQ(form.ToolButton9->text(), "File");
@@ -474,12 +485,12 @@ TEST_F(FormTest, Enabling_IdleEmptyAndIdleWithRows)
 {
     TForm1 empty({});
     idle();
-    EXPECT_EQ(enabled(empty), (Enabled{true, false, false, false}));
+    EXPECT_EQ(enabled(empty), (Enabled {true, false, false, false}));
     expectOthersEnabled(empty, "idle, empty");
 
     TForm1 loaded({writeMixedList()});
     idle();
-    EXPECT_EQ(enabled(loaded), (Enabled{true, false, true, false}));
+    EXPECT_EQ(enabled(loaded), (Enabled {true, false, true, false}));
     expectOthersEnabled(loaded, "idle, with rows");
 }
 
@@ -487,31 +498,33 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
 {
     TForm1 form({writeListWithLargeFile()});
     idle();
-    Enabled running{}, stopping{};
+    Enabled running {}, stopping {};
     bool openRefused = false;
-    duringRun(form, [&] { return readingLargeFile(form); }, [&] {
-        running = enabled(form);
-        expectOthersEnabled(form, "running");
-        ASSERT_TRUE(trigger(form, "StopChecking"));
-        // Stopping: the stop was asked for, the run has not returned yet.
-        EXPECT_TRUE(form.checker.Stopped);
-        EXPECT_TRUE(form.checker.RunActive());
-        form.UpdateActions();
-        stopping = enabled(form);
-        expectOthersEnabled(form, "stopping");
-        // Even an action left enabled by a stale state refuses: its rule is
-        // applied again right before it runs.
-        OpenDialog::SetNextAnswer(QString::fromStdString(dir.Path("large.sfv")));
-        form.OpenSFV->setEnabled(true);
-        form.OpenSFV->trigger();
-        openRefused = OpenDialog::AnswerPending();
-        form.Start->setEnabled(true);
-        form.Start->trigger();
-    });
+    duringRun(
+        form, [&] { return readingLargeFile(form); },
+        [&] {
+            running = enabled(form);
+            expectOthersEnabled(form, "running");
+            ASSERT_TRUE(trigger(form, "StopChecking"));
+            // Stopping: the stop was asked for, the run has not returned yet.
+            EXPECT_TRUE(form.checker.Stopped);
+            EXPECT_TRUE(form.checker.RunActive());
+            form.UpdateActions();
+            stopping = enabled(form);
+            expectOthersEnabled(form, "stopping");
+            // Even an action left enabled by a stale state refuses: its rule is
+            // applied again right before it runs.
+            OpenDialog::SetNextAnswer(QString::fromStdString(dir.Path("large.sfv")));
+            form.OpenSFV->setEnabled(true);
+            form.OpenSFV->trigger();
+            openRefused = OpenDialog::AnswerPending();
+            form.Start->setEnabled(true);
+            form.Start->trigger();
+        });
     ASSERT_TRUE(trigger(form, "Start"));
 
-    EXPECT_EQ(running, (Enabled{false, true, false, false}));
-    EXPECT_EQ(stopping, (Enabled{false, false, false, false}));
+    EXPECT_EQ(running, (Enabled {false, true, false, false}));
+    EXPECT_EQ(stopping, (Enabled {false, false, false, false}));
     EXPECT_TRUE(openRefused);
     // The run ended inside the large file: it keeps its texts and state, the
     // row after it was not reached, and no elapsed time is shown.
@@ -531,7 +544,7 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     EXPECT_EQ(label(form.lblLEFT), "2");
 
     idle();
-    EXPECT_EQ(enabled(form), (Enabled{true, false, true, false}));
+    EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
     EXPECT_EQ(form.checker.Items.Count(), 3);
 }
 
@@ -594,10 +607,10 @@ TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
 {
     TForm1 form({});
     EXPECT_EQ(form.OpenDialog1->nameFilters(),
-              QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
-                           "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
-    EXPECT_EQ(form.OpenDialog1->selectedNameFilter(),
-              "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
+        QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
+            "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
+    EXPECT_EQ(
+        form.OpenDialog1->selectedNameFilter(), "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
     EXPECT_FALSE(form.OpenDialog1->filter() & QDir::CaseSensitive);
     EXPECT_TRUE(form.OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
 }
@@ -630,9 +643,9 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
         dialog->selectNameFilter("SFV FILES (*.SFV)");
         // Typed, as a user would; the name box has the focus.
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText("lower.sfv");
-        static_cast<QDialog*>(dialog)->accept();  // public there
+        static_cast<QDialog*>(dialog)->accept(); // public there
         if (dialog->isVisible())
-            dialog->reject();  // not accepted: fail below rather than hang
+            dialog->reject(); // not accepted: fail below rather than hang
     });
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_EQ(shown, QStringList({"UPPER.SFV", "lower.sfv", "set.p01"}));
@@ -666,7 +679,8 @@ TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
             form.ListView1->setCurrentIndex(form.ListView1->model()->index(row, 1));
         idle();
     };
-    const std::pair<int, bool> cases[] = {{-1, false}, {1, false}, {2, false}, {3, true}, {0, true}};
+    const std::pair<int, bool> cases[]
+        = {{-1, false}, {1, false}, {2, false}, {3, true}, {0, true}};
     for (const auto& [row, expected] : cases) {
         select(row);
         EXPECT_EQ(form.checker.Items.Selected, row);
@@ -749,11 +763,11 @@ TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
 }
 
 // Closing asks the run to stop; the window closes once the run has returned.
-class CloseDuringRunTest : public FormTest, public testing::WithParamInterface<const char*> {};
+class CloseDuringRunTest : public FormTest, public testing::WithParamInterface<const char*> { };
 
 TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
 {
-    auto form = std::make_unique<TForm1>(Args{writeListWithLargeFile()});
+    auto form = std::make_unique<TForm1>(Args {writeListWithLargeFile()});
     form->show();
     // The first run finds the large file bad, so the next run reads it again.
     ASSERT_TRUE(waitFor([&] { return !form->Label7->text().isEmpty(); }));
@@ -763,13 +777,15 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
     idle();
 
     bool refused = false, visibleDuringRun = false;
-    duringRun(*form, [&] { return readingLargeFile(*form); }, [&] {
-        if (std::string(GetParam()) == "close")
-            refused = !form->close();
-        else
-            refused = trigger(*form, "avtExit") && form->isVisible();
-        visibleDuringRun = form->isVisible();
-    });
+    duringRun(
+        *form, [&] { return readingLargeFile(*form); },
+        [&] {
+            if (std::string(GetParam()) == "close")
+                refused = !form->close();
+            else
+                refused = trigger(*form, "avtExit") && form->isVisible();
+            visibleDuringRun = form->isVisible();
+        });
     ASSERT_TRUE(trigger(*form, "Start"));
 
     EXPECT_TRUE(refused);
@@ -785,4 +801,4 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest, testing::Values("close", "avtExit"));
 
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ protected:
     }
     ~LinkLabel() override { TURLLabel::LinkOpener = saved; }
 
-    void mouse(QEvent::Type type, Qt::MouseButton button, QPoint at = { 2, 2 })
+    void mouse(QEvent::Type type, Qt::MouseButton button, QPoint at = {2, 2})
     {
         const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
         QMouseEvent event(type, at, label.mapToGlobal(at), button, held, Qt::NoModifier);
@@ -100,18 +100,17 @@ TEST_F(LinkLabel, Link_isPrefixOfItsTypeAndCaption_atMost79Characters)
     const QString long90(90, u'x');
     const QString emoji = QStringLiteral("\U0001F600");
     const Case cases[] = {
-        { "http", hmHTTP, "www.quorvin.example", "http:\\\\www.quorvin.example" },
-        { "ftp", hmFTP, "files.quorvin.example", "ftp:\\\\files.quorvin.example" },
-        { "mail", hmMAIL, "author@quorvin.example", "mailto:author@quorvin.example" },
-        { "nothingTrimmed", hmMAIL, " a b ", "mailto: a b " },
-        { "emptyCaption", hmHTTP, "", "http:\\\\" },
-        { "fits79", hmMAIL, QString(72, u'x'), "mailto:" + QString(72, u'x') },
-        { "cutAt79", hmMAIL, QString(73, u'x'), "mailto:" + QString(72, u'x') },
-        { "longCaptionCut", hmHTTP, long90, "http:\\\\" + long90.left(72) },
-        { "pairAtTheCut_leftOut", hmMAIL, QString(71, u'x') + emoji,
-            "mailto:" + QString(71, u'x') },
-        { "pairBeforeTheCut_kept", hmMAIL, QString(70, u'x') + emoji + "yz",
-            "mailto:" + QString(70, u'x') + emoji },
+        {"http", hmHTTP, "www.quorvin.example", "http:\\\\www.quorvin.example"},
+        {"ftp", hmFTP, "files.quorvin.example", "ftp:\\\\files.quorvin.example"},
+        {"mail", hmMAIL, "author@quorvin.example", "mailto:author@quorvin.example"},
+        {"nothingTrimmed", hmMAIL, " a b ", "mailto: a b "},
+        {"emptyCaption", hmHTTP, "", "http:\\\\"},
+        {"fits79", hmMAIL, QString(72, u'x'), "mailto:" + QString(72, u'x')},
+        {"cutAt79", hmMAIL, QString(73, u'x'), "mailto:" + QString(72, u'x')},
+        {"longCaptionCut", hmHTTP, long90, "http:\\\\" + long90.left(72)},
+        {"pairAtTheCut_leftOut", hmMAIL, QString(71, u'x') + emoji, "mailto:" + QString(71, u'x')},
+        {"pairBeforeTheCut_kept", hmMAIL, QString(70, u'x') + emoji + "yz",
+            "mailto:" + QString(70, u'x') + emoji},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,13 +124,13 @@ TEST_F(LinkLabel, Link_isPrefixOfItsTypeAndCaption_atMost79Characters)
 TEST_F(LinkLabel, LeftClick_opensTheLink_otherwiseNothing)
 {
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(opened, std::vector<QString> { "http:\\\\www.quorvin.example" });
+    EXPECT_EQ(opened, std::vector<QString> {"http:\\\\www.quorvin.example"});
 
     opened.clear();
     mouse(QEvent::MouseButtonPress, Qt::RightButton);
     mouse(QEvent::MouseButtonRelease, Qt::RightButton);
     mouse(QEvent::MouseButtonPress, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, { -5, -5 }); // let go off the label
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {-5, -5}); // let go off the label
     mouse(QEvent::MouseButtonRelease, Qt::LeftButton); // no press before it
     EXPECT_TRUE(opened.empty());
 }
@@ -161,27 +160,26 @@ TEST_F(LinkLabel, ColourAndUnderline_followTheEvents)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        { "effectOff_pointerChangesNothing", { { Enter, blue, true }, { Leave, blue, true } } },
-        { "leftPress_pressedColourUntilRelease",
-            { { PressLeft, red, true }, { Leave, red, true }, { ReleaseLeft, blue, true } } },
-        { "rightPress_noChange_anyReleaseResets",
-            { { PressRight, blue, true }, { PressLeft, red, true },
-                { ReleaseRight, blue, true } } },
-        { "effectOn_hoverUnderlinesInPressedColour",
-            { { EffectOn, blue, false }, { Enter, red, true }, { Leave, blue, false } } },
-        { "effectOn_clickWhileOver",
-            { { EffectOn, blue, false }, { Enter, red, true }, { PressLeft, red, true },
-                { ReleaseLeft, blue, true }, { Leave, blue, false } } },
-        { "effectOff_restoresUnderlineKeepsColour",
-            { { EffectOn, blue, false }, { Enter, red, true }, { Leave, blue, false },
-                { PressLeft, red, false }, { EffectOff, red, true } } },
-        { "settingPre_showsNothingNew_settingStdShowsIt",
-            { { PreGreen, blue, true }, { StdGreen, green, true }, { StdBlue, blue, true } } },
-        { "pressedWithEffectOn_usesThePressedColourSet",
-            { { PreGreen, blue, true }, { EffectOn, blue, false }, { Enter, green, true } } },
-        { "equalStd_doesNothing", { { PressLeft, red, true }, { StdBlue, red, true } } },
-        { "equalEffect_doesNothing",
-            { { EffectOn, blue, false }, { Enter, red, true }, { EffectOn, red, true } } },
+        {"effectOff_pointerChangesNothing", {{Enter, blue, true}, {Leave, blue, true}}},
+        {"leftPress_pressedColourUntilRelease",
+            {{PressLeft, red, true}, {Leave, red, true}, {ReleaseLeft, blue, true}}},
+        {"rightPress_noChange_anyReleaseResets",
+            {{PressRight, blue, true}, {PressLeft, red, true}, {ReleaseRight, blue, true}}},
+        {"effectOn_hoverUnderlinesInPressedColour",
+            {{EffectOn, blue, false}, {Enter, red, true}, {Leave, blue, false}}},
+        {"effectOn_clickWhileOver",
+            {{EffectOn, blue, false}, {Enter, red, true}, {PressLeft, red, true},
+                {ReleaseLeft, blue, true}, {Leave, blue, false}}},
+        {"effectOff_restoresUnderlineKeepsColour",
+            {{EffectOn, blue, false}, {Enter, red, true}, {Leave, blue, false},
+                {PressLeft, red, false}, {EffectOff, red, true}}},
+        {"settingPre_showsNothingNew_settingStdShowsIt",
+            {{PreGreen, blue, true}, {StdGreen, green, true}, {StdBlue, blue, true}}},
+        {"pressedWithEffectOn_usesThePressedColourSet",
+            {{PreGreen, blue, true}, {EffectOn, blue, false}, {Enter, green, true}}},
+        {"equalStd_doesNothing", {{PressLeft, red, true}, {StdBlue, red, true}}},
+        {"equalEffect_doesNothing",
+            {{EffectOn, blue, false}, {Enter, red, true}, {EffectOn, red, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,10 +249,10 @@ TEST(LinkLabelUrl, DesktopUrl_readsWindowsStyleWebLinks)
         QString url;
     };
     const Case cases[] = {
-        { "http:\\\\www.quorvin.example", "http://www.quorvin.example" },
-        { "http:\\\\www.quorvin.example\\docs\\a b", "http://www.quorvin.example/docs/a%20b" },
-        { "ftp:\\\\files.quorvin.example", "ftp://files.quorvin.example" },
-        { "mailto:author@quorvin.example", "mailto:author@quorvin.example" },
+        {"http:\\\\www.quorvin.example", "http://www.quorvin.example"},
+        {"http:\\\\www.quorvin.example\\docs\\a b", "http://www.quorvin.example/docs/a%20b"},
+        {"ftp:\\\\files.quorvin.example", "ftp://files.quorvin.example"},
+        {"mailto:author@quorvin.example", "mailto:author@quorvin.example"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link.toStdString());
