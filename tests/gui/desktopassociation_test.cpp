@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(DesktopAssociation, ExecValue_quotesTheProgramPerDesktopEntryRules)
+TEST(DesktopAssociation, ExecValue_quotesTheProgramOnlyWhereDesktopEntryRulesAskForIt)
 {
     struct Case {
         const char* name;
@@ -12,15 +12,21 @@ TEST(DesktopAssociation, ExecValue_quotesTheProgramPerDesktopEntryRules)
         QString exec;
     };
     const Case cases[] = {
-        { "plain", "/usr/bin/quorvin", R"("/usr/bin/quorvin" %f)" },
+        { "plain_unquoted", "/usr/bin/quorvin", "/usr/bin/quorvin %f" },
+        { "harmlessPunctuation_unquoted", "/opt/q-1.3_x+y,z=1@2/quorvin",
+            "/opt/q-1.3_x+y,z=1@2/quorvin %f" },
+        { "percent_doubledUnquoted", "/opt/100%f/quorvin", "/opt/100%%f/quorvin %f" },
         { "spaces", "/opt/My Tools/quorvin", R"("/opt/My Tools/quorvin" %f)" },
         { "doubleQuote", R"(/opt/a"b/quorvin)", R"("/opt/a\\"b/quorvin" %f)" },
         { "backslash", R"(/opt/a\b/quorvin)", R"("/opt/a\\\\b/quorvin" %f)" },
         { "dollar", "/opt/$HOME/quorvin", R"("/opt/\\$HOME/quorvin" %f)" },
         { "backtick", "/opt/`id`/quorvin", R"("/opt/\\`id\\`/quorvin" %f)" },
-        { "percent", "/opt/100%f/quorvin", R"("/opt/100%%f/quorvin" %f)" },
+        { "percentQuoted", "/opt/100% sure/quorvin", R"("/opt/100%% sure/quorvin" %f)" },
         { "singleQuote", "/opt/it's/quorvin", R"("/opt/it's/quorvin" %f)" },
         { "newlineAndTab", "/opt/a\nb\tc/quorvin", R"("/opt/a\nb\tc/quorvin" %f)" },
+        { "tilde", "/opt/~q/quorvin", R"("/opt/~q/quorvin" %f)" },
+        { "shellOperators", "/opt/a&b|c;d<e>f/quorvin", R"("/opt/a&b|c;d<e>f/quorvin" %f)" },
+        { "globAndComment", "/opt/a*b?c#d(e)/quorvin", R"("/opt/a*b?c#d(e)/quorvin" %f)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
