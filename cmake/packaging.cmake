@@ -13,22 +13,23 @@ set(CPACK_COMPONENTS_ALL quorvin-check)
 if(QUORVIN_GUI)
   list(APPEND CPACK_COMPONENTS_ALL quorvin)
 endif()
+# CPack indents the lines behind the summary and turns empty ones into " .".
 set(CPACK_COMPONENT_QUORVIN_DESCRIPTION
     "checksum list verifier with a window
- Quorvin verifies a set of files against a checksum list: an SFV list
- (CRC-32) or a PAR version 1 file (MD5). It lists the files in a table,
- checks each one, marks it good, bad or missing, remembers verified files
- in a cache file beside the list, and reports what is missing.
- .
- This package holds the window program, quorvin.")
+Quorvin verifies a set of files against a checksum list: an SFV list
+(CRC-32) or a PAR version 1 file (MD5). It lists the files in a table,
+checks each one, marks it good, bad or missing, remembers verified files
+in a cache file beside the list, and reports what is missing.
+
+This package holds the window program, quorvin.")
 set(CPACK_COMPONENT_QUORVIN-CHECK_DESCRIPTION
     "checksum list verifier for the command line
- Quorvin verifies a set of files against a checksum list: an SFV list
- (CRC-32) or a PAR version 1 file (MD5), and remembers verified files in a
- cache file beside the list.
- .
- This package holds the command-line program, quorvin-check, which needs
- no window toolkit.")
+Quorvin verifies a set of files against a checksum list: an SFV list
+(CRC-32) or a PAR version 1 file (MD5), and remembers verified files in a
+cache file beside the list.
+
+This package holds the command-line program, quorvin-check, which needs
+no window toolkit.")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
