@@ -41,9 +41,9 @@ QByteArray Resource(const QString& path)
 bool NeedsQuotes(const QString& argument)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    return argument.isEmpty()
-        || std::any_of(argument.begin(), argument.end(),
-            [](QChar c) { return reserved.contains(c); });
+    return argument.isEmpty() || std::any_of(argument.begin(), argument.end(), [](QChar c) {
+        return reserved.contains(c);
+    });
 }
 
 // A string value may hold any character once backslashes and control
@@ -183,8 +183,8 @@ QString DesktopAssociation::MimeAppsPath() const
 
 QString DesktopAssociation::desktopEntry(const QString& name) const
 {
-    QStringList lines = QString::fromUtf8(Resource(QStringLiteral(":/desktop/entry.desktop")))
-                            .split(u'\n');
+    QStringList lines
+        = QString::fromUtf8(Resource(QStringLiteral(":/desktop/entry.desktop"))).split(u'\n');
     bool mainGroup = false;
     for (QString& line : lines) {
         if (IsSectionHeader(line))

@@ -225,7 +225,7 @@ void drawCrossedExclamation(QPainter& p)
     p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
 }
 
-}  // namespace
+} // namespace
 
 void ImageList::Paint(int index, QPainter& painter)
 {
@@ -265,7 +265,7 @@ QIcon renderIcon(int index)
     return icon;
 }
 
-}  // namespace
+} // namespace
 
 ImageList::ImageList()
 {

@@ -94,8 +94,7 @@ TEST(DesktopAssociation, WithDefault_setsOursFirstAndKeepsEverythingElse)
 // program path made them fail.
 TEST(DesktopAssociation, Registered_launchersStartTheProgramWithTheList)
 {
-    for (const char* tool :
-        { "xdg-mime", "xdg-open", "gio", "mimetype", "update-mime-database" }) {
+    for (const char* tool : { "xdg-mime", "xdg-open", "gio", "mimetype", "update-mime-database" }) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
     }
@@ -120,16 +119,16 @@ TEST(DesktopAssociation, Registered_launchersStartTheProgramWithTheList)
         file.write("track01.flac 00000000\r\n");
     }
 
-    DesktopAssociation association(data, config, program,
-        [](const QString& tool, const QStringList& arguments) {
+    DesktopAssociation association(
+        data, config, program, [](const QString& tool, const QStringList& arguments) {
             QProcess::execute(tool, arguments); // the launchers need the databases now
         });
     ASSERT_TRUE(association.Associate(".sfv", "Quorvin Checker"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
-             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
-             "WAYLAND_DISPLAY", "BROWSER" })
+    for (const char* name :
+        { "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+            "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "BROWSER" })
         env.remove(name);
     env.insert("XDG_DATA_HOME", data);
     env.insert("XDG_CONFIG_HOME", config);
