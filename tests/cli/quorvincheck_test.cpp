@@ -198,7 +198,8 @@ TEST_F(QuorvinCheckTest, UsageErrorsGoToStandardErrorAndHelpToStandardOutput)
     EXPECT_TRUE(help.out.starts_with("Usage: quorvin-check [options] LIST...\n")) << help.out;
     EXPECT_EQ(help.err, "");
 
-    EXPECT_EQ(run({"--version"}).out, "quorvin-check " QUORVIN_VERSION "\n");
+    EXPECT_EQ(run({"--version"}).out,
+        "quorvin-check " QUORVIN_VERSION "\nCopyright (c) the Quorvin team, MIT licence\n");
 }
 
 TEST_F(QuorvinCheckTest, UnreadableFirstListIsReportedAndTheSecondStillChecked)
