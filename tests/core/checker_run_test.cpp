@@ -283,7 +283,9 @@ TEST_F(RunTest, CountsFollowEveryChangeOfState)
     std::array<int, 4> recount {};
     for (const auto& r : checker.Items.Rows())
         ++recount[r.State];
-    EXPECT_EQ(recount, (std::array<int, 4> {0, 2, 0, 1})); // the cache makes row 1 good too
+    // The cache lists the name, but its record holds the other checksum, so
+    // row 1 is read and found bad.
+    EXPECT_EQ(recount, (std::array<int, 4> {0, 1, 1, 1}));
     EXPECT_EQ(view.totals,
         (std::array<int, 4> {recount[OK], recount[NotOK], recount[Missing], recount[Unchecked]}));
 }

@@ -131,13 +131,14 @@ public:
     bool failRead = false, failAppend = false, failReplace = false;
 
 protected:
-    bool ReadFile(const std::string& path, std::string& bytes) override
+    bool ReadFile(const std::string& path, std::string& bytes, fileio::FileInfo& info) override
     {
-        return !failRead && FacCache::ReadFile(path, bytes);
+        return !failRead && FacCache::ReadFile(path, bytes, info);
     }
-    bool AppendFile(const std::string& path, const std::string& bytes) override
+    bool AppendFile(
+        const std::string& path, const std::string& bytes, fileio::FileInfo& info) override
     {
-        return !failAppend && FacCache::AppendFile(path, bytes);
+        return !failAppend && FacCache::AppendFile(path, bytes, info);
     }
     bool ReplaceFile(const std::string& path, const std::string& bytes) override
     {

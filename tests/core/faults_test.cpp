@@ -125,10 +125,15 @@ TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
     EXPECT_TRUE(fs::is_empty(dir.Path("set.FAC")));
 }
 
-// Fails the rename that would put a rewritten cache in place, as a crash would.
+// Writes the temporary file of a rewrite but never puts it in place, as a
+// crash right before the rename would.
 class CrashBeforeRename final : public FacCache {
 protected:
-    bool RenameFile(const std::string&, const std::string&) override { return false; }
+    bool ReplaceFile(const std::string& path, const std::string& bytes) override
+    {
+        std::ofstream(path + ".tmp-crashed", std::ios::binary) << bytes;
+        return false;
+    }
 };
 
 TEST(CacheFaults, CrashBeforeTheRenameLeavesTheOldCache)
