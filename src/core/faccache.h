@@ -31,8 +31,6 @@ public:
 
     void SetPath(std::string path);
     const std::string& Path() const { return file_.Path(); }
-    // Where the records of this cache are kept; empty when nowhere.
-    const std::string& RecordPath() const { return records_.Path(); }
 
     // While steady, the files are looked at once instead of before every
     // lookup: for a load, which runs through without yielding to anyone.

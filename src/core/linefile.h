@@ -28,7 +28,6 @@ public:
     // refresh looks even while steady.
     bool Refresh(std::vector<std::string>& lines, bool force = false);
 
-    bool Exists() const { return exists_; }
     // The file is there but is no regular file or could not be read: it is
     // neither trusted nor written.
     bool Unreadable() const { return exists_ && !readable_; }
