@@ -4,6 +4,7 @@
 #include "core/openerror.h"
 #include "core/parname.h"
 #include "core/paths.h"
+#include "core/platform/fileio.h"
 #include "core/runclock.h"
 #include "core/textlines.h"
 #include "digest/crc32.h"
@@ -165,22 +166,26 @@ void Checker::refreshRow(int index)
 {
     CheckRow& row = Items.Row(index);
     paths::ListedFilePath(listDirectory_, row.Caption, pathBuffer_);
-    if (!paths::FileExists(pathBuffer_)) {
+    // The one look at the file per row also gives what its record is held against.
+    fileio::FileInfo file;
+    if (!fileio::Stat(pathBuffer_, file) || file.directory) {
         row.Info = "File Not Found";
         Items.SetState(index, Missing);
-    } else if (InFac(row.Caption)) {
+    } else if (cache_->Vouches(row.Caption, file, Mode, row.Expected)) {
         row.Info = "FAC OK";
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = "File OK";
-        AddToFac(row.Caption);
+        cache_->AddVerified(row.Caption, row.ReadSize, row.ReadModified, Mode, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = "Unchecked";
         Items.SetState(index, Unchecked);
     } else {
         Items.SetState(index, NotOK);
         row.Info = "Error in file";
+        // A listed file found bad or unreadable is trusted by no program any longer.
+        RemoveFromFac(row.Caption);
     }
 }
 
@@ -296,6 +301,8 @@ void Checker::CheckFile(int index)
             md5.Update(Buffer.data(), static_cast<std::int32_t>(got));
     }
     row.Size = std::to_string(size);
+    row.ReadSize = file->SizeAtOpen();
+    row.ReadModified = file->ModifiedAtOpen();
     file.reset();
     row.Actual = Mode == 0 ? crcText(CRC32Final(crc)) : paths::UpperAZ(HexDigest(md5));
     UpdateItem(index);
