@@ -317,8 +317,9 @@ TEST(FacCacheFaults, RewriteKeepsPermissionsAndOwner)
     TempDir dir;
     const std::string path = dir.Write("set.FAC", "a\nb\n");
     ::chmod(path.c_str(), 0604);
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
     const uid_t owner = ownedOf(path).owner;
     FacCache cache;
     cache.SetPath(path);
