@@ -91,6 +91,7 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     cache_->SetPath(FacCache::PathFor(fileName));
     view_.RowsResetting();
     Items.Clear();
+    lookup_.Clear();
     cache_->SetSteady(true);
 }
 
@@ -101,11 +102,12 @@ void Checker::finishLoad()
     UpdateTotals();
 }
 
-void Checker::addRow(std::string caption, std::string expected)
+void Checker::addRow(std::string caption, std::string expected, std::string fullName)
 {
     CheckRow row;
     row.Caption = std::move(caption);
     row.Expected = std::move(expected);
+    row.FullName = std::move(fullName);
     row.Directory = listDirectory_;
     Items.Add(std::move(row));
     refreshRow(Items.Count() - 1);
@@ -145,17 +147,17 @@ void Checker::Loadpar(const std::string& fileName)
             Items.Reserve(static_cast<std::size_t>(
                 std::min<std::int64_t>(count, stream.Remaining() / ParEntryFixedSize)));
         std::uint8_t entry[ParEntryFixedSize];
-        std::string name;
+        std::string name, fullName;
         for (std::int32_t i = 0; i < count; ++i) {
             if (!stream.ReadExact(entry, sizeof entry))
                 break;
             const auto entrySize = static_cast<std::int32_t>(littleEndian32(entry));
-            if (!ReadParName(
-                    stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize), name))
+            if (!ReadParName(stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize),
+                    name, fullName))
                 break;
             TMD5Digest digest;
             std::memcpy(digest.data(), entry + 24, digest.size());
-            addRow(name, paths::UpperAZ(RawDigestHex(digest)));
+            addRow(name, paths::UpperAZ(RawDigestHex(digest)), fullName);
         }
     }
     finishLoad();
@@ -164,8 +166,7 @@ void Checker::Loadpar(const std::string& fileName)
 void Checker::refreshRow(int index)
 {
     CheckRow& row = Items.Row(index);
-    paths::ListedFilePath(listDirectory_, row.Caption, pathBuffer_);
-    if (!paths::FileExists(pathBuffer_)) {
+    if (!RowFile(index, listDirectory_, pathBuffer_)) {
         row.Info = "File Not Found";
         Items.SetState(index, Missing);
     } else if (InFac(row.Caption)) {
@@ -182,6 +183,20 @@ void Checker::refreshRow(int index)
         Items.SetState(index, NotOK);
         row.Info = "Error in file";
     }
+}
+
+bool Checker::RowFile(int index, const std::string& directory, std::string& path)
+{
+    const CheckRow& row = Items[index];
+    paths::ListedFilePath(directory, row.Caption, path);
+    if (paths::FileExists(path))
+        return true;
+    // Only a name that finds nothing as listed pays for the lookup.
+    if (!lookup_.Find(directory, row.Caption, row.FullName, foundBuffer_)
+        || !paths::FileExists(foundBuffer_))
+        return false;
+    path = foundBuffer_;
+    return true;
 }
 
 void Checker::UpdateItem(int index)
@@ -231,6 +246,7 @@ void Checker::Checkit()
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
+    lookup_.Clear();
     Stopped = false;
     const int count = Items.Count();
     for (int i = 0; i < count; ++i) {
@@ -258,8 +274,10 @@ void Checker::CheckFile(int index)
     CheckRow& row = Items.Row(index);
     const std::string shown = row.Directory + row.Caption;
     std::unique_ptr<InputFile> file;
+    std::string path;
+    RowFile(index, row.Directory, path);
     try {
-        file = OpenFile(paths::ListedFilePath(row.Directory, row.Caption), shown);
+        file = OpenFile(path, shown);
     } catch (const EFOpenError& error) {
         row.Actual = std::string("Error : ") + error.what();
         view_.RowChanged(index);

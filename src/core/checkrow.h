@@ -17,4 +17,8 @@ struct CheckRow {
     std::string Size = "?";
     RowState State = Unchecked;
     int Indent = 0; // 1 while the run reads this row
+    // A PAR entry's name decoded in full from UTF-16, where it differs from
+    // the caption (which keeps each unit's low byte); shown nowhere, it
+    // only helps find the file.
+    std::string FullName;
 };
