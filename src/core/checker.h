@@ -55,7 +55,8 @@ public:
     // The file row i stands for under directory: its name as listed when a
     // file is there, else the file a Windows-style lookup finds (letter
     // case, trailing blanks and dots, code page). False when there is none;
-    // path then holds the name as listed.
+    // path then holds the name as listed. One thread at a time: the lookup
+    // keeps the folders it listed.
     bool RowFile(int index, const std::string& directory, std::string& path);
     void UpdateItem(int index);
     void UpdateTotals();
