@@ -199,6 +199,22 @@ bool Checker::RowFile(int index, const std::string& directory, std::string& path
     return true;
 }
 
+std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
+{
+    const CheckRow& row = Items[index];
+    const std::string listed = paths::ListedFilePath(row.Directory, row.Caption);
+    // Opened as listed first, so a file found that way costs no more than
+    // the open itself.
+    try {
+        return OpenFile(listed, shownName);
+    } catch (const EFOpenError&) {
+        std::string found;
+        if (!RowFile(index, row.Directory, found) || found == listed)
+            throw;
+        return OpenFile(found, shownName);
+    }
+}
+
 void Checker::UpdateItem(int index)
 {
     refreshRow(index);
@@ -274,10 +290,8 @@ void Checker::CheckFile(int index)
     CheckRow& row = Items.Row(index);
     const std::string shown = row.Directory + row.Caption;
     std::unique_ptr<InputFile> file;
-    std::string path;
-    RowFile(index, row.Directory, path);
     try {
-        file = OpenFile(path, shown);
+        file = openRowFile(index, shown);
     } catch (const EFOpenError& error) {
         row.Actual = std::string("Error : ") + error.what();
         view_.RowChanged(index);

@@ -77,6 +77,8 @@ private:
     void finishLoad();
     void addRow(std::string caption, std::string expected, std::string fullName = {});
     void refreshRow(int index);
+    // Row i's file, as RowFile finds it, opened for reading.
+    std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
     void setIndent(int index, int indent);
     void yieldIfDue();
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,4 +168,20 @@ TEST_F(LookupTest, FoldersAreListedAnewForEveryLoadAndRun)
     std::filesystem::remove(dir.Path("set.FAC"));
     checker.Load(list);
     EXPECT_EQ(checker.Items[0].State, Unchecked);
+}
+
+TEST_F(LookupTest, AFileAsListedThatCannotBeOpenedIsNotSwappedForAVariant)
+{
+    TempDir dir;
+    dir.Write("A.TXT", "wanted");
+    // A socket exists as listed, yet nobody can open it as a file.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    dir.Path("a.txt").copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    checker.Load(dir.Write("set.sfv", "a.txt " + crcOf("wanted") + "\r\n"));
+    checker.Checkit();
+    EXPECT_EQ(checker.Items[0].Actual, "Error : Cannot open file " + dir.Path("a.txt"));
 }
