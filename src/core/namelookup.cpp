@@ -76,7 +76,8 @@ bool NameLookup::Find(const std::string& directory, std::string_view name,
 
 bool NameLookup::walk(const std::string& directory, std::string_view name, std::string& path)
 {
-    std::string at = directory;
+    std::string& at = at_;
+    at = directory;
     if (at.empty() && !name.empty() && isSeparator(name.front()))
         at.push_back('/'); // joined to no folder, the name is a path from the root
     Parts parts(name);
@@ -98,7 +99,7 @@ bool NameLookup::walk(const std::string& directory, std::string_view name, std::
         if (!last)
             at.push_back('/');
     }
-    path = std::move(at);
+    path = at;
     return true;
 }
 
@@ -133,12 +134,12 @@ int NameLookup::matchSpelling(
     const Folder& folder, std::string_view spelling, platform::EntryType type, std::string& entry)
 {
     casefold::FoldName(spelling, folded_);
-    const auto bucket = folder.find(folded_);
-    if (bucket == folder.end())
-        return 0;
+    auto it = std::lower_bound(folder.begin(), folder.end(), folded_,
+        [](const Entry& e, const std::string& key) { return e.Folded < key; });
     const platform::DirectoryEntry* only = nullptr;
     int fitting = 0;
-    for (const auto& candidate : bucket->second) {
+    for (; it != folder.end() && it->Folded == folded_; ++it) {
+        const platform::DirectoryEntry& candidate = it->Listed;
         if (candidate.Type != type)
             continue;
         if (candidate.Name == spelling) {
@@ -161,8 +162,11 @@ const NameLookup::Folder& NameLookup::listed(const std::string& path)
     Folder& folder = folders_[path];
     std::vector<platform::DirectoryEntry> entries;
     platform::ListDirectory(path, entries);
+    folder.reserve(entries.size());
     for (auto& entry : entries)
         if (entry.Type != platform::EntryType::Other)
-            folder[casefold::FoldName(entry.Name)].push_back(std::move(entry));
+            folder.push_back({casefold::FoldName(entry.Name), std::move(entry)});
+    std::sort(folder.begin(), folder.end(),
+        [](const Entry& a, const Entry& b) { return a.Folded < b.Folded; });
     return folder;
 }

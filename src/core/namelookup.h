@@ -32,8 +32,14 @@ public:
         std::string& path);
 
 private:
-    // A listed folder's entries that can match, by their folded names.
-    using Folder = std::unordered_map<std::string, std::vector<platform::DirectoryEntry>>;
+    struct Entry {
+        std::string Folded;
+        platform::DirectoryEntry Listed;
+    };
+    // A listed folder's entries that can match, sorted by their folded
+    // names: one block of memory however large the folder, and cheap to build
+    // and to drop again for every run.
+    using Folder = std::vector<Entry>;
 
     bool walk(const std::string& directory, std::string_view name, std::string& path);
     bool match(
@@ -44,5 +50,6 @@ private:
     const Folder& listed(const std::string& path);
 
     std::unordered_map<std::string, Folder> folders_;
+    std::string at_; // the path walked so far, kept between lookups
     std::string folded_;
 };
