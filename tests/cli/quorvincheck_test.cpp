@@ -311,6 +311,26 @@ TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)
         EXPECT_EQ(fields(row).size(), 6u) << row;
 }
 
+TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Reading)
+{
+    const std::string listed = "SUB\\ST\xdc"
+                               "CK.TXT";
+    std::filesystem::create_directory(dir.Path("sub"));
+    dir.Write("sub/st\u00fcck.txt", Text);
+    dir.Write("set.sfv", listed + " " + TextCrc + "\r\n");
+
+    const CliResult text = run({"set.sfv"});
+    const CliResult tsv = run({"--no-cache", "--tsv", "set.sfv"});
+
+    EXPECT_NE(text.out.find("File OK         SUB\\ST\u00dcCK.TXT\n"), std::string::npos)
+        << text.out;
+    // The tab-separated form gives the name's bytes as listed.
+    const auto rows = lines(tsv.out);
+    ASSERT_EQ(rows.size(), 1u) << tsv.out;
+    EXPECT_EQ(fields(rows[0])[2], listed);
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), listed + "\r\n");
+}
+
 TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsSoFar)
 {
     dir.Write("a.bin", Text);
