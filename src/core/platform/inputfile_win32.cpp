@@ -1,0 +1,67 @@
+#include "core/inputfile.h"
+
+#include "core/openerror.h"
+#include "core/platform/widepath_win32.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+// The file is kept as a C runtime descriptor that owns the handle: closing
+// the descriptor closes the handle.
+HANDLE handleOf(int fd)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& path, const std::string& shownName)
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (const auto wide = WidePath(path))
+        handle = CreateFileW(wide->c_str(), GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Only regular files: "NUL", "CON" or a pipe would block or never end.
+    LARGE_INTEGER size {};
+    if (handle != INVALID_HANDLE_VALUE
+        && (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size))) {
+        CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+    if (handle != INVALID_HANDLE_VALUE) {
+        fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+        if (fd_ < 0)
+            CloseHandle(handle);
+    }
+    if (fd_ < 0)
+        throw EFOpenError(shownName);
+    sizeAtOpen_ = size.QuadPart;
+}
+
+InputFile::~InputFile()
+{
+    _close(fd_);
+}
+
+std::int64_t InputFile::Size()
+{
+    LARGE_INTEGER size {};
+    if (!GetFileSizeEx(handleOf(fd_), &size))
+        return 0;
+    return size.QuadPart;
+}
+
+std::int64_t InputFile::Read(std::uint8_t* buffer, std::int64_t count)
+{
+    const DWORD asked = static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30));
+    DWORD got = 0;
+    if (!ReadFile(handleOf(fd_), buffer, asked, &got, nullptr))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    position_ += got;
+    return got;
+}

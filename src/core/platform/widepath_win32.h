@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// UTF-8 text as the UTF-16 the wide Windows calls take; nothing when it is no
+// valid UTF-8.
+std::optional<std::wstring> WideFromUtf8(std::string_view utf8);
+
+// A UTF-8 path as the wide file calls take it, read as Windows reads paths
+// ("\" and "/" both separators). A path past the old length limit is made
+// absolute and prefixed with "\\?\", which lifts the limit. Nothing for a
+// path no file can have: one holding NUL or no valid UTF-8.
+std::optional<std::wstring> WidePath(const std::string& utf8);
