@@ -1,5 +1,7 @@
 #include "core/platform/directory.h"
 
+#include "core/platform/posixfile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -25,11 +27,7 @@ EntryType typeOf(int folder, const dirent& entry)
         return EntryType::Other;
     }
     struct stat st { };
-    int result;
-    do
-        result = ::fstatat(folder, entry.d_name, &st, 0);
-    while (result != 0 && errno == EINTR);
-    if (result != 0)
+    if (posixfile::Retried([&] { return ::fstatat(folder, entry.d_name, &st, 0); }) != 0)
         return EntryType::Other;
     if (S_ISREG(st.st_mode))
         return EntryType::File;
@@ -41,12 +39,11 @@ EntryType typeOf(int folder, const dirent& entry)
 bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries)
 {
     entries.clear();
-    if (path.find('\0') != std::string::npos)
+    if (!path.empty() && !posixfile::Usable(path))
         return false;
-    int fd;
-    do
-        fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = posixfile::Retried([&] {
+        return ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
     if (fd < 0)
         return false;
     DIR* folder = ::fdopendir(fd);

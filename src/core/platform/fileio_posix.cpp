@@ -1,5 +1,7 @@
 #include "core/platform/fileio.h"
 
+#include "core/platform/posixfile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,54 +19,15 @@ namespace fileio {
 
 namespace {
 
-bool usable(const std::string& path)
-{
-    return !path.empty() && path.find('\0') == std::string::npos;
-}
-
-// A system call again while a signal interrupted it.
-template <typename Call> auto retried(Call call)
-{
-    for (;;) {
-        const auto result = call();
-        if (result >= 0 || errno != EINTR)
-            return result;
-    }
-}
-
-void describe(const struct stat& st, FileInfo& info)
-{
-    info.regular = S_ISREG(st.st_mode);
-    info.directory = S_ISDIR(st.st_mode);
-    info.size = st.st_size;
-    info.modified = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    info.device = st.st_dev;
-    info.inode = st.st_ino;
-}
-
-// Opens without waiting (a FIFO without a writer would block the open) and
-// keeps the descriptor only for a regular file.
-int openRegular(const std::string& path, int flags, struct stat& st)
-{
-    if (!usable(path))
-        return -1;
-    const int fd = retried(
-        [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600); });
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using posixfile::Retried;
+using posixfile::Usable;
 
 bool writeAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n
-            = retried([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+            = Retried([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);
@@ -83,7 +46,7 @@ std::string folderOf(const std::string& path)
 bool syncFolder(const std::string& folder)
 {
     const int fd
-        = retried([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        = Retried([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -96,26 +59,24 @@ bool syncFolder(const std::string& folder)
 bool Stat(const std::string& path, FileInfo& info)
 {
     struct stat st { };
-    if (!usable(path) || ::stat(path.c_str(), &st) != 0)
+    if (!Usable(path) || ::stat(path.c_str(), &st) != 0)
         return false;
-    describe(st, info);
+    posixfile::Describe(st, info);
     return true;
 }
 
 bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool untilNul)
 {
     bytes.clear();
-    struct stat st { };
-    const int fd = openRegular(path, O_RDONLY, st);
+    const int fd = posixfile::OpenRegular(path, O_RDONLY, info);
     if (fd < 0)
         return false;
-    describe(st, info);
     bool ok = true;
     try {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        bytes.reserve(static_cast<std::size_t>(info.size));
         char chunk[65536];
         for (;;) {
-            const ssize_t got = retried([&] { return ::read(fd, chunk, sizeof chunk); });
+            const ssize_t got = Retried([&] { return ::read(fd, chunk, sizeof chunk); });
             if (got <= 0) {
                 ok = got == 0;
                 break;
@@ -139,28 +100,28 @@ bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool 
 
 bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info)
 {
-    struct stat st { };
-    const int fd = openRegular(path, O_WRONLY | O_APPEND, st);
+    const int fd = posixfile::OpenRegular(path, O_WRONLY | O_APPEND, info);
     if (fd < 0)
         return false;
+    struct stat st { };
     bool ok = writeAll(fd, bytes) && ::fstat(fd, &st) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
-        describe(st, info);
+        posixfile::Describe(st, info);
     return ok;
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    if (!usable(path))
+    if (!Usable(path))
         return false;
     struct stat old { };
     bool existed = false;
     if (::stat(path.c_str(), &old) == 0) {
         // Only a file we may write ourselves is replaced: the rename would
         // need no more than the folder's permission.
-        struct stat st { };
-        const int probe = openRegular(path, O_WRONLY, st);
+        FileInfo info;
+        const int probe = posixfile::OpenRegular(path, O_WRONLY, info);
         if (probe < 0)
             return false;
         ::close(probe);
@@ -171,7 +132,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     static std::atomic<unsigned> serial {0};
     const std::string temp
         = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    const int fd = retried(
+    const int fd = Retried(
         [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0)
         return false;
@@ -195,7 +156,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
 
 std::string CanonicalPath(const std::string& path)
 {
-    if (!usable(path))
+    if (!Usable(path))
         return {};
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -223,7 +184,7 @@ std::string UserCacheFolder()
 
 bool MakeFolders(const std::string& path)
 {
-    if (!usable(path))
+    if (!Usable(path))
         return false;
     struct stat st { };
     if (::stat(path.c_str(), &st) == 0)
@@ -237,8 +198,8 @@ bool MakeFolders(const std::string& path)
 bool FileLock::Acquire(const std::string& path)
 {
     Release();
-    struct stat st { };
-    const int fd = openRegular(path, O_RDWR | O_CREAT, st);
+    FileInfo info;
+    const int fd = posixfile::OpenRegular(path, O_RDWR | O_CREAT, info);
     if (fd < 0)
         return false;
     using namespace std::chrono;

@@ -1,27 +1,21 @@
 #include "core/inputfile.h"
 
 #include "core/openerror.h"
+#include "core/platform/posixfile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 InputFile::InputFile(const std::string& path, const std::string& shownName)
 {
-    if (path.find('\0') == std::string::npos)
-        // Non-blocking so that opening a FIFO never waits for a writer.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     // Only regular files: a FIFO or a device would block or never end.
-    struct stat st { };
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fileio::FileInfo info;
+    fd_ = posixfile::OpenRegular(path, O_RDONLY, info);
     if (fd_ < 0)
         throw EFOpenError(shownName);
-    sizeAtOpen_ = st.st_size;
-    modifiedAtOpen_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    sizeAtOpen_ = info.size;
+    modifiedAtOpen_ = info.modified;
     // Read-ahead advice pays only where there is something to read ahead.
     if (sizeAtOpen_ >= (std::int64_t(1) << 20))
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -42,13 +36,10 @@ std::int64_t InputFile::Size()
 
 std::int64_t InputFile::Read(std::uint8_t* buffer, std::int64_t count)
 {
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer, static_cast<std::size_t>(count));
-        if (got >= 0) {
-            position_ += got;
-            return got;
-        }
-        if (errno != EINTR)
-            return -1;
-    }
+    const ssize_t got
+        = posixfile::Retried([&] { return ::read(fd_, buffer, static_cast<std::size_t>(count)); });
+    if (got < 0)
+        return -1;
+    position_ += got;
+    return got;
 }

@@ -2,6 +2,7 @@
 
 #include "core/openerror.h"
 #include "core/platform/widepath_win32.h"
+#include "core/platform/win32file.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -27,9 +28,8 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     // Only regular files: "NUL", "CON" or a pipe would block or never end.
-    LARGE_INTEGER size {};
-    if (handle != INVALID_HANDLE_VALUE
-        && (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size))) {
+    fileio::FileInfo info;
+    if (handle != INVALID_HANDLE_VALUE && (!win32file::Describe(handle, info) || !info.regular)) {
         CloseHandle(handle);
         handle = INVALID_HANDLE_VALUE;
     }
@@ -40,7 +40,8 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
     }
     if (fd_ < 0)
         throw EFOpenError(shownName);
-    sizeAtOpen_ = size.QuadPart;
+    sizeAtOpen_ = info.size;
+    modifiedAtOpen_ = info.modified;
 }
 
 InputFile::~InputFile()

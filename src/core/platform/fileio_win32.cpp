@@ -1,0 +1,285 @@
+#include "core/platform/fileio.h"
+
+#include "core/platform/widepath_win32.h"
+#include "core/platform/win32file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <windows.h>
+
+namespace fileio {
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The handle closed however the function leaves.
+class Handle {
+public:
+    explicit Handle(HANDLE handle)
+        : handle_(handle)
+    {
+    }
+    ~Handle()
+    {
+        if (Valid())
+            CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+    HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+    bool Close() { return CloseHandle(Release()) != 0; }
+
+private:
+    HANDLE handle_;
+};
+
+HANDLE open(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+    DWORD flags = FILE_ATTRIBUTE_NORMAL)
+{
+    const auto wide = WidePath(path);
+    if (!wide)
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide->c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+// Keeps the handle only for a regular file, describing it.
+HANDLE openRegular(
+    const std::string& path, DWORD access, DWORD share, DWORD disposition, FileInfo& info)
+{
+    Handle handle(open(path, access | FILE_READ_ATTRIBUTES, share, disposition));
+    if (!handle.Valid() || !win32file::Describe(handle.Get(), info) || !info.regular)
+        return INVALID_HANDLE_VALUE;
+    return handle.Release();
+}
+
+bool writeAll(HANDLE handle, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+std::size_t lastSeparator(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t at = lastSeparator(path);
+    if (at == std::string::npos)
+        return ".";
+    return at == 0 ? path.substr(0, 1) : path.substr(0, at);
+}
+
+} // namespace
+
+bool Stat(const std::string& path, FileInfo& info)
+{
+    // Backup semantics let a folder be opened too.
+    Handle handle(open(path, FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS));
+    return handle.Valid() && win32file::Describe(handle.Get(), info);
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool untilNul)
+{
+    bytes.clear();
+    // Others may go on reading the file meanwhile, not writing it.
+    Handle handle(openRegular(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, info));
+    if (!handle.Valid())
+        return false;
+    bool ok = true;
+    try {
+        bytes.reserve(static_cast<std::size_t>(info.size));
+        char chunk[65536];
+        for (;;) {
+            DWORD got = 0;
+            if (!::ReadFile(handle.Get(), chunk, sizeof chunk, &got, nullptr)) {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            const void* nul = untilNul ? std::memchr(chunk, 0, got) : nullptr;
+            if (nul) {
+                bytes.append(chunk, static_cast<const char*>(nul) - chunk + 1);
+                break;
+            }
+            bytes.append(chunk, got);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
+bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info)
+{
+    // Writing holds the file to ourselves.
+    Handle handle(openRegular(path, FILE_APPEND_DATA, 0, OPEN_EXISTING, info));
+    if (!handle.Valid())
+        return false;
+    FileInfo after;
+    bool ok = writeAll(handle.Get(), bytes) && win32file::Describe(handle.Get(), after);
+    ok = handle.Close() && ok;
+    if (ok)
+        info = after;
+    return ok;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes)
+{
+    const auto wide = WidePath(path);
+    if (!wide)
+        return false;
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    const DWORD old = GetFileAttributesW(wide->c_str());
+    if (old != INVALID_FILE_ATTRIBUTES) {
+        // Only a file we may write ourselves is replaced: the rename would
+        // need no more than the folder's permission.
+        FileInfo info;
+        Handle probe(openRegular(path, GENERIC_WRITE, ShareAll, OPEN_EXISTING, info));
+        if (!probe.Valid())
+            return false;
+        attributes = old
+            & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (attributes == 0)
+            attributes = FILE_ATTRIBUTE_NORMAL;
+    } else if (const DWORD error = GetLastError();
+               error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return false;
+    }
+    static std::atomic<unsigned> serial {0};
+    const std::string temp
+        = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    const auto wideTemp = WidePath(temp);
+    if (!wideTemp)
+        return false;
+    Handle handle(
+        CreateFileW(wideTemp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
+    if (!handle.Valid())
+        return false;
+    bool ok = writeAll(handle.Get(), bytes) && FlushFileBuffers(handle.Get());
+    ok = handle.Close() && ok;
+    // Write-through: the rename is on disk when the call returns.
+    ok = ok
+        && MoveFileExW(
+            wideTemp->c_str(), wide->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        DeleteFileW(wideTemp->c_str());
+    return ok;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    const std::size_t at = lastSeparator(path);
+    const std::string name = at == std::string::npos ? path : path.substr(at + 1);
+    if (name.empty())
+        return {};
+    Handle folder(open(folderOf(path), FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!folder.Valid())
+        return {};
+    std::wstring resolved(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(folder.Get(), resolved.data(),
+            static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < resolved.size()) {
+            resolved.resize(length);
+            break;
+        }
+        resolved.resize(length);
+    }
+    // The system answers in its long-path form; the usual form reads better
+    // and names the same file.
+    if (resolved.starts_with(L"\\\\?\\UNC\\"))
+        resolved = L"\\\\" + resolved.substr(8);
+    else if (resolved.starts_with(L"\\\\?\\"))
+        resolved = resolved.substr(4);
+    if (!resolved.ends_with(L'\\'))
+        resolved += L'\\';
+    return win32file::Utf8FromWide(resolved) + name;
+}
+
+std::string UserCacheFolder()
+{
+    // Only an absolute setting counts: a drive and its root, or a share.
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local)
+        return {};
+    const std::wstring_view folder(local);
+    const bool absolute
+        = (folder.size() > 2 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/'))
+        || folder.starts_with(L"\\\\");
+    if (!absolute)
+        return {};
+    return win32file::Utf8FromWide(folder) + "\\quorvin";
+}
+
+bool MakeFolders(const std::string& path)
+{
+    const auto wide = WidePath(path);
+    if (!wide)
+        return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::string parent = folderOf(path);
+    if (parent != path && parent != "." && !MakeFolders(parent))
+        return false;
+    // The folder inherits its parent's access: under the user's own profile,
+    // this user's only.
+    return CreateDirectoryW(wide->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool FileLock::Acquire(const std::string& path)
+{
+    Release();
+    FileInfo info;
+    Handle file(openRegular(path, GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_ALWAYS, info));
+    if (!file.Valid())
+        return false;
+    using namespace std::chrono;
+    const auto giveUp = steady_clock::now() + seconds(5);
+    for (;;) {
+        OVERLAPPED at {};
+        if (LockFileEx(
+                file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            handle_ = reinterpret_cast<std::intptr_t>(file.Release());
+            return true;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION || steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
+void FileLock::Release()
+{
+    if (handle_ < 0)
+        return;
+    // Closing the file lets the lock go.
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+} // namespace fileio

@@ -1,0 +1,54 @@
+#include "core/platform/win32file.h"
+
+#include <windows.h>
+
+namespace win32file {
+
+namespace {
+
+// File times count 100 ns steps since 1601.
+constexpr std::int64_t UnixEpochInFileTime = 116444736000000000;
+
+std::uint64_t joined(DWORD high, DWORD low)
+{
+    return std::uint64_t(high) << 32 | low;
+}
+
+} // namespace
+
+bool Describe(void* handle, fileio::FileInfo& info)
+{
+    // Devices such as "NUL" or "CON" and pipes are there, but no files.
+    if (GetFileType(static_cast<HANDLE>(handle)) != FILE_TYPE_DISK) {
+        info = {};
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION about {};
+    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &about))
+        return false;
+    info.directory = (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.regular = !info.directory;
+    info.size = static_cast<std::int64_t>(joined(about.nFileSizeHigh, about.nFileSizeLow));
+    const auto written = static_cast<std::int64_t>(
+        joined(about.ftLastWriteTime.dwHighDateTime, about.ftLastWriteTime.dwLowDateTime));
+    info.modified = (written - UnixEpochInFileTime) * 100;
+    info.device = about.dwVolumeSerialNumber;
+    info.inode = joined(about.nFileIndexHigh, about.nFileIndexLow);
+    return true;
+}
+
+std::string Utf8FromWide(std::wstring_view wide)
+{
+    if (wide.empty())
+        return {};
+    const int size = static_cast<int>(wide.size());
+    const int length
+        = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return {};
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+} // namespace win32file

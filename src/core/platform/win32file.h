@@ -1,0 +1,18 @@
+#pragma once
+// What the Win32 side of the layer shares between its files.
+
+#include "core/platform/fileio.h"
+
+#include <string>
+#include <string_view>
+
+namespace win32file {
+
+// Describes the file behind an open handle (a HANDLE) as fileio does; false
+// when the system cannot say.
+bool Describe(void* handle, fileio::FileInfo& info);
+
+// UTF-16 text from the wide calls as UTF-8.
+std::string Utf8FromWide(std::wstring_view wide);
+
+} // namespace win32file
