@@ -1,6 +1,7 @@
 #include "core/namelookup.h"
 
 #include "core/casefold.h"
+#include "core/paths.h"
 #include "core/textcodec.h"
 
 #include <algorithm>
@@ -64,11 +65,17 @@ std::string_view withoutTrailingBlanksAndDots(std::string_view part)
 bool NameLookup::Find(const std::string& directory, std::string_view name,
     std::string_view fullName, std::string& path)
 {
-    if constexpr (platform::SystemFindsNamesAsWindows)
-        return false;
     // A UTF-16 name holding U+0000 leaves a NUL in its low-byte name too.
     if (name.find('\0') != std::string_view::npos)
         return false;
+    if constexpr (platform::SystemFindsNamesAsWindows) {
+        // The system finds names as Windows does by itself; only a PAR
+        // entry's full name, which its low bytes may not spell, is left.
+        if (fullName.empty() || fullName == name || climb(fullName) > climb(name))
+            return false;
+        paths::ListedFilePath(directory, fullName, path);
+        return true;
+    }
     if (fullName.empty())
         return walk(directory, name, path);
     return climb(fullName) <= climb(name) && walk(directory, fullName, path);

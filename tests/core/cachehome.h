@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
+#include "tempdir.h"
+#include "userenv.h"
+
 #include <gtest/gtest.h>
-#include <string>
-#include <unistd.h>
+#include <memory>
 
 // Points the user's cache folder, where the records of caches live, at a
 // folder of its own for the whole test program: no test touches the real one.
@@ -12,13 +12,11 @@ class CacheHome final : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "quorvin-cachehome-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        ::setenv("XDG_CACHE_HOME", path_.c_str(), 1);
+        folder_ = std::make_unique<TempDir>();
+        SetEnv(CacheHomeVariable, folder_->Dir());
     }
-    void TearDown() override { std::filesystem::remove_all(path_); }
+    void TearDown() override { folder_.reset(); }
 
 private:
-    std::string path_;
+    std::unique_ptr<TempDir> folder_;
 };

@@ -160,6 +160,8 @@ TEST_F(LoadTest, RelativeListPathStaysRelative)
     dir.Write("list.sfv", "a.bin 00000000\r\n");
     const std::string relative
         = std::filesystem::relative(dir.Path("list.sfv"), std::filesystem::current_path()).string();
+    if (relative.empty())
+        GTEST_SKIP() << "no relative path leads to another drive";
     checker.Load(relative);
     EXPECT_EQ(checker.ListFile, relative);
     EXPECT_EQ(checker.FacFile(), relative.substr(0, relative.size() - 3) + "FAC");

@@ -110,7 +110,7 @@ TEST_F(RunTest, Md5ModeVerifiesParEntries)
     const std::string content = pattern(100000);
     dir.Write("data.bin", content);
     dir.Write("other.bin", "changed");
-    checker.Load(dir.Write("set.par",
+    checker.Load(dir.Write("other.par",
         ParBuilder(2)
             .Entry(u"data.bin", ParBuilder::Md5Of(content))
             .Entry(u"other.bin", ParBuilder::Md5Of("original"))
@@ -339,4 +339,52 @@ TEST_F(RunTest, StopAtTheYieldAfterAMissingRowOpensNoFurtherFile)
     EXPECT_EQ(checker.opened, 0);
     EXPECT_EQ(row(1).State, Unchecked);
     EXPECT_TRUE(view.progress.empty());
+}
+
+TEST_F(RunTest, ListsMadeOnWindowsVerifyOnEverySystem)
+{
+    const std::string content = "123456789";
+    std::filesystem::create_directories(TempDir::Native(dir.Path("cd1/sub")));
+    const std::string utf8Name = "Gr\xc3\xbc\xc3\x9f"
+                                 "e \xe6\x97\xa5\xe6\x9c\xac.txt";
+    for (const std::string name : {"cd1/a.bin", "cd1/sub/b.bin", utf8Name.c_str(),
+             "St\xc3\xbc"
+             "ck.txt",
+             "\xe6\x97\xa5.bin"})
+        dir.Write(name, content);
+    const struct {
+        std::string listed;
+        const char* what;
+    } names[] = {
+        {"cd1\\a.bin", "backslash between folders"},
+        {"cd1/sub\\b.bin", "both separators"},
+        {utf8Name, "letters beyond ASCII in UTF-8"},
+        {"St\xfc"
+         "ck.txt",
+            "a Windows-1252 name"},
+    };
+    std::string sfv;
+    for (const auto& name : names)
+        sfv += name.listed + " CBF43926\r\n";
+    const std::string list = dir.Write("set.sfv", sfv);
+    checker.Load(list);
+    checker.Checkit();
+    std::string cached;
+    for (int i = 0; i < checker.Items.Count(); ++i) {
+        EXPECT_EQ(row(i).Info, "File OK") << names[i].what;
+        EXPECT_EQ(row(i).Caption, names[i].listed) << names[i].what;
+        cached += names[i].listed + "\r\n";
+    }
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), cached);
+    checker.Load(list);
+    for (int i = 0; i < checker.Items.Count(); ++i)
+        EXPECT_EQ(row(i).Info, "FAC OK") << names[i].what;
+
+    // A PAR entry's name beyond Windows-1252 is found by its full UTF-16 name.
+    const TMD5Digest digest = ParBuilder::Md5Of(content);
+    checker.Load(dir.Write("other.par",
+        ParBuilder(2).Entry(u"cd1\\a.bin", digest).Entry(u"\u65e5.bin", digest).Bytes()));
+    checker.Checkit();
+    EXPECT_EQ(row(0).Info, "File OK");
+    EXPECT_EQ(row(1).Info, "File OK");
 }

@@ -5,21 +5,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-TEST(Directory, EntriesComeWithWhatTheyAreWhenOpened)
+TEST(Directory, FilesAndFoldersAreListedByTheirNames)
 {
     TempDir dir;
     dir.Write("file", "x");
-    std::filesystem::create_directory(dir.Path("folder"));
-    std::filesystem::create_symlink(dir.Path("file"), dir.Path("link to file"));
-    std::filesystem::create_directory_symlink(dir.Path("folder"), dir.Path("link to folder"));
-    std::filesystem::create_symlink(dir.Path("nothing"), dir.Path("broken link"));
-    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-    dir.Write("St\xfc"
-              "ck",
-        "bytes that are not UTF-8 stay as they are");
-
+    dir.Write("Gr\xc3\xb6\xc3\x9f"
+              "e.txt",
+        "");
+    std::filesystem::create_directory(TempDir::Native(dir.Path("folder")));
     std::vector<platform::DirectoryEntry> entries;
     ASSERT_TRUE(platform::ListDirectory(dir.Dir(), entries));
     std::vector<std::pair<std::string, platform::EntryType>> listed;
@@ -29,16 +23,16 @@ TEST(Directory, EntriesComeWithWhatTheyAreWhenOpened)
     using enum platform::EntryType;
     EXPECT_EQ(listed,
         (std::vector<std::pair<std::string, platform::EntryType>> {
-            {"St\xfc"
-             "ck",
+            {"Gr\xc3\xb6\xc3\x9f"
+             "e.txt",
                 File},
-            {"broken link", Other},
-            {"fifo", Other},
             {"file", File},
             {"folder", Folder},
-            {"link to file", File},
-            {"link to folder", Folder},
         }));
+    // Without a trailing separator the folder is the same.
+    std::vector<platform::DirectoryEntry> again;
+    ASSERT_TRUE(platform::ListDirectory(dir.Path("folder"), again));
+    EXPECT_TRUE(again.empty());
 }
 
 TEST(Directory, WhatIsNoFolderCannotBeListed)

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -89,6 +91,9 @@ TEST_F(FaultTest, FileCutShortOrGrowingWhileReadIsNeverGood)
 
 TEST_F(FaultTest, NamesThatAreNoRegularFileNeitherBlockNorPass)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and links to devices are POSIX things";
+#else
     fs::create_directory(dir.Path("folder"));
     ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
     fs::create_symlink(dir.Path("nowhere"), dir.Path("dangling"));
@@ -99,6 +104,7 @@ TEST_F(FaultTest, NamesThatAreNoRegularFileNeitherBlockNorPass)
     EXPECT_EQ(row(2).State, Missing);
     checker.UpdateItem(1);
     EXPECT_EQ(row(1).State, NotOK);
+#endif
 }
 
 TEST_F(FaultTest, FileVanishingBetweenRefreshAndOpenShowsTheOpenError)
@@ -170,10 +176,19 @@ TEST(CacheFaults, HugeCacheWithLongLinesAndNulLoads)
 
 TEST_F(FaultTest, LongLinesAndEscapingNamesAreReadWhereTheyPoint)
 {
+    // "C:" is a folder's name on POSIX; on Windows a drive, which a name
+    // joined behind a folder cannot reach.
+#ifdef _WIN32
+    const bool driveFolder = false;
+#else
+    const bool driveFolder = true;
+#endif
     fs::create_directory(dir.Path("sub"));
-    fs::create_directory(dir.Path("sub/C:"));
     dir.Write("outside.txt", "123456789");
-    dir.Write("sub/C:/drive.txt", "123456789");
+    if (driveFolder) {
+        fs::create_directory(dir.Path("sub/C:"));
+        dir.Write("sub/C:/drive.txt", "123456789");
+    }
     dir.Write("sub/abs.txt", "123456789");
     const std::string longName(10u << 20, 'n');
     checker.Load(dir.Write("sub/set.sfv",
@@ -184,7 +199,7 @@ TEST_F(FaultTest, LongLinesAndEscapingNamesAreReadWhereTheyPoint)
     ASSERT_EQ(checker.Items.Count(), 4);
     checker.Checkit();
     EXPECT_EQ(row(0).State, OK);
-    EXPECT_EQ(row(1).State, OK);
+    EXPECT_EQ(row(1).State, driveFolder ? OK : Missing);
     EXPECT_EQ(row(2).State, OK); // joined to the list's folder, not the root
     EXPECT_EQ(row(3).Caption.size(), longName.size());
     EXPECT_EQ(row(3).State, Missing);
@@ -192,17 +207,22 @@ TEST_F(FaultTest, LongLinesAndEscapingNamesAreReadWhereTheyPoint)
     std::vector<std::string> written;
     for (const auto& entry : fs::recursive_directory_iterator(dir.Dir()))
         if (entry.is_regular_file())
-            written.push_back(fs::relative(entry.path(), dir.Dir()).string());
+            written.push_back(fs::relative(entry.path(), dir.Dir()).generic_string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written,
-        (std::vector<std::string> {
-            "outside.txt", "sub/C:/drive.txt", "sub/abs.txt", "sub/set.FAC", "sub/set.sfv"}));
-    EXPECT_EQ(
-        TempDir::Read(dir.Path("sub/set.FAC")), "..\\outside.txt\r\nC:\\drive.txt\r\n/abs.txt\r\n");
+    std::vector<std::string> expected {"outside.txt", "sub/abs.txt", "sub/set.FAC", "sub/set.sfv"};
+    if (driveFolder)
+        expected.insert(expected.begin() + 1, "sub/C:/drive.txt");
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(TempDir::Read(dir.Path("sub/set.FAC")),
+        driveFolder ? "..\\outside.txt\r\nC:\\drive.txt\r\n/abs.txt\r\n"
+                    : "..\\outside.txt\r\n/abs.txt\r\n");
 }
 
 TEST_F(FaultTest, CacheThatIsNoRegularFileLeavesTheRowsRight)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and links to devices are POSIX things";
+#else
     dir.Write("a.txt", "123456789");
     const std::string list = dir.Write("set.sfv", "a.txt CBF43926\r\n");
     for (const bool fifo : {true, false}) {
@@ -222,4 +242,5 @@ TEST_F(FaultTest, CacheThatIsNoRegularFileLeavesTheRowsRight)
         EXPECT_EQ(row(0).State, Unchecked); // nothing was remembered
         EXPECT_EQ(fs::is_fifo(dir.Path("set.FAC")), fifo);
     }
+#endif
 }

@@ -1,75 +1,80 @@
+// The file layer's promises that hold on every system.
 #include "core/platform/fileio.h"
 
 #include "tempdir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat st { };
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-} // namespace
-
-TEST(FileIo, StatTellsRegularFilesFromEverythingElse)
+TEST(FileIo, StatTellsFilesFromFoldersAndNothing)
 {
     TempDir dir;
     const std::string file = dir.Write("f", "abc");
-    fs::create_directory(dir.Path("sub"));
-    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-    fileio::FileInfo info;
+    fs::create_directory(TempDir::Native(dir.Path("sub")));
+    fileio::FileInfo info, again;
     ASSERT_TRUE(fileio::Stat(file, info));
     EXPECT_TRUE(info.regular);
+    EXPECT_FALSE(info.directory);
     EXPECT_EQ(info.size, 3);
-    struct stat st { };
-    ::stat(file.c_str(), &st);
-    EXPECT_EQ(info.modified, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
-    EXPECT_EQ(info.inode, st.st_ino);
+    ASSERT_TRUE(fileio::Stat(file, again));
+    EXPECT_EQ(info, again);
     ASSERT_TRUE(fileio::Stat(dir.Path("sub"), info));
     EXPECT_TRUE(info.directory);
     EXPECT_FALSE(info.regular);
-    ASSERT_TRUE(fileio::Stat(dir.Path("fifo"), info));
-    EXPECT_FALSE(info.regular || info.directory);
     EXPECT_FALSE(fileio::Stat(dir.Path("none"), info));
     EXPECT_FALSE(fileio::Stat("", info));
     EXPECT_FALSE(fileio::Stat(file + std::string(1, '\0') + "tail", info));
 }
 
-TEST(FileIo, OnlyRegularFilesAreRead)
+TEST(FileIo, StatSeesWhatAWriteChanges)
 {
     TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", dir.Path("zero"));
-    fs::create_directory(dir.Path("sub"));
-    std::string bytes;
+    const std::string file = dir.Write("f", "abc");
+    fileio::FileInfo before, after;
+    ASSERT_TRUE(fileio::Stat(file, before));
+    fs::last_write_time(TempDir::Native(file),
+        fs::last_write_time(TempDir::Native(file)) + std::chrono::seconds(5));
+    ASSERT_TRUE(fileio::Stat(file, after));
+    // Set through the standard library, which keeps whole seconds on Windows.
+    EXPECT_GT(after.modified - before.modified, 4'000'000'000);
+    EXPECT_LE(after.modified - before.modified, 5'000'000'000);
+    EXPECT_EQ(after.inode, before.inode);
+    dir.Write("other", "abc");
+    ASSERT_TRUE(fileio::Stat(dir.Path("other"), after));
+    EXPECT_NE(after.inode, before.inode);
+}
+
+TEST(FileIo, WholeFilesAreReadUpToANulWhenAsked)
+{
+    TempDir dir;
+    fs::create_directory(TempDir::Native(dir.Path("sub")));
+    std::string bytes = "left over";
     fileio::FileInfo info;
-    for (const char* name : {"fifo", "zero", "sub", "none"})
+    for (const char* name : {"sub", "none"})
         EXPECT_FALSE(fileio::ReadFile(dir.Path(name), bytes, info, false)) << name;
+    EXPECT_EQ(bytes, "");
     const std::string text("ab\0cd", 5);
     dir.Write("f", text);
     ASSERT_TRUE(fileio::ReadFile(dir.Path("f"), bytes, info, false));
     EXPECT_EQ(bytes, text);
     EXPECT_EQ(info.size, 5);
+    fileio::FileInfo now;
+    fileio::Stat(dir.Path("f"), now);
+    EXPECT_EQ(info, now);
     ASSERT_TRUE(fileio::ReadFile(dir.Path("f"), bytes, info, true));
     EXPECT_EQ(bytes, std::string("ab\0", 3));
 }
 
-TEST(FileIo, AppendGoesOnlyToAnExistingRegularFile)
+TEST(FileIo, AppendGoesOnlyToAnExistingFile)
 {
     TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
     fileio::FileInfo info;
-    EXPECT_FALSE(fileio::AppendFile(dir.Path("fifo"), "x", info)); // no reader: would block
     EXPECT_FALSE(fileio::AppendFile(dir.Path("none"), "x", info));
-    EXPECT_FALSE(fs::exists(dir.Path("none")));
+    EXPECT_FALSE(fs::exists(TempDir::Native(dir.Path("none"))));
+    fs::create_directory(TempDir::Native(dir.Path("sub")));
+    EXPECT_FALSE(fileio::AppendFile(dir.Path("sub"), "x", info));
     const std::string file = dir.Write("f", "a");
     ASSERT_TRUE(fileio::AppendFile(file, "bc", info));
     EXPECT_EQ(TempDir::Read(file), "abc");
@@ -78,70 +83,32 @@ TEST(FileIo, AppendGoesOnlyToAnExistingRegularFile)
     EXPECT_EQ(info, now);
 }
 
-TEST(FileIo, ReplaceKeepsPermissionsAndLeavesWhatItMayNotWrite)
+TEST(FileIo, ReplaceWritesTheNewBytesAndLeavesNothingElse)
 {
     TempDir dir;
-    const std::string file = dir.Write("f", "old");
-    ::chmod(file.c_str(), 0640);
+    const std::string file = dir.Write("f", "old and longer");
     ASSERT_TRUE(fileio::ReplaceFile(file, "new"));
     EXPECT_EQ(TempDir::Read(file), "new");
-    EXPECT_EQ(modeOf(file), 0640u);
     ASSERT_TRUE(fileio::ReplaceFile(dir.Path("created"), "x"));
     EXPECT_EQ(TempDir::Read(dir.Path("created")), "x");
-
-    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(fileio::ReplaceFile(dir.Path("fifo"), "x"));
-    EXPECT_TRUE(fs::is_fifo(dir.Path("fifo")));
-    fs::create_symlink("/dev/null", dir.Path("null"));
-    EXPECT_FALSE(fileio::ReplaceFile(dir.Path("null"), "x"));
-    EXPECT_TRUE(fs::is_symlink(dir.Path("null")));
-    // Nothing is left behind by the refusals.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 4);
+    fs::create_directory(TempDir::Native(dir.Path("sub")));
+    EXPECT_FALSE(fileio::ReplaceFile(dir.Path("sub"), "x"));
+    EXPECT_TRUE(fs::is_directory(TempDir::Native(dir.Path("sub"))));
+    EXPECT_FALSE(fileio::ReplaceFile(dir.Path("none/f"), "x"));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(TempDir::Native(dir.Dir())), fs::directory_iterator()),
+        3);
 }
 
-TEST(FileIo, CanonicalPathResolvesTheFolderAndKeepsTheName)
-{
-    TempDir dir;
-    fs::create_directory(dir.Path("real"));
-    fs::create_directory_symlink(dir.Path("real"), dir.Path("link"));
-    const std::string real = fs::canonical(dir.Path("real")).string();
-    EXPECT_EQ(fileio::CanonicalPath(dir.Path("link/set.FAC")), real + "/set.FAC");
-    EXPECT_EQ(fileio::CanonicalPath(dir.Path("real/../real/x")), real + "/x");
-    EXPECT_EQ(fileio::CanonicalPath("FAC"), fs::current_path().string() + "/FAC");
-    EXPECT_EQ(fileio::CanonicalPath(dir.Path("none/set.FAC")), "");
-}
-
-TEST(FileIo, UserCacheFolderFollowsTheEnvironment)
-{
-    const std::string xdg = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const struct {
-        const char *xdg, *home, *folder;
-    } cases[] = {
-        {"/x/cache", "/h", "/x/cache/quorvin"},
-        {"relative", "/h", "/h/.cache/quorvin"},
-        {nullptr, "/h", "/h/.cache/quorvin"},
-        {"", "", ""},
-        {nullptr, nullptr, ""},
-    };
-    for (const auto& c : cases) {
-        c.xdg ? ::setenv("XDG_CACHE_HOME", c.xdg, 1) : ::unsetenv("XDG_CACHE_HOME");
-        c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
-        EXPECT_EQ(fileio::UserCacheFolder(), c.folder) << (c.xdg ? c.xdg : "(unset)");
-    }
-    ::setenv("XDG_CACHE_HOME", xdg.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
-}
-
-TEST(FileIo, FoldersAreMadeForThisUserOnly)
+TEST(FileIo, FoldersAreMadeWithTheirParents)
 {
     TempDir dir;
     const std::string deep = dir.Path("a/b/c");
     ASSERT_TRUE(fileio::MakeFolders(deep));
-    EXPECT_TRUE(fs::is_directory(deep));
-    EXPECT_EQ(modeOf(dir.Path("a")), 0700u);
+    EXPECT_TRUE(fs::is_directory(TempDir::Native(deep)));
     EXPECT_TRUE(fileio::MakeFolders(deep));
     EXPECT_FALSE(fileio::MakeFolders(dir.Write("file", "") + "/sub"));
+    EXPECT_FALSE(fileio::MakeFolders(dir.Path("file")));
 }
 
 TEST(FileIo, LockIsHeldUntilReleased)
@@ -156,4 +123,27 @@ TEST(FileIo, LockIsHeldUntilReleased)
     EXPECT_TRUE(second.Acquire(dir.Path("x.lock")));
     fileio::FileLock onFolder;
     EXPECT_FALSE(onFolder.Acquire(dir.Dir()));
+}
+
+TEST(FileIo, NamesBeyondAsciiWorkForEveryCall)
+{
+    TempDir dir;
+    const std::string name = "Gr\xc3\xb6\xc3\x9f"
+                             "e \xe6\x97\xa5\xd0\x96";
+    const std::string file = dir.Path(name + ".FAC");
+    ASSERT_TRUE(fileio::ReplaceFile(file, "a\r\n"));
+    fileio::FileInfo info;
+    ASSERT_TRUE(fileio::AppendFile(file, "b\r\n", info));
+    std::string bytes;
+    ASSERT_TRUE(fileio::ReadFile(file, bytes, info, true));
+    EXPECT_EQ(bytes, "a\r\nb\r\n");
+    EXPECT_EQ(TempDir::Read(file), bytes);
+    ASSERT_TRUE(fileio::MakeFolders(dir.Path(name + "/" + name)));
+    fileio::FileLock lock;
+    EXPECT_TRUE(lock.Acquire(dir.Path(name + "/" + name + "/x.lock")));
+    const std::string canonical = fileio::CanonicalPath(file);
+    EXPECT_TRUE(
+        canonical.ends_with("/" + name + ".FAC") || canonical.ends_with("\\" + name + ".FAC"))
+        << canonical;
+    EXPECT_TRUE(fs::equivalent(TempDir::Native(canonical), TempDir::Native(file)));
 }

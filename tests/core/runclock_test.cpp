@@ -39,8 +39,7 @@ TEST(RunClock, TimeOfDayAgreesWithTheClockBesideIt)
 {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local {};
-    localtime_r(&t, &local);
+    const std::tm local = *std::localtime(&t); // one thread: the shared result is ours
     const auto ms
         = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()
         % 1000;

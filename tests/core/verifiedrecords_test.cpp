@@ -9,10 +9,14 @@
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
+#include "userenv.h"
 
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -38,10 +42,10 @@ public: // the cases of a table change the files through the fixture
     RecordsTest()
     {
         checker.SetYieldInterval({});
-        saved_ = std::getenv("XDG_CACHE_HOME");
-        ::setenv("XDG_CACHE_HOME", home.Dir().c_str(), 1);
+        saved_ = GetEnv(CacheHomeVariable);
+        SetEnv(CacheHomeVariable, home.Dir());
     }
-    ~RecordsTest() override { ::setenv("XDG_CACHE_HOME", saved_.c_str(), 1); }
+    ~RecordsTest() override { SetEnv(CacheHomeVariable, saved_); }
 
     TempDir dir, home;
     RecordingView view;
@@ -92,9 +96,47 @@ private:
     std::string saved_;
 };
 
+// A file's last-write time, read and set to the system's full precision:
+// on Windows the standard library keeps whole seconds only.
+#ifdef _WIN32
+std::int64_t writeTime(const std::string& path)
+{
+    const HANDLE file = CreateFileW(TempDir::Native(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME time {};
+    GetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    return std::int64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+void setWriteTime(const std::string& path, std::int64_t time)
+{
+    const HANDLE file = CreateFileW(TempDir::Native(path).c_str(), FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const FILETIME at {DWORD(time), DWORD(time >> 32)};
+    SetFileTime(file, nullptr, nullptr, &at);
+    CloseHandle(file);
+}
+
+constexpr std::int64_t TicksPerSecond = 10'000'000;
+#else
+std::int64_t writeTime(const std::string& path)
+{
+    return fs::last_write_time(path).time_since_epoch().count();
+}
+
+void setWriteTime(const std::string& path, std::int64_t time)
+{
+    fs::last_write_time(path, fs::file_time_type(fs::file_time_type::duration(time)));
+}
+
+constexpr std::int64_t TicksPerSecond
+    = fs::file_time_type::duration(std::chrono::seconds(1)).count();
+#endif
+
 void shiftTime(const std::string& path, std::chrono::seconds by)
 {
-    fs::last_write_time(path, fs::last_write_time(path) + by);
+    setWriteTime(path, writeTime(path) + by.count() * TicksPerSecond);
 }
 
 } // namespace
@@ -115,9 +157,9 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
             "File OK", true},
         {"same size, new time, other bytes: read, then bad",
             [](RecordsTest& t) {
-                const auto time = fs::last_write_time(t.file);
+                const auto time = writeTime(t.file);
                 t.dir.Write("a.bin", "123456780");
-                fs::last_write_time(t.file, time + std::chrono::seconds(5));
+                setWriteTime(t.file, time + 5 * TicksPerSecond);
             },
             "CBF43926", true, "Error in file", false},
         {"new size", [](RecordsTest& t) { t.dir.Write("a.bin", "1234567890"); }, "CBF43926", true,
@@ -131,9 +173,9 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
             true},
         {"other bytes, size and time kept: still trusted",
             [](RecordsTest& t) {
-                const auto time = fs::last_write_time(t.file);
+                const auto time = writeTime(t.file);
                 t.dir.Write("a.bin", "xxxxxxxxx");
-                fs::last_write_time(t.file, time);
+                setWriteTime(t.file, time);
             },
             "CBF43926", false, "FAC OK", true},
     };
@@ -206,18 +248,16 @@ TEST_F(RecordsTest, DamagedOrUnavailableRecordsFollowTheOldRule)
                 fs::remove(t.recordPath());
                 fs::create_directory(t.recordPath());
             }},
-        {"no cache folder", [](RecordsTest&) { ::unsetenv("XDG_CACHE_HOME"), ::unsetenv("HOME"); }},
+        {"no cache folder", [](RecordsTest&) { UnsetEnv(CacheHomeVariable), UnsetEnv("HOME"); }},
         {"cache folder cannot be made",
-            [](RecordsTest& t) {
-                ::setenv("XDG_CACHE_HOME", t.dir.Write("blocker", "").c_str(), 1);
-            }},
+            [](RecordsTest& t) { SetEnv(CacheHomeVariable, t.dir.Write("blocker", "")); }},
     };
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string savedHome = GetEnv("HOME");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(dir.Path("set.FAC"));
         fs::remove_all(recordPath());
-        ::setenv("XDG_CACHE_HOME", home.Dir().c_str(), 1);
+        SetEnv(CacheHomeVariable, home.Dir());
         verifyOnce();
         c.spoil(*this);
         dir.Write("a.bin", "changed: only the record could tell");
@@ -230,7 +270,7 @@ TEST_F(RecordsTest, DamagedOrUnavailableRecordsFollowTheOldRule)
         EXPECT_TRUE(run());
         EXPECT_EQ(checker.Items[0].Info, "File OK");
         EXPECT_EQ(cache(), "a.bin\r\nb.bin\r\n");
-        ::setenv("HOME", savedHome.c_str(), 1);
+        SetEnv("HOME", savedHome);
     }
 }
 
@@ -280,6 +320,9 @@ TEST_F(RecordsTest, SfvAndParOfOneSetKeepBothChecksumsOfOneFile)
 
 TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs are a POSIX thing";
+#else
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     dir.Write("set.FAC", "a.bin\r\n");
     checker.Load(list());
@@ -288,4 +331,5 @@ TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
     checker.UpdateItem(0);
     EXPECT_EQ(checker.Items[0].Info, "Error in file");
     EXPECT_EQ(cache(), "");
+#endif
 }

@@ -9,7 +9,11 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 #include <windows.h>
+
+// The system's narrow ReplaceFile is a macro that would rename ours.
+#undef ReplaceFile
 
 namespace fileio {
 
@@ -193,22 +197,26 @@ std::string CanonicalPath(const std::string& path)
     const std::string name = at == std::string::npos ? path : path.substr(at + 1);
     if (name.empty())
         return {};
-    Handle folder(open(folderOf(path), FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING,
+    const std::string folderPath = folderOf(path);
+    Handle folder(open(folderPath, FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS));
     if (!folder.Valid())
         return {};
-    std::wstring resolved(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(folder.Get(), resolved.data(),
-            static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
+    // Room for the longest path there can be, so one call does.
+    std::wstring resolved(32768, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(folder.Get(), resolved.data(),
+        static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= resolved.size()) {
+        // Some systems (Wine) answer only for short paths: the full path,
+        // links left as they are, still names the folder alike in every process.
+        const auto wide = WidePath(folderPath);
+        length = wide ? GetFullPathNameW(
+                     wide->c_str(), static_cast<DWORD>(resolved.size()), resolved.data(), nullptr)
+                      : 0;
+        if (length == 0 || length >= resolved.size())
             return {};
-        if (length < resolved.size()) {
-            resolved.resize(length);
-            break;
-        }
-        resolved.resize(length);
     }
+    resolved.resize(length);
     // The system answers in its long-path form; the usual form reads better
     // and names the same file.
     if (resolved.starts_with(L"\\\\?\\UNC\\"))
@@ -223,10 +231,17 @@ std::string CanonicalPath(const std::string& path)
 std::string UserCacheFolder()
 {
     // Only an absolute setting counts: a drive and its root, or a share.
-    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-    if (!local)
-        return {};
-    const std::wstring_view folder(local);
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(
+            L"LOCALAPPDATA", folder.data(), static_cast<DWORD>(folder.size()));
+        if (length == 0)
+            return {};
+        const bool fits = length < folder.size();
+        folder.resize(length);
+        if (fits)
+            break;
+    }
     const bool absolute
         = (folder.size() > 2 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/'))
         || folder.starts_with(L"\\\\");

@@ -8,8 +8,9 @@
 // valid UTF-8.
 std::optional<std::wstring> WideFromUtf8(std::string_view utf8);
 
-// A UTF-8 path as the wide file calls take it, read as Windows reads paths
-// ("\" and "/" both separators). A path past the old length limit is made
-// absolute and prefixed with "\\?\", which lifts the limit. Nothing for a
-// path no file can have: one holding NUL or no valid UTF-8.
+// A path as the wide file calls take it, read as Windows reads paths ("\"
+// and "/" both separators): UTF-8, and where its bytes are no valid UTF-8
+// (a name from a list made on Windows), Windows-1252. A path past the old length
+// limit is made absolute and prefixed with "\\?\", which lifts the limit.
+// Nothing for a path no file can have: an empty one or one holding NUL.
 std::optional<std::wstring> WidePath(const std::string& utf8);
