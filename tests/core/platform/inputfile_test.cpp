@@ -1,5 +1,6 @@
 #include "core/inputfile.h"
 #include "core/openerror.h"
+#include "core/platform/fileio.h"
 
 #include "tempdir.h"
 
@@ -31,6 +32,19 @@ TEST(InputFile, ReadsTheBytesAndKnowsTheSizeAtOpen)
     EXPECT_EQ(file.Position(), 11);
     std::uint8_t byte;
     EXPECT_EQ(file.Read(&byte, 1), 0);
+}
+
+TEST(InputFile, KnowsTheWriteTimeAtOpenAsTheCacheRecordsIt)
+{
+    TempDir dir;
+    const std::string path = dir.Write("data.bin", "abc");
+    fileio::FileInfo info;
+    ASSERT_TRUE(fileio::Stat(path, info));
+    InputFile file(path, "data.bin");
+    EXPECT_EQ(file.ModifiedAtOpen(), info.modified);
+    // Somewhere after 2001 and before 2100, in nanoseconds.
+    EXPECT_GT(file.ModifiedAtOpen(), 1'000'000'000'000'000'000);
+    EXPECT_LT(file.ModifiedAtOpen(), 4'102'444'800'000'000'000);
 }
 
 TEST(InputFile, SeesAnotherWriterAndLetsTheFileGoWhileOpen)
