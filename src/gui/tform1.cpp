@@ -525,3 +525,8 @@ void TForm1::ProcessMessages()
     QCoreApplication::processEvents();
     UpdateActions();
 }
+
+void TForm1::ListEndsEarly(const std::string& message)
+{
+    MessageBoxes::ShowError(message);
+}

@@ -120,6 +120,7 @@ private:
     void ScrollOneRowDown() override;
     void ElapsedText(const std::string& text) override;
     void ProcessMessages() override;
+    void ListEndsEarly(const std::string& message) override;
 
     void FormCreate(const std::vector<std::string>& arguments);
     void FormActivate();

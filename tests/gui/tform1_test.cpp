@@ -4,6 +4,7 @@
 #include "gui/opendialog.h"
 #include "gui/tform1.h"
 
+#include "../core/parbuilder.h"
 #include "../core/tempdir.h"
 #include "qtprinters.h"
 
@@ -584,6 +585,31 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
     EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
     EXPECT_TRUE(form.Label7->text().isEmpty());
     EXPECT_TRUE(form.checker.Stopped);
+}
+
+TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
+{
+    dir.Write("abc.txt", "abc");
+    const std::string whole = ParBuilder(3)
+                                  .Entry(u"abc.txt", ParBuilder::Md5Of("abc"))
+                                  .Entry(u"gone.txt", ParBuilder::Md5Of("x"))
+                                  .Entry(u"last.txt", ParBuilder::Md5Of("y"))
+                                  .Bytes();
+    const std::string par = dir.Write("cut.par", whole.substr(0, whole.size() - 10));
+    TForm1 form({});
+    idle();
+    OpenDialog::SetNextAnswer(QString::fromStdString(par));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(
+        boxes[0].text, QString::fromStdString(par + " ends early: 2 of its 3 entries were read."));
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: cut.par - MD5 MODE");
+    ASSERT_EQ(form.checker.Items.Count(), 2);
+    EXPECT_EQ(form.checker.Items[0].Info, "File OK");
+    EXPECT_EQ(form.checker.Items[1].Info, "File Not Found");
+    EXPECT_FALSE(form.Label7->text().isEmpty());
 }
 
 TEST_F(FormTest, Open_Cancelled_ChangesNothing)
