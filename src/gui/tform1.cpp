@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -120,6 +121,7 @@ void setCount(QLabel* label, int count)
 TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
     : QWidget(parent)
     , checker(*this)
+    , OpenDialog1(this)
 {
     setObjectName("Form1");
     setWindowTitle("QUORVIN");
@@ -130,7 +132,6 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
     createToolBars();
     createListView();
     createPanels();
-    OpenDialog1 = new OpenDialog(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,16 +142,26 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
     layout->addWidget(Panel1);
 
     resize(ClientSize);
-    if (QScreen* screen = this->screen())
+    QScreen* screen = this->screen();
+    if (screen)
         move(QStyle::alignedRect(
             Qt::LeftToRight, Qt::AlignCenter, ClientSize, screen->availableGeometry())
                  .topLeft());
+    // A run shows its state at most once a frame: more often, no one sees it.
+    const double framesPerSecond
+        = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60;
+    repaintInterval_ = std::chrono::nanoseconds(std::int64_t(1e9 / framesPerSecond));
 
-    // The enabling rules follow the window whenever it has nothing left to do.
+    // The widgets and the enabling rules follow the window whenever it has
+    // nothing left to do.
     connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock,
-        this, &TForm1::UpdateActions);
+        this, [this] {
+            ShowPending();
+            UpdateActions();
+        });
 
     FormCreate(arguments);
+    ShowPending();
     UpdateActions();
 }
 
@@ -222,8 +233,10 @@ void TForm1::runAction(QAction* action, Handler handler)
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
+        ShowPending();
         MessageBoxes::ShowException(error);
     }
+    ShowPending();
 }
 
 void TForm1::createToolBars()
@@ -358,7 +371,7 @@ void TForm1::UpdateActions()
 
 void TForm1::OpenSFV1Click()
 {
-    const std::optional<QString> fileName = OpenDialog1->Execute();
+    const std::optional<QString> fileName = OpenDialog1.Execute();
     if (!fileName)
         return;
     checker.Load(QFile::encodeName(*fileName).toStdString());
@@ -410,6 +423,8 @@ void TForm1::runChecks()
     if (closed_)
         return;
     checker.Checkit();
+    // However the run ended, the window shows where it ended.
+    ShowPending();
     UpdateActions();
     if (closeWanted_ && !checker.RunActive()) {
         closeWanted_ = false;
@@ -421,6 +436,9 @@ void TForm1::FormCreate(const std::vector<std::string>& arguments)
 {
     checker.Stopped = true;
     if (!arguments.empty()) {
+        // The next list is most likely beside this one.
+        OpenDialog1.SetDirectory(
+            QFileInfo(QFile::decodeName(arguments.front().c_str())).absolutePath());
         try {
             checker.Load(arguments.front());
         } catch (const std::exception& error) {
@@ -442,6 +460,7 @@ void TForm1::FormActivate()
 void TForm1::FormClose(QCloseEvent* event)
 {
     checker.Stopped = true;
+    ShowPending();
     // The window must outlive a run in progress: close once it has returned.
     if (checker.RunActive()) {
         closeWanted_ = true;
@@ -478,6 +497,8 @@ void TForm1::CaptionChanged(const std::string& caption)
 
 void TForm1::RowsResetting()
 {
+    // The rows the pending range names are about to go.
+    pending_.firstRow = pending_.lastRow = -1;
     model_->BeginReset();
 }
 
@@ -488,31 +509,55 @@ void TForm1::RowsReset()
 
 void TForm1::RowChanged(int index)
 {
-    model_->RowChanged(index);
+    if (pending_.firstRow < 0) {
+        pending_.firstRow = pending_.lastRow = index;
+        return;
+    }
+    pending_.firstRow = std::min(pending_.firstRow, index);
+    pending_.lastRow = std::max(pending_.lastRow, index);
 }
 
 void TForm1::TotalsChanged(int ok, int notOk, int missing, int left)
 {
-    setCount(lblOK, ok);
-    setCount(lblNOTOK, notOk);
-    setCount(lblMISSING, missing);
-    setCount(lblLEFT, left);
+    pending_.totals = {ok, notOk, missing, left};
 }
 
 void TForm1::ProgressChanged(std::int64_t minimum, std::int64_t maximum, std::int64_t position)
 {
-    ProgressBar1->SetBytes(minimum, maximum, position);
+    pending_.progress = {minimum, maximum, position};
 }
 
 void TForm1::ScrollToTop()
 {
-    ListView1->scrollToTop();
+    pending_.toTop = true;
+    pending_.rowsDown = 0;
 }
 
 void TForm1::ScrollOneRowDown()
 {
-    QScrollBar* bar = ListView1->verticalScrollBar();
-    bar->setValue(bar->value() + 1);
+    ++pending_.rowsDown;
+}
+
+void TForm1::ShowPending()
+{
+    sinceShown_.start();
+    Pending pending = std::exchange(pending_, {});
+    if (pending.firstRow >= 0)
+        model_->RowsChanged(pending.firstRow, pending.lastRow);
+    if (const auto& t = pending.totals) {
+        setCount(lblOK, (*t)[0]);
+        setCount(lblNOTOK, (*t)[1]);
+        setCount(lblMISSING, (*t)[2]);
+        setCount(lblLEFT, (*t)[3]);
+    }
+    if (const auto& p = pending.progress)
+        ProgressBar1->SetBytes((*p)[0], (*p)[1], (*p)[2]);
+    if (pending.toTop)
+        ListView1->scrollToTop();
+    if (pending.rowsDown > 0) {
+        QScrollBar* bar = ListView1->verticalScrollBar();
+        bar->setValue(bar->value() + pending.rowsDown);
+    }
 }
 
 void TForm1::ElapsedText(const std::string& text)
@@ -522,6 +567,9 @@ void TForm1::ElapsedText(const std::string& text)
 
 void TForm1::ProcessMessages()
 {
+    if (!sinceShown_.isValid()
+        || std::chrono::nanoseconds(sinceShown_.nsecsElapsed()) >= repaintInterval_)
+        ShowPending();
     QCoreApplication::processEvents();
     UpdateActions();
 }

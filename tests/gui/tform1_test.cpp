@@ -12,7 +12,10 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCompleter>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -173,8 +176,10 @@ protected:
     // ready() holds.
     void duringRun(TForm1& form, std::function<bool()> ready, std::function<void()> check)
     {
-        // Yield at every block and row, so the check finds the moment it waits for.
+        // Yield at every block and row and show every step, so the check finds
+        // the moment it waits for.
         form.checker.SetYieldInterval({});
+        form.SetRepaintInterval({});
         auto* timer = new QTimer(&form);
         timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, &form, [=] {
@@ -629,16 +634,82 @@ TEST_F(FormTest, Open_Cancelled_ChangesNothing)
     EXPECT_TRUE(form.Label7->text().isEmpty());
 }
 
+// Runs inspect while the open dialog is shown, then cancels it.
+void whileOpenDialogShown(TForm1& form, std::function<void(QFileDialog*)> inspect)
+{
+    QTimer::singleShot(0, &form, [&form, inspect] {
+        QFileDialog* dialog = form.OpenDialog1.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        inspect(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+}
+
 TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
 {
     TForm1 form({});
-    EXPECT_EQ(form.OpenDialog1->nameFilters(),
-        QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
-            "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
-    EXPECT_EQ(
-        form.OpenDialog1->selectedNameFilter(), "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
-    EXPECT_FALSE(form.OpenDialog1->filter() & QDir::CaseSensitive);
-    EXPECT_TRUE(form.OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
+    // Built only when opened, and gone again after.
+    EXPECT_EQ(form.OpenDialog1.Dialog(), nullptr);
+    EXPECT_EQ(form.findChild<QFileDialog*>(), nullptr);
+    whileOpenDialogShown(form, [](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->nameFilters(),
+            QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
+                "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
+        EXPECT_EQ(dialog->selectedNameFilter(), "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
+        EXPECT_FALSE(dialog->filter() & QDir::CaseSensitive);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(dialog->isVisible());
+    });
+    EXPECT_EQ(form.OpenDialog1.Dialog(), nullptr);
+    EXPECT_EQ(form.findChild<QFileDialog*>(), nullptr);
+}
+
+TEST_F(FormTest, OpenDialog_StartsInTheFolderOfTheListGivenOnTheCommandLine)
+{
+    const std::string list = writeMixedList();
+    ASSERT_NE(QDir::currentPath().toStdString() + "/", dir.Dir());
+    TForm1 form({list});
+    idle();
+    QString shown;
+    whileOpenDialogShown(
+        form, [&](QFileDialog* dialog) { shown = dialog->directory().absolutePath(); });
+    EXPECT_EQ(shown + "/", QString::fromStdString(dir.Dir()));
+}
+
+TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
+{
+    dir.Write("lower.sfv", "");
+    dir.Write("longer.sfv", "");
+    const QString folder = QString::fromStdString(dir.Dir()).chopped(1);
+    TForm1 form({});
+    form.show();
+    idle();
+    bool suggested = false;
+    QTimer::singleShot(0, &form, [&] {
+        QFileDialog* dialog = form.OpenDialog1.Dialog();
+        dialog->setDirectory(folder);
+        const auto* files = dialog->findChild<QFileSystemModel*>();
+        waitFor([&] { return files->rowCount(files->index(folder)) >= 2; }, 3000);
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        dialog->activateWindow();
+        edit->setFocus();
+        QTest::keyClicks(edit, "lo");
+        suggested = waitFor([&] { return edit->completer()->popup()->isVisible(); }, 3000);
+        // The keys go to the name box, which keeps the keyboard as on screen.
+        QTest::keyClicks(edit, "wer.sfv");
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject(); // not accepted: fail below rather than hang
+    });
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_TRUE(suggested);
+    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    idle();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup)
+            << window->metaObject()->className();
 }
 
 TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
@@ -653,7 +724,7 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
 
     QStringList shown;
     QTimer::singleShot(0, &form, [&] {
-        OpenDialog* dialog = form.OpenDialog1;
+        QFileDialog* dialog = form.OpenDialog1.Dialog();
         dialog->setDirectory(folder);
         const auto* files = dialog->findChild<QFileSystemModel*>();
         auto names = [&] {
@@ -679,12 +750,10 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
 
     // The next use starts where the last one ended.
     QString folderShown, filterShown;
-    QTimer::singleShot(0, &form, [&] {
-        folderShown = form.OpenDialog1->directory().absolutePath();
-        filterShown = form.OpenDialog1->selectedNameFilter();
-        form.OpenDialog1->reject();
+    whileOpenDialogShown(form, [&](QFileDialog* dialog) {
+        folderShown = dialog->directory().absolutePath();
+        filterShown = dialog->selectedNameFilter();
     });
-    ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_EQ(folderShown, folder);
     EXPECT_EQ(filterShown, "SFV FILES (*.SFV)");
     EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
@@ -776,16 +845,53 @@ TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
     idle();
     QScrollBar* bar = form.ListView1->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 5);
+
+    // Every step shown as it comes.
+    form.checker.SetYieldInterval({});
+    form.SetRepaintInterval({});
     bar->setValue(bar->maximum());
     QSignalSpy moves(bar, &QScrollBar::valueChanged);
     ASSERT_TRUE(trigger(form, "Start"));
-
     ASSERT_GE(moves.count(), 2);
     EXPECT_EQ(moves.first().first().toInt(), 0);
     for (int i = 1; i < moves.count(); ++i)
         EXPECT_EQ(moves.at(i).first().toInt(), i) << "step " << i;
     // Rows 10 to 40 each scroll one row, as far as the list goes.
     EXPECT_EQ(bar->value(), std::min(31, bar->maximum()));
+
+    // No yield at all within the run: the steps are shown together at its end.
+    form.checker.SetYieldInterval(std::chrono::hours(1));
+    form.SetRepaintInterval(std::chrono::hours(1));
+    bar->setValue(bar->maximum());
+    moves.clear();
+    ASSERT_TRUE(trigger(form, "Start"));
+    ASSERT_EQ(moves.count(), 2);
+    EXPECT_EQ(moves.at(0).first().toInt(), 0);
+    EXPECT_EQ(moves.at(1).first().toInt(), std::min(31, bar->maximum()));
+}
+
+TEST_F(FormTest, Run_HandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
+{
+    TForm1 form({writeListWithLargeFile()});
+    form.show();
+    idle();
+    // No yield within the run: the widgets learn of it only at its end.
+    form.checker.SetYieldInterval(std::chrono::hours(1));
+    QSignalSpy rowUpdates(form.ListView1->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy barMoves(form.ProgressBar1, &QProgressBar::valueChanged);
+    ASSERT_TRUE(trigger(form, "Start"));
+
+    ASSERT_EQ(rowUpdates.count(), 1);
+    EXPECT_EQ(rowUpdates.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(rowUpdates.at(0).at(1).toModelIndex().row(), 2);
+    EXPECT_LE(barMoves.count(), 1);
+    // And what they show is the state the run ended in.
+    EXPECT_EQ(form.ProgressBar1->value(), form.ProgressBar1->maximum());
+    EXPECT_EQ(label(form.lblOK), "2");
+    EXPECT_EQ(label(form.lblNOTOK), "1");
+    EXPECT_EQ(label(form.lblLEFT), "0");
+    EXPECT_EQ(form.ListView1->model()->index(1, 3).data().toString(), "Error in file");
+    EXPECT_FALSE(form.Label7->text().isEmpty());
 }
 
 // Closing asks the run to stop; the window closes once the run has returned.
