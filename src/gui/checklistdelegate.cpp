@@ -2,20 +2,32 @@
 
 #include "checklistmodel.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 CheckListDelegate::CheckListDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
 {
 }
 
+namespace {
+
+int indentOf(const QModelIndex& index)
+{
+    return index.column() == 0
+        ? CheckListDelegate::IndentWidth * index.data(CheckListModel::IndentRole).toInt()
+        : 0;
+}
+
+} // namespace
+
 void CheckListDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell(option);
-    if (index.column() == 0)
-        cell.rect.setLeft(
-            cell.rect.left() + IndentWidth * index.data(CheckListModel::IndentRole).toInt());
+    cell.rect.setLeft(cell.rect.left() + indentOf(index));
     QStyledItemDelegate::paint(painter, cell, index);
 
     painter->save();
@@ -31,4 +43,17 @@ QSize CheckListDelegate::sizeHint(
 {
     // One more pixel for the grid line under the row.
     return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 1);
+}
+
+bool CheckListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+    const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const int needed = QStyledItemDelegate::sizeHint(option, index).width() + indentOf(index);
+    if (needed > option.rect.width())
+        QToolTip::showText(event->globalPos(), index.data().toString(), view, option.rect);
+    else
+        QToolTip::hideText();
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +44,10 @@ constexpr int ProgressHeight = 17;
 constexpr int LabelHeight = 13;
 constexpr int RightGap = 9;
 constexpr QSize ElapsedSize(177, 13);
+constexpr int LabelGap = 8;
+// The widest texts the count and elapsed-time labels take in practice.
+constexpr char WidestCount[] = "0000000";
+constexpr char WidestElapsed[] = "Done in 0000.000 Seconds";
 
 QToolBar* makeToolBar(const char* name, int height, QWidget* parent)
 {
@@ -110,6 +116,39 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
+double luminance(const QColor& colour)
+{
+    auto linear
+        = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+        + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto [darker, lighter] = std::minmax(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The style's disabled text colour, moved towards the normal text colour
+// until it stands out from the background at least 3 to 1: still greyed,
+// but readable.
+QColor readableGrey(const QPalette& palette)
+{
+    const QColor background = palette.color(QPalette::Window);
+    const QColor grey = palette.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    for (int step = 0; step <= 10; ++step) {
+        const double t = step / 10.0;
+        const QColor mixed = QColor::fromRgbF(grey.redF() + (text.redF() - grey.redF()) * t,
+            grey.greenF() + (text.greenF() - grey.greenF()) * t,
+            grey.blueF() + (text.blueF() - grey.blueF()) * t);
+        if (contrast(mixed, background) >= 3)
+            return mixed;
+    }
+    return text;
+}
+
 void setCount(QLabel* label, int count)
 {
     label->setText(QString::number(count));
@@ -159,6 +198,8 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
             ShowPending();
             UpdateActions();
         });
+
+    setMinimumToFitLabels();
 
     FormCreate(arguments);
     ShowPending();
@@ -304,6 +345,8 @@ void TForm1::createListView()
 
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);
+    // The Menu key and Shift+F10 come here.
+    ListView1->installEventFilter(this);
 }
 
 void TForm1::createPanels()
@@ -327,6 +370,10 @@ void TForm1::createPanels()
     // Greyed, and kept at the right edge when the window is resized.
     Label7->setEnabled(false);
     Label8->setEnabled(false);
+    QPalette greyed = Panel2->palette();
+    greyed.setColor(QPalette::Disabled, QPalette::WindowText, readableGrey(greyed));
+    Label7->setPalette(greyed);
+    Label8->setPalette(greyed);
     Panel2->installEventFilter(this);
 
     Panel1 = new QWidget(this);
@@ -346,8 +393,25 @@ void TForm1::placeRightLabels()
     Label8->move(right - Label8->width(), Label8->y());
 }
 
+void TForm1::setMinimumToFitLabels()
+{
+    // Any narrower, and the elapsed time and the version, kept at the right
+    // edge, would run over the counts.
+    const QFontMetrics metrics(Panel2->font());
+    const int counts
+        = std::max(lblNOTOK->x(), lblMISSING->x()) + metrics.horizontalAdvance(WidestCount);
+    const int width = counts + LabelGap + metrics.horizontalAdvance(WidestElapsed) + RightGap;
+    const int list = 3 * ListView1->header()->sizeHint().height();
+    setMinimumSize(width, CoolBar1->sizeHint().height() + list + StatisticsHeight + ProgressHeight);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView1 && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        pmListViewFromKeyboard();
+        return true;
+    }
     if (watched == ToolButton1 && event->type() == QEvent::ToolTip)
         return true;
     if (watched == Panel2 && event->type() == QEvent::Resize)
@@ -488,6 +552,18 @@ void TForm1::pmListViewPopup(const QPoint& position)
     if (checker.Items.Selected < 0)
         return;
     pmListView->popup(ListView1->viewport()->mapToGlobal(position));
+}
+
+void TForm1::pmListViewFromKeyboard()
+{
+    if (checker.Items.Selected < 0)
+        return;
+    // Beside the selected row, with its first item highlighted, so that
+    // Return chooses it as it would from a menu opened by the mouse.
+    const QModelIndex row = model_->index(checker.Items.Selected, 0);
+    ListView1->scrollTo(row);
+    pmListViewPopup(ListView1->visualRect(row).center());
+    pmListView->setActiveAction(pmListView->actions().constFirst());
 }
 
 void TForm1::CaptionChanged(const std::string& caption)

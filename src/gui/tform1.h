@@ -136,6 +136,7 @@ private:
     void FormActivate();
     void FormClose(QCloseEvent* event);
     void pmListViewPopup(const QPoint& position);
+    void pmListViewFromKeyboard();
 
     QAction* makeAction(const char* name, const char* caption, int image, Handler handler);
     void runAction(QAction* action, Handler handler);
@@ -146,6 +147,7 @@ private:
     void createListView();
     void createPanels();
     void placeRightLabels();
+    void setMinimumToFitLabels();
 
     // What the checker has told the window and the widgets do not show yet.
     // Passing each step on at once would cost a repaint per block and

@@ -1,6 +1,7 @@
 #include "gui/byteprogressbar.h"
 #include "gui/checklistmodel.h"
 #include "gui/messageboxes.h"
+#include "gui/quorvinapplication.h"
 #include "gui/opendialog.h"
 #include "gui/tform1.h"
 
@@ -581,7 +582,7 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
     // Everything as before, and no row was read.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
@@ -822,7 +823,7 @@ TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
     ASSERT_TRUE(trigger(form, "actDeleteAllCrcFailedFiles"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(boxes[0].title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
     EXPECT_EQ(boxes[0].text, "Soon!");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), cache);
     EXPECT_EQ(TempDir::Read(dir.Path("bad.bin")), Digits + "!");
