@@ -35,6 +35,19 @@ void CheckListDelegate::paint(
     const QRect& r = option.rect;
     painter->drawLine(r.bottomLeft(), r.bottomRight());
     painter->drawLine(r.topRight(), r.bottomRight());
+    // The current row of a list that has the keyboard gets a dotted frame
+    // round the whole row, so that one sees where the keys will act.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
+        painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+        const QRect inner = r.adjusted(0, 0, 0, -1);
+        painter->drawLine(inner.topLeft(), inner.topRight());
+        painter->drawLine(inner.bottomLeft(), inner.bottomRight());
+        if (index.column() == 0)
+            painter->drawLine(inner.topLeft(), inner.bottomLeft());
+        if (index.column() == index.model()->columnCount() - 1)
+            painter->drawLine(inner.topRight(), inner.bottomRight());
+    }
     painter->restore();
 }
 

@@ -1,9 +1,11 @@
 #include "gui/byteprogressbar.h"
 #include "gui/checklistmodel.h"
 #include "gui/messageboxes.h"
-#include "gui/quorvinapplication.h"
 #include "gui/opendialog.h"
+#include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
+#include "gui/tfrmabout.h"
+#include "gui/tfrmregext.h"
 
 #include "../core/parbuilder.h"
 #include "../core/tempdir.h"
@@ -14,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -32,8 +35,10 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -893,6 +898,188 @@ TEST_F(FormTest, Run_HandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
     EXPECT_EQ(label(form.lblLEFT), "0");
     EXPECT_EQ(form.ListView1->model()->index(1, 3).data().toString(), "Error in file");
     EXPECT_FALSE(form.Label7->text().isEmpty());
+}
+
+TEST_F(FormTest, Captions_ReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithoutBlockingIt)
+{
+    // A display name set on the application would be appended to every
+    // caption by the platform.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    TForm1 form({});
+    form.show();
+    idle();
+    ASSERT_TRUE(trigger(form, "actAbout"));
+    ASSERT_TRUE(trigger(form, "RegExt"));
+    idle();
+    const std::pair<QWidget*, const char*> owned[] = {
+        {form.findChild<TfrmAbout*>(), "About"},
+        {form.findChild<TfrmRegExt*>(), "Register Extensions"},
+    };
+    for (const auto& [window, caption] : owned) {
+        ASSERT_NE(window, nullptr) << caption;
+        EXPECT_EQ(window->windowTitle(), caption);
+        // A dialog to the platform is what keeps it above its owner.
+        EXPECT_EQ(window->windowType(), Qt::Dialog) << caption;
+        EXPECT_EQ(window->windowModality(), Qt::NonModal) << caption;
+        ASSERT_NE(window->windowHandle(), nullptr) << caption;
+        EXPECT_EQ(window->windowHandle()->transientParent(), form.windowHandle()) << caption;
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(trigger(form, "ActReportMissing"));
+    for (const auto& [window, caption] : owned)
+        window->close();
+}
+
+TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleClickFits)
+{
+    const std::string longName = std::string(70, 'n') + ".bin";
+    TForm1 form({dir.Write("cells.sfv", longName + " 00000000\n")});
+    form.checker.Items.Row(0).Size = "1610612736";
+    form.show();
+    idle();
+    QTreeView* view = form.ListView1;
+    QHeaderView* header = view->header();
+    const QAbstractItemModel* model = view->model();
+    auto needed = [&](int column) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        return view->itemDelegate()->sizeHint(option, model->index(0, column)).width();
+    };
+    EXPECT_LE(needed(5), header->sectionSize(5)) << "font " << view->font().family().toStdString();
+
+    auto tipOver = [&](int column) {
+        const QPoint at = view->visualRect(model->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The cell that fits first: a tip once shown fades out only slowly.
+    ASSERT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(tipOver(1), "");
+    EXPECT_EQ(tipOver(0), QString::fromStdString(longName));
+    QToolTip::hideText();
+
+    // Double-clicking the divider right of the name column fits the name.
+    const QPoint divider(
+        header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, divider);
+    EXPECT_GE(header->sectionSize(0), needed(0));
+    EXPECT_GT(header->sectionSize(0), 260);
+}
+
+TEST_F(FormTest, MinimumSize_KeepsEveryStatisticsLabelReadable)
+{
+    TForm1 form({});
+    form.show();
+    for (QLabel* count : {form.lblOK, form.lblNOTOK, form.lblMISSING, form.lblLEFT}) {
+        count->setText("123456");
+        count->adjustSize();
+    }
+    form.Label7->setText("Done in 0012.345 Seconds");
+    form.resize(380, 260);
+    idle();
+    EXPECT_GE(form.width(), form.minimumWidth());
+    EXPECT_GT(form.width(), 380);
+
+    // Where each label's text is drawn; the elapsed time is right-aligned
+    // in its fixed box.
+    std::vector<std::pair<QString, QRect>> texts;
+    for (QLabel* label : form.Panel2->findChildren<QLabel*>()) {
+        QRect drawn = label->geometry();
+        if (label == form.Label7) {
+            const int width = label->fontMetrics().horizontalAdvance(label->text());
+            drawn.setLeft(drawn.right() + 1 - width);
+        }
+        EXPECT_GE(drawn.left(), 0) << label->objectName().toStdString();
+        EXPECT_LE(drawn.right(), form.Panel2->width()) << label->objectName().toStdString();
+        texts.emplace_back(label->objectName(), drawn);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
+                << texts[i].first.toStdString() << " and " << texts[j].first.toStdString();
+    EXPECT_GE(form.ListView1->height(), form.ListView1->header()->height());
+}
+
+// Contrast of two colours as the accessibility guidelines define it.
+double contrastOf(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+TEST_F(FormTest, GreyedLabels_StayGreyedButReadable)
+{
+    TForm1 form({});
+    form.show();
+    form.Label7->setText("Done in 0012.345 Seconds");
+    idle();
+    const QColor background = form.Panel2->palette().color(QPalette::Window);
+    for (QLabel* label : {form.Label7, form.Label8}) {
+        const QPalette palette = label->palette();
+        const QColor greyed = palette.color(QPalette::Disabled, QPalette::WindowText);
+        const QColor normal = palette.color(QPalette::Active, QPalette::WindowText);
+        EXPECT_GE(contrastOf(greyed, background), 3.0) << label->objectName().toStdString();
+        EXPECT_LT(contrastOf(greyed, background), contrastOf(normal, background))
+            << label->objectName().toStdString();
+
+        // And that is what is drawn: its darkest pixel stands out as much.
+        const QImage image = label->grab().toImage();
+        double best = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, contrastOf(image.pixelColor(x, y), background));
+        EXPECT_GE(best, 3.0) << label->objectName().toStdString();
+    }
+}
+
+TEST_F(FormTest, Keyboard_TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
+{
+    TForm1 form({writeMixedList()});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    QTreeView* view = form.ListView1;
+
+    // Dark pixels along the top edge of the first row.
+    auto frameDots = [&] {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect row = view->visualRect(view->model()->index(0, 1));
+        int dots = 0;
+        for (int x = row.left(); x <= row.right(); ++x)
+            dots += contrastOf(image.pixelColor(x, row.top()), Qt::white) > 4.5;
+        return dots;
+    };
+    form.ToolButton1->setFocus(Qt::TabFocusReason);
+    idle();
+    EXPECT_EQ(frameDots(), 0);
+    view->setFocus(Qt::TabFocusReason);
+    idle();
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_GT(frameDots(), 10);
+
+    // The Menu key (or Shift+F10) over the selected good row: its item is
+    // highlighted, so Return chooses it.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    idle();
+    ASSERT_EQ(form.checker.Items[0].State, OK);
+    QContextMenuEvent menuKey(
+        QContextMenuEvent::Keyboard, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view, &menuKey);
+    ASSERT_TRUE(form.pmListView->isVisible());
+    EXPECT_EQ(form.pmListView->activeAction(), form.actMarkUnchecked);
+    QTest::keyClick(form.pmListView, Qt::Key_Return);
+    idle();
+    EXPECT_FALSE(form.pmListView->isVisible());
+    EXPECT_EQ(form.checker.Items[0].State, Unchecked);
 }
 
 // Closing asks the run to stop; the window closes once the run has returned.
