@@ -46,6 +46,8 @@ std::optional<QString> OpenDialog::Execute()
     dialog.selectNameFilter(filter_);
     if (!directory_.isEmpty())
         dialog.setDirectory(directory_);
+    if (!chosen_.isEmpty())
+        dialog.selectFile(chosen_);
 
     open_ = &dialog;
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -56,7 +58,8 @@ std::optional<QString> OpenDialog::Execute()
     // an Enter that accepts the dialog would otherwise leave on screen.
     if (!accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    chosen_ = dialog.selectedFiles().constFirst();
+    return chosen_;
 }
 
 void OpenDialog::SetNextAnswer(std::optional<QString> answer)

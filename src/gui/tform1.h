@@ -92,9 +92,6 @@ public:
 
     // Applies every action's enabling rule.
     void UpdateActions();
-    // Hands what the checker has told the window since the last time over
-    // to the widgets.
-    void ShowPending();
     // The least time between two hand-overs during a run; by default one
     // frame of the screen.
     void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }
@@ -131,6 +128,10 @@ private:
     void ElapsedText(const std::string& text) override;
     void ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
+
+    // Hands what the checker has told the window since the last time over
+    // to the widgets.
+    void ShowPending();
 
     void FormCreate(const std::vector<std::string>& arguments);
     void FormActivate();

@@ -718,7 +718,7 @@ TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
             << window->metaObject()->className();
 }
 
-TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
+TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
 {
     dir.Write("lower.sfv", "lower.sfv 00000000\n");
     dir.Write("UPPER.SFV", "");
@@ -755,13 +755,15 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
     EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
 
     // The next use starts where the last one ended.
-    QString folderShown, filterShown;
+    QString folderShown, filterShown, nameShown;
     whileOpenDialogShown(form, [&](QFileDialog* dialog) {
         folderShown = dialog->directory().absolutePath();
         filterShown = dialog->selectedNameFilter();
+        nameShown = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
     });
     EXPECT_EQ(folderShown, folder);
     EXPECT_EQ(filterShown, "SFV FILES (*.SFV)");
+    EXPECT_EQ(nameShown, "lower.sfv");
     EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
 }
 
