@@ -2,6 +2,7 @@
 
 #include "controlescape.h"
 #include "core/checker.h"
+#include "core/textcodec.h"
 #include "interrupt.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ void TextView::report(const CheckRow& row)
     }
     std::string line = row.Info;
     line.resize(std::max<std::size_t>(line.size(), InfoWidth), ' ');
-    line += "  " + EscapeControls(row.Caption);
+    line += "  " + EscapeControls(textcodec::ReadableText(row.Caption));
     if (row.Actual.starts_with("Error : "))
         line += "  " + EscapeControls(row.Actual);
     else if (row.State == NotOK)

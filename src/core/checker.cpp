@@ -4,6 +4,7 @@
 #include "core/openerror.h"
 #include "core/parname.h"
 #include "core/paths.h"
+#include "core/platform/fileio.h"
 #include "core/runclock.h"
 #include "core/textlines.h"
 #include "digest/crc32.h"
@@ -91,6 +92,7 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     cache_->SetPath(FacCache::PathFor(fileName));
     view_.RowsResetting();
     Items.Clear();
+    lookup_.Clear();
     cache_->SetSteady(true);
 }
 
@@ -101,11 +103,12 @@ void Checker::finishLoad()
     UpdateTotals();
 }
 
-void Checker::addRow(std::string caption, std::string expected)
+void Checker::addRow(std::string caption, std::string expected, std::string fullName)
 {
     CheckRow row;
     row.Caption = std::move(caption);
     row.Expected = std::move(expected);
+    row.FullName = std::move(fullName);
     row.Directory = listDirectory_;
     Items.Add(std::move(row));
     refreshRow(Items.Count() - 1);
@@ -147,17 +150,17 @@ void Checker::Loadpar(const std::string& fileName)
             Items.Reserve(static_cast<std::size_t>(
                 std::min<std::int64_t>(count, stream.Remaining() / ParEntryFixedSize)));
         std::uint8_t entry[ParEntryFixedSize];
-        std::string name;
+        std::string name, fullName;
         for (std::int32_t i = 0; i < count; ++i) {
             if (!stream.ReadExact(entry, sizeof entry))
                 break;
             const auto entrySize = static_cast<std::int32_t>(littleEndian32(entry));
-            if (!ReadParName(
-                    stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize), name))
+            if (!ReadParName(stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize),
+                    name, fullName))
                 break;
             TMD5Digest digest;
             std::memcpy(digest.data(), entry + 24, digest.size());
-            addRow(name, paths::UpperAZ(RawDigestHex(digest)));
+            addRow(name, paths::UpperAZ(RawDigestHex(digest)), fullName);
         }
     }
     finishLoad();
@@ -171,23 +174,58 @@ void Checker::Loadpar(const std::string& fileName)
 void Checker::refreshRow(int index)
 {
     CheckRow& row = Items.Row(index);
-    paths::ListedFilePath(listDirectory_, row.Caption, pathBuffer_);
-    if (!paths::FileExists(pathBuffer_)) {
+    // The one look at the file per row also gives what its record is held against.
+    fileio::FileInfo file;
+    if (!RowFile(index, listDirectory_, pathBuffer_, file)) {
         row.Info = "File Not Found";
         Items.SetState(index, Missing);
-    } else if (InFac(row.Caption)) {
+    } else if (cache_->Vouches(row.Caption, file, Mode, row.Expected)) {
         row.Info = "FAC OK";
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = "File OK";
-        AddToFac(row.Caption);
+        cache_->AddVerified(row.Caption, row.ReadSize, row.ReadModified, Mode, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = "Unchecked";
         Items.SetState(index, Unchecked);
     } else {
         Items.SetState(index, NotOK);
         row.Info = "Error in file";
+        // A listed file found bad or unreadable is trusted by no program any longer.
+        RemoveFromFac(row.Caption);
+    }
+}
+
+bool Checker::RowFile(
+    int index, const std::string& directory, std::string& path, fileio::FileInfo& info)
+{
+    const CheckRow& row = Items[index];
+    paths::ListedFilePath(directory, row.Caption, path);
+    if (fileio::Stat(path, info) && !info.directory)
+        return true;
+    // Only a name that finds nothing as listed pays for the lookup.
+    if (!lookup_.Find(directory, row.Caption, row.FullName, foundBuffer_)
+        || !fileio::Stat(foundBuffer_, info) || info.directory)
+        return false;
+    path = foundBuffer_;
+    return true;
+}
+
+std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
+{
+    const CheckRow& row = Items[index];
+    const std::string listed = paths::ListedFilePath(row.Directory, row.Caption);
+    // Opened as listed first, so a file found that way costs no more than
+    // the open itself.
+    try {
+        return OpenFile(listed, shownName);
+    } catch (const EFOpenError&) {
+        std::string found;
+        fileio::FileInfo info;
+        if (!RowFile(index, row.Directory, found, info) || found == listed)
+            throw;
+        return OpenFile(found, shownName);
     }
 }
 
@@ -238,6 +276,7 @@ void Checker::Checkit()
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
+    lookup_.Clear();
     Stopped = false;
     const int count = Items.Count();
     for (int i = 0; i < count; ++i) {
@@ -266,7 +305,7 @@ void Checker::CheckFile(int index)
     const std::string shown = row.Directory + row.Caption;
     std::unique_ptr<InputFile> file;
     try {
-        file = OpenFile(paths::ListedFilePath(row.Directory, row.Caption), shown);
+        file = openRowFile(index, shown);
     } catch (const EFOpenError& error) {
         row.Actual = std::string("Error : ") + error.what();
         view_.RowChanged(index);
@@ -303,6 +342,8 @@ void Checker::CheckFile(int index)
             md5.Update(Buffer.data(), static_cast<std::int32_t>(got));
     }
     row.Size = std::to_string(size);
+    row.ReadSize = file->SizeAtOpen();
+    row.ReadModified = file->ModifiedAtOpen();
     file.reset();
     row.Actual = Mode == 0 ? crcText(CRC32Final(crc)) : paths::UpperAZ(HexDigest(md5));
     UpdateItem(index);

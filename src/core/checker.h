@@ -8,6 +8,8 @@
 #include "core/checkview.h"
 #include "core/faccache.h"
 #include "core/inputfile.h"
+#include "core/namelookup.h"
+#include "core/platform/fileio.h"
 
 #include <array>
 #include <chrono>
@@ -51,6 +53,13 @@ public:
     // One verification run over all rows.
     void Checkit();
     void CheckFile(int index);
+    // The file row i stands for under directory: its name as listed when a
+    // file is there, else the file a Windows-style lookup finds (letter
+    // case, trailing blanks and dots, code page). False when there is none;
+    // path then holds the name as listed; info is what the look at the file
+    // found. One thread at a time: the lookup keeps the folders it listed.
+    bool RowFile(
+        int index, const std::string& directory, std::string& path, fileio::FileInfo& info);
     void UpdateItem(int index);
     void UpdateTotals();
     // Puts the selected row back to unchecked and out of the cache.
@@ -68,15 +77,19 @@ protected:
 private:
     void prepare(const std::string& fileName, std::uint8_t mode, const char* modeText);
     void finishLoad();
-    void addRow(std::string caption, std::string expected);
+    void addRow(std::string caption, std::string expected, std::string fullName = {});
     void refreshRow(int index);
+    // Row i's file, as RowFile finds it, opened for reading.
+    std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
     void setIndent(int index, int indent);
     void yieldIfDue();
 
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;
+    NameLookup lookup_; // cleared at the start of every load and run
     std::string listDirectory_;
     std::string pathBuffer_; // kept between rows, so a refresh allocates nothing
+    std::string foundBuffer_;
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;

@@ -21,6 +21,7 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
     if (fd_ < 0)
         throw EFOpenError(shownName);
     sizeAtOpen_ = st.st_size;
+    modifiedAtOpen_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     // Read-ahead advice pays only where there is something to read ahead.
     if (sizeAtOpen_ >= (std::int64_t(1) << 20))
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -3,6 +3,7 @@
 #include "imagelist.h"
 
 #include "core/checklist.h"
+#include "core/textcodec.h"
 
 #include <array>
 
@@ -67,8 +68,8 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const
     const CheckRow& row = items_[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        // Names are bytes; undecodable ones are replaced for display only.
-        return QString::fromUtf8(cellText(row, index.column()));
+        // Names are bytes; one that is not UTF-8 shows in its Windows-1252 reading.
+        return QString::fromUtf8(textcodec::ReadableText(cellText(row, index.column())));
     case Qt::DecorationRole:
         if (index.column() == 0)
             return images_.Icon(row.State);

@@ -1,6 +1,7 @@
 #include "gui/tfrmreport.h"
 
 #include "core/missingreport.h"
+#include "core/textcodec.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -34,8 +35,8 @@ TfrmReport* TfrmReport::ShowReport(QWidget* owner, const CheckList& items)
         return nullptr;
     auto* report = new TfrmReport(owner);
     // The memo keeps lines apart by itself; the CR LF pair becomes its line break.
-    report->Memo1->setPlainText(
-        QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    report->Memo1->setPlainText(QString::fromUtf8(textcodec::ReadableText(text))
+                                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     report->show();
     return report;
 }

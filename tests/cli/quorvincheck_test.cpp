@@ -213,7 +213,8 @@ TEST_F(QuorvinCheckTest, UsageErrorsGoToStandardErrorAndHelpToStandardOutput)
     EXPECT_TRUE(help.out.starts_with("Usage: quorvin-check [options] LIST...\n")) << help.out;
     EXPECT_EQ(help.err, "");
 
-    EXPECT_EQ(run({"--version"}).out, "quorvin-check " QUORVIN_VERSION "\n");
+    EXPECT_EQ(run({"--version"}).out,
+        "quorvin-check " QUORVIN_VERSION "\nCopyright (c) the Quorvin team, MIT licence\n");
 }
 
 TEST_F(QuorvinCheckTest, UnreadableFirstListIsReportedAndTheSecondStillChecked)
@@ -269,14 +270,31 @@ TEST_F(QuorvinCheckTest, NoCacheNeitherReadsNorWritesTheCache)
     dir.Write("other.sfv", std::string("b.bin ") + TextCrc + "\n");
     // The cache vouches for a.bin, whose contents do not match.
     dir.Write("set.FAC", "a.bin\r\n");
+    const std::string home = std::getenv("XDG_CACHE_HOME");
+    ::setenv("XDG_CACHE_HOME", dir.Path("home").c_str(), 1);
 
     const auto shown = lines(run({"--no-cache", "--tsv", "set.sfv", "other.sfv"}).out);
+    ::setenv("XDG_CACHE_HOME", home.c_str(), 1);
 
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(fields(shown[0])[1], "Error in file");
     EXPECT_EQ(fields(shown[1])[1], "File OK");
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\n");
     EXPECT_FALSE(exists("other.FAC"));
+    EXPECT_FALSE(exists("home")); // no records either
+}
+
+TEST_F(QuorvinCheckTest, FileChangedAfterItWasCachedIsReadAgain)
+{
+    dir.Write("a.bin", Text);
+    dir.Write("set.sfv", std::string("a.bin ") + TextCrc + "\n");
+    ASSERT_EQ(run({"--tsv", "set.sfv"}).status, 0);
+    dir.Write("a.bin", "123456780"); // same size
+
+    const CliResult second = run({"--tsv", "set.sfv"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(fields(lines(second.out).at(0))[1], "Error in file");
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "");
 }
 
 TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)
@@ -306,6 +324,26 @@ TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)
     EXPECT_EQ(fields(rows[2])[2], "new\\nline");
     for (const auto& row : rows)
         EXPECT_EQ(fields(row).size(), 6u) << row;
+}
+
+TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Reading)
+{
+    const std::string listed = "SUB\\ST\xdc"
+                               "CK.TXT";
+    std::filesystem::create_directory(dir.Path("sub"));
+    dir.Write("sub/st\u00fcck.txt", Text);
+    dir.Write("set.sfv", listed + " " + TextCrc + "\r\n");
+
+    const CliResult text = run({"set.sfv"});
+    const CliResult tsv = run({"--no-cache", "--tsv", "set.sfv"});
+
+    EXPECT_NE(text.out.find("File OK         SUB\\ST\u00dcCK.TXT\n"), std::string::npos)
+        << text.out;
+    // The tab-separated form gives the name's bytes as listed.
+    const auto rows = lines(tsv.out);
+    ASSERT_EQ(rows.size(), 1u) << tsv.out;
+    EXPECT_EQ(fields(rows[0])[2], listed);
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), listed + "\r\n");
 }
 
 TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsSoFar)

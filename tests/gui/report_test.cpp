@@ -87,11 +87,12 @@ TEST_F(ReportWindow, EveryRequestOpensAnotherWindow_eachReleasedOnClose)
     EXPECT_TRUE(second.isNull());
 }
 
-TEST_F(ReportWindow, InvalidUtf8Name_shownWithReplacement)
+TEST_F(ReportWindow, NameNotInUtf8_shownInItsWindows1252Reading)
 {
     TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({{"caf\xe9.r00", Missing}}));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->Memo1->toPlainText().endsWith(QStringLiteral("caf\uFFFD.r00")));
+    EXPECT_TRUE(report->Memo1->toPlainText().endsWith(QStringLiteral("caf\u00e9.r00")))
+        << report->Memo1->toPlainText().toStdString();
     report->close();
 }
 

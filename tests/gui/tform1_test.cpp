@@ -382,15 +382,28 @@ TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
     const std::string odd = "bad\xff"
                             "byte.bin";
     dir.Write(odd, Digits);
-    const std::string list
-        = dir.Write("odd.sfv", odd + " CBF43926\r\n\xc3\xa4rger.bin 12345678\r\n");
+    dir.Write("St\u00fcck.bin", Digits);
+    const std::string list = dir.Write("odd.sfv",
+        odd
+            + " CBF43926\r\n\xc3\xa4rger.bin 12345678\r\nSt\xfc"
+              "ck.bin CBF43926\r\n"
+            + "x\x81y.bin 12345678\r\n");
     TForm1 form({list});
     const QAbstractItemModel* model = form.ListView1->model();
-    EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("bad\uFFFDbyte.bin"));
+    // A name that is not UTF-8 shows in its Windows-1252 reading; a byte
+    // that code page leaves undefined is replaced.
+    EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("bad\u00ffbyte.bin"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("\xc3\xa4rger.bin"));
-    // Replaced for display only: the row keeps its bytes and its file is found.
+    EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("St\u00fcck.bin"));
+    EXPECT_EQ(model->index(3, 0).data().toString(), QString::fromUtf8("x\uFFFDy.bin"));
+    // Decoded for display only: the rows keep their bytes, and their files
+    // are found, as listed or in UTF-8.
     EXPECT_EQ(form.checker.Items[0].Caption, odd);
     EXPECT_EQ(form.checker.Items[0].State, Unchecked);
+    EXPECT_EQ(form.checker.Items[2].Caption,
+        "St\xfc"
+        "ck.bin");
+    EXPECT_EQ(form.checker.Items[2].State, Unchecked);
 
     // In MD5 mode the titles stay the same.
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Expected CRC");
@@ -406,6 +419,7 @@ TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
     EXPECT_EQ(indents, (std::vector<int> {1, 0}));
     EXPECT_EQ(model->index(0, 0).data(CheckListModel::IndentRole).toInt(), 0);
     EXPECT_EQ(form.checker.Items[0].State, OK);
+    EXPECT_EQ(form.checker.Items[2].State, OK);
 }
 
 TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)

@@ -1,0 +1,172 @@
+#include "core/namelookup.h"
+
+#include "core/casefold.h"
+#include "core/textcodec.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Each part of a name in turn, "\" and "/" alike between them.
+class Parts {
+public:
+    explicit Parts(std::string_view name)
+        : rest_(name)
+    {
+    }
+    bool Next(std::string_view& part, bool& last)
+    {
+        if (done_)
+            return false;
+        const auto end = std::find_if(rest_.begin(), rest_.end(), isSeparator);
+        part = rest_.substr(0, static_cast<std::size_t>(end - rest_.begin()));
+        last = end == rest_.end();
+        done_ = last;
+        rest_.remove_prefix(last ? rest_.size() : part.size() + 1);
+        return true;
+    }
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+// How far above its folder a name reaches at its highest point, through
+// ".." parts.
+int climb(std::string_view name)
+{
+    int depth = 0, lowest = 0;
+    Parts parts(name);
+    std::string_view part;
+    bool last;
+    while (parts.Next(part, last)) {
+        if (part == "..")
+            lowest = std::min(lowest, --depth);
+        else if (!part.empty() && part != ".")
+            ++depth;
+    }
+    return -lowest;
+}
+
+std::string_view withoutTrailingBlanksAndDots(std::string_view part)
+{
+    const auto end = part.find_last_not_of(" .");
+    return end == std::string_view::npos ? std::string_view() : part.substr(0, end + 1);
+}
+
+} // namespace
+
+bool NameLookup::Find(const std::string& directory, std::string_view name,
+    std::string_view fullName, std::string& path)
+{
+    if constexpr (platform::SystemFindsNamesAsWindows)
+        return false;
+    // A UTF-16 name holding U+0000 leaves a NUL in its low-byte name too.
+    if (name.find('\0') != std::string_view::npos)
+        return false;
+    if (fullName.empty())
+        return walk(directory, name, path);
+    return climb(fullName) <= climb(name) && walk(directory, fullName, path);
+}
+
+bool NameLookup::walk(const std::string& directory, std::string_view name, std::string& path)
+{
+    std::string& at = at_;
+    at = directory;
+    if (at.empty() && !name.empty() && isSeparator(name.front()))
+        at.push_back('/'); // joined to no folder, the name is a path from the root
+    Parts parts(name);
+    std::string_view part;
+    bool last = false;
+    std::string entry;
+    while (parts.Next(part, last)) {
+        if (part.empty() || part == "." || part == "..") {
+            if (last)
+                return false; // the file itself would be a folder
+            if (!part.empty())
+                at.append(part).push_back('/');
+            continue;
+        }
+        const auto type = last ? platform::EntryType::File : platform::EntryType::Folder;
+        if (!match(listed(at), part, type, entry))
+            return false;
+        at += entry;
+        if (!last)
+            at.push_back('/');
+    }
+    path = at;
+    return true;
+}
+
+bool NameLookup::match(
+    const Folder& folder, std::string_view part, platform::EntryType type, std::string& entry)
+{
+    // From the likeliest spelling to the least likely; the first that any
+    // entry fits decides.
+    std::string_view spellings[4];
+    std::size_t count = 0;
+    const auto add = [&](std::string_view spelling) {
+        if (!spelling.empty() && (count == 0 || spellings[count - 1] != spelling))
+            spellings[count++] = spelling;
+    };
+    add(part);
+    add(withoutTrailingBlanksAndDots(part));
+    std::string decoded;
+    if (!textcodec::IsUtf8(part)) {
+        decoded = textcodec::Windows1252ToUtf8(part);
+        add(decoded);
+        add(withoutTrailingBlanksAndDots(decoded));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const int found = matchSpelling(folder, spellings[i], type, entry);
+        if (found != 0)
+            return found > 0;
+    }
+    return false;
+}
+
+int NameLookup::matchSpelling(
+    const Folder& folder, std::string_view spelling, platform::EntryType type, std::string& entry)
+{
+    casefold::FoldName(spelling, folded_);
+    auto it = std::lower_bound(folder.begin(), folder.end(), folded_,
+        [](const Entry& e, const std::string& key) { return e.Folded < key; });
+    const platform::DirectoryEntry* only = nullptr;
+    int fitting = 0;
+    for (; it != folder.end() && it->Folded == folded_; ++it) {
+        const platform::DirectoryEntry& candidate = it->Listed;
+        if (candidate.Type != type)
+            continue;
+        if (candidate.Name == spelling) {
+            entry = candidate.Name;
+            return 1;
+        }
+        only = &candidate;
+        ++fitting;
+    }
+    if (fitting == 1)
+        entry = only->Name;
+    return fitting > 1 ? -1 : fitting;
+}
+
+const NameLookup::Folder& NameLookup::listed(const std::string& path)
+{
+    const auto known = folders_.find(path);
+    if (known != folders_.end())
+        return known->second;
+    Folder& folder = folders_[path];
+    std::vector<platform::DirectoryEntry> entries;
+    platform::ListDirectory(path, entries);
+    folder.reserve(entries.size());
+    for (auto& entry : entries)
+        if (entry.Type != platform::EntryType::Other)
+            folder.push_back({casefold::FoldName(entry.Name), std::move(entry)});
+    std::sort(folder.begin(), folder.end(),
+        [](const Entry& a, const Entry& b) { return a.Folded < b.Folded; });
+    return folder;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Finds the file a name from a list made on Windows stands for, when the
+// name as listed names nothing here. Windows looks names up without regard
+// to letter case, drops trailing blanks and dots, and writes them in its
+// code page; a PAR file holds them in UTF-16. So, per part of the path:
+// the one entry that differs only in letter case, the part without trailing
+// blanks and dots, a part that is not UTF-8 read as Windows-1252, and for a
+// PAR entry its full name. An exact entry wins; several that differ only in
+// case match none. Only a regular file is ever found for the file itself,
+// and a lookup never climbs out of the list's folder further than the name
+// as listed does.
+
+#include "core/platform/directory.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class NameLookup {
+public:
+    // Forgets the folders listed so far. Called at the start of every load
+    // and run, so each folder is listed at most once in each, and what
+    // changed on disk in between is seen.
+    void Clear() { folders_.clear(); }
+
+    // The path of the file that name (as listed, "\" or "/" between folders)
+    // stands for under directory, which is empty or ends in a separator.
+    // fullName is a PAR entry's name decoded from UTF-16 when it differs
+    // from name, else empty. False, path untouched, when nothing fits.
+    bool Find(const std::string& directory, std::string_view name, std::string_view fullName,
+        std::string& path);
+
+private:
+    struct Entry {
+        std::string Folded;
+        platform::DirectoryEntry Listed;
+    };
+    // A listed folder's entries that can match, sorted by their folded
+    // names: one block of memory however large the folder, and cheap to build
+    // and to drop again for every run.
+    using Folder = std::vector<Entry>;
+
+    bool walk(const std::string& directory, std::string_view name, std::string& path);
+    bool match(
+        const Folder& folder, std::string_view part, platform::EntryType type, std::string& entry);
+    // 1: one entry of that spelling, 0: none, -1: several that differ in case only.
+    int matchSpelling(const Folder& folder, std::string_view spelling, platform::EntryType type,
+        std::string& entry);
+    const Folder& listed(const std::string& path);
+
+    std::unordered_map<std::string, Folder> folders_;
+    std::string at_; // the path walked so far, kept between lookups
+    std::string folded_;
+};
