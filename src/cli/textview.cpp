@@ -104,6 +104,12 @@ void TextView::ProcessMessages()
         checker_->Stopped = true;
 }
 
+void TextView::ListEndsEarly(const std::string& message)
+{
+    std::fflush(out_);
+    std::fprintf(stderr, "%s\n", EscapeControls(message).c_str());
+}
+
 void TextView::PrintTotals()
 {
     if (progress_)

@@ -37,6 +37,7 @@ public:
     void ScrollOneRowDown() override { }
     void ElapsedText(const std::string& text) override { elapsed_ = text; }
     void ProcessMessages() override;
+    void ListEndsEarly(const std::string& message) override;
 
 private:
     void report(const CheckRow& row);

@@ -142,8 +142,10 @@ void Checker::Loadpar(const std::string& fileName)
     std::uint8_t header[ParHeaderSize];
     // The file table lies right behind the header. Entries are read only
     // while the file holds them whole, whatever the count and sizes claim.
-    if (stream.ReadExact(header, sizeof header)) {
-        const auto count = static_cast<std::int32_t>(littleEndian32(header + 56));
+    std::int32_t count = 0;
+    const bool wholeHeader = stream.ReadExact(header, sizeof header);
+    if (wholeHeader) {
+        count = static_cast<std::int32_t>(littleEndian32(header + 56));
         if (count > 0)
             Items.Reserve(static_cast<std::size_t>(
                 std::min<std::int64_t>(count, stream.Remaining() / ParEntryFixedSize)));
@@ -162,6 +164,11 @@ void Checker::Loadpar(const std::string& fileName)
         }
     }
     finishLoad();
+    if (!wholeHeader)
+        view_.ListEndsEarly(fileName + " ends early, inside its header");
+    else if (Items.Count() < count)
+        view_.ListEndsEarly(fileName + " ends early: " + std::to_string(Items.Count()) + " of its "
+            + std::to_string(count) + " entries were read");
 }
 
 void Checker::refreshRow(int index)

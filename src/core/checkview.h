@@ -23,4 +23,7 @@ public:
     virtual void ElapsedText(const std::string& text) = 0;
     // Lets the user act during a run; Stop is honoured right after it.
     virtual void ProcessMessages() = 0;
+    // A list was read only in part (a PAR file that ends early); its rows
+    // so far stand. Told once, at the end of the load, in words for the user.
+    virtual void ListEndsEarly(const std::string& /*message*/) { }
 };

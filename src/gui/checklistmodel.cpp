@@ -101,7 +101,7 @@ int CheckListModel::ColumnWidth(int column)
     return Columns[static_cast<std::size_t>(column)].width;
 }
 
-void CheckListModel::RowChanged(int row)
+void CheckListModel::RowsChanged(int first, int last)
 {
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }

@@ -29,7 +29,8 @@ public:
 
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
-    void RowChanged(int row);
+    // Rows first to last, both included, show new contents.
+    void RowsChanged(int first, int last);
 
 private:
     const CheckList& items_;

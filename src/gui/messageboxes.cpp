@@ -1,5 +1,7 @@
 #include "messageboxes.h"
 
+#include "quorvinapplication.h"
+
 #include <QApplication>
 
 namespace {
@@ -42,7 +44,7 @@ void MessageBoxes::SetCapture(Capture newCapture)
 
 void MessageBoxes::show(QMessageBox::Icon icon, const QString& text)
 {
-    const QString title = QApplication::applicationDisplayName();
+    const QString title = QuorvinApplication::Title();
     if (capture()) {
         capture()({icon, title, text});
         return;

@@ -1,6 +1,10 @@
 #include "opendialog.h"
 
+#include <QFileDialog>
+
 namespace {
+
+const QString AllSupported = QStringLiteral("ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
 
 struct NextAnswer {
     bool set = false;
@@ -15,21 +19,10 @@ NextAnswer& nextAnswer()
 
 } // namespace
 
-OpenDialog::OpenDialog(QWidget* parent)
-    : QFileDialog(parent)
+OpenDialog::OpenDialog(QWidget* owner)
+    : owner_(owner)
+    , filter_(AllSupported)
 {
-    setObjectName("OpenDialog1");
-    setOption(QFileDialog::DontUseNativeDialog);
-    setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name of a file that does not exist is accepted; loading it
-    // then reports the error.
-    setFileMode(QFileDialog::AnyFile);
-    // Lists come from systems that do not care about letter case.
-    setFilter(filter() & ~QDir::CaseSensitive);
-    const QString all = QStringLiteral("ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
-    setNameFilters({QStringLiteral("SFV FILES (*.SFV)"),
-        QStringLiteral("PAR FILES (*.PAR *.P0? *.P1?)"), all});
-    selectNameFilter(all);
 }
 
 std::optional<QString> OpenDialog::Execute()
@@ -39,9 +32,34 @@ std::optional<QString> OpenDialog::Execute()
         next.set = false;
         return std::exchange(next.answer, std::nullopt);
     }
-    if (exec() != QDialog::Accepted || selectedFiles().isEmpty())
+    QFileDialog dialog(owner_);
+    dialog.setObjectName("OpenDialog1");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is accepted; loading it
+    // then reports the error.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Lists come from systems that do not care about letter case.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters({QStringLiteral("SFV FILES (*.SFV)"),
+        QStringLiteral("PAR FILES (*.PAR *.P0? *.P1?)"), AllSupported});
+    dialog.selectNameFilter(filter_);
+    if (!directory_.isEmpty())
+        dialog.setDirectory(directory_);
+    if (!chosen_.isEmpty())
+        dialog.selectFile(chosen_);
+
+    open_ = &dialog;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    open_ = nullptr;
+    directory_ = dialog.directory().absolutePath();
+    filter_ = dialog.selectedNameFilter();
+    // The dialog goes now, and with it its name completer's pop-up, which
+    // an Enter that accepts the dialog would otherwise leave on screen.
+    if (!accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return selectedFiles().constFirst();
+    chosen_ = dialog.selectedFiles().constFirst();
+    return chosen_;
 }
 
 void OpenDialog::SetNextAnswer(std::optional<QString> answer)

@@ -10,7 +10,8 @@ QuorvinApplication::QuorvinApplication(int& argc, char** argv)
 {
     setApplicationName("quorvin");
     setApplicationVersion("1.3");
-    setApplicationDisplayName(Title());
+    // The title is kept for the message boxes only: set as the display name,
+    // the platform would append it to every window's caption.
     setFont(WindowFont());
 }
 
@@ -31,10 +32,15 @@ QString QuorvinApplication::Title()
 
 QFont QuorvinApplication::WindowFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    if (QFontInfo(font).family() == font.family())
-        return font;
-    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // The columns were sized for the classic face, whose digits are about
+    // 6 pixels wide at 8 points. Without it, a face made to the same metrics
+    // keeps a 10-digit size inside its column, where a wider face cuts it.
+    for (const char* family : {"MS Sans Serif", "Arial", "Liberation Sans", "Arimo"}) {
+        QFont font(QString::fromLatin1(family), 8);
+        if (QFontInfo(font).family() == font.family())
+            return font;
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     return font;
 }

@@ -17,6 +17,6 @@ public:
     // The one-line banner that titles the message boxes.
     static QString Title();
     // The windows' font: the classic 8 point dialog face where installed,
-    // else the system's sans-serif at 8 points.
+    // else a face of the same metrics, else the system's sans-serif, at 8 points.
     static QFont WindowFont();
 };

@@ -13,7 +13,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -41,6 +44,10 @@ constexpr int ProgressHeight = 17;
 constexpr int LabelHeight = 13;
 constexpr int RightGap = 9;
 constexpr QSize ElapsedSize(177, 13);
+constexpr int LabelGap = 8;
+// The widest texts the count and elapsed-time labels take in practice.
+constexpr char WidestCount[] = "0000000";
+constexpr char WidestElapsed[] = "Done in 0000.000 Seconds";
 
 QToolBar* makeToolBar(const char* name, int height, QWidget* parent)
 {
@@ -109,6 +116,40 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
+double luminance(const QColor& colour)
+{
+    auto linear
+        = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+        + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+// The style's disabled text colour, moved towards the normal text colour
+// until it stands out from the background at least 3 to 1: still greyed,
+// but readable.
+QColor readableGrey(const QPalette& palette)
+{
+    const QColor background = palette.color(QPalette::Window);
+    const QColor grey = palette.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    for (int step = 0; step <= 10; ++step) {
+        const double t = step / 10.0;
+        const QColor mixed = QColor::fromRgbF(grey.redF() + (text.redF() - grey.redF()) * t,
+            grey.greenF() + (text.greenF() - grey.greenF()) * t,
+            grey.blueF() + (text.blueF() - grey.blueF()) * t);
+        if (contrast(mixed, background) >= 3)
+            return mixed;
+    }
+    return text;
+}
+
 void setCount(QLabel* label, int count)
 {
     label->setText(QString::number(count));
@@ -120,6 +161,7 @@ void setCount(QLabel* label, int count)
 TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
     : QWidget(parent)
     , checker(*this)
+    , OpenDialog1(this)
 {
     setObjectName("Form1");
     setWindowTitle("QUORVIN");
@@ -130,7 +172,6 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
     createToolBars();
     createListView();
     createPanels();
-    OpenDialog1 = new OpenDialog(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,16 +182,28 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
     layout->addWidget(Panel1);
 
     resize(ClientSize);
-    if (QScreen* screen = this->screen())
+    QScreen* screen = this->screen();
+    if (screen)
         move(QStyle::alignedRect(
             Qt::LeftToRight, Qt::AlignCenter, ClientSize, screen->availableGeometry())
                  .topLeft());
+    // A run shows its state at most once a frame: more often, no one sees it.
+    const double framesPerSecond
+        = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60;
+    repaintInterval_ = std::chrono::nanoseconds(std::int64_t(1e9 / framesPerSecond));
 
-    // The enabling rules follow the window whenever it has nothing left to do.
+    // The widgets and the enabling rules follow the window whenever it has
+    // nothing left to do.
     connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock,
-        this, &TForm1::UpdateActions);
+        this, [this] {
+            ShowPending();
+            UpdateActions();
+        });
+
+    setMinimumToFitLabels();
 
     FormCreate(arguments);
+    ShowPending();
     UpdateActions();
 }
 
@@ -222,8 +275,10 @@ void TForm1::runAction(QAction* action, Handler handler)
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
+        ShowPending();
         MessageBoxes::ShowException(error);
     }
+    ShowPending();
 }
 
 void TForm1::createToolBars()
@@ -291,6 +346,8 @@ void TForm1::createListView()
 
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);
+    // The Menu key and Shift+F10 come here.
+    ListView1->installEventFilter(this);
 }
 
 void TForm1::createPanels()
@@ -314,6 +371,10 @@ void TForm1::createPanels()
     // Greyed, and kept at the right edge when the window is resized.
     Label7->setEnabled(false);
     Label8->setEnabled(false);
+    QPalette greyed = Panel2->palette();
+    greyed.setColor(QPalette::Disabled, QPalette::WindowText, readableGrey(greyed));
+    Label7->setPalette(greyed);
+    Label8->setPalette(greyed);
     Panel2->installEventFilter(this);
 
     Panel1 = new QWidget(this);
@@ -333,8 +394,25 @@ void TForm1::placeRightLabels()
     Label8->move(right - Label8->width(), Label8->y());
 }
 
+void TForm1::setMinimumToFitLabels()
+{
+    // Any narrower, and the elapsed time and the version, kept at the right
+    // edge, would run over the counts.
+    const QFontMetrics metrics(Panel2->font());
+    const int counts
+        = std::max(lblNOTOK->x(), lblMISSING->x()) + metrics.horizontalAdvance(WidestCount);
+    const int width = counts + LabelGap + metrics.horizontalAdvance(WidestElapsed) + RightGap;
+    const int list = 3 * ListView1->header()->sizeHint().height();
+    setMinimumSize(width, CoolBar1->sizeHint().height() + list + StatisticsHeight + ProgressHeight);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView1 && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        pmListViewFromKeyboard();
+        return true;
+    }
     if (watched == ToolButton1 && event->type() == QEvent::ToolTip)
         return true;
     if (watched == Panel2 && event->type() == QEvent::Resize)
@@ -358,7 +436,7 @@ void TForm1::UpdateActions()
 
 void TForm1::OpenSFV1Click()
 {
-    const std::optional<QString> fileName = OpenDialog1->Execute();
+    const std::optional<QString> fileName = OpenDialog1.Execute();
     if (!fileName)
         return;
     checker.Load(QFile::encodeName(*fileName).toStdString());
@@ -410,6 +488,8 @@ void TForm1::runChecks()
     if (closed_)
         return;
     checker.Checkit();
+    // However the run ended, the window shows where it ended.
+    ShowPending();
     UpdateActions();
     if (closeWanted_ && !checker.RunActive()) {
         closeWanted_ = false;
@@ -421,6 +501,9 @@ void TForm1::FormCreate(const std::vector<std::string>& arguments)
 {
     checker.Stopped = true;
     if (!arguments.empty()) {
+        // The next list is most likely beside this one.
+        OpenDialog1.SetDirectory(
+            QFileInfo(QFile::decodeName(arguments.front().c_str())).absolutePath());
         try {
             checker.Load(arguments.front());
         } catch (const std::exception& error) {
@@ -442,6 +525,7 @@ void TForm1::FormActivate()
 void TForm1::FormClose(QCloseEvent* event)
 {
     checker.Stopped = true;
+    ShowPending();
     // The window must outlive a run in progress: close once it has returned.
     if (checker.RunActive()) {
         closeWanted_ = true;
@@ -471,6 +555,18 @@ void TForm1::pmListViewPopup(const QPoint& position)
     pmListView->popup(ListView1->viewport()->mapToGlobal(position));
 }
 
+void TForm1::pmListViewFromKeyboard()
+{
+    if (checker.Items.Selected < 0)
+        return;
+    // Beside the selected row, with its first item highlighted, so that
+    // Return chooses it as it would from a menu opened by the mouse.
+    const QModelIndex row = model_->index(checker.Items.Selected, 0);
+    ListView1->scrollTo(row);
+    pmListViewPopup(ListView1->visualRect(row).center());
+    pmListView->setActiveAction(pmListView->actions().constFirst());
+}
+
 void TForm1::CaptionChanged(const std::string& caption)
 {
     setWindowTitle(QString::fromUtf8(caption));
@@ -478,6 +574,8 @@ void TForm1::CaptionChanged(const std::string& caption)
 
 void TForm1::RowsResetting()
 {
+    // The rows the pending range names are about to go.
+    pending_.firstRow = pending_.lastRow = -1;
     model_->BeginReset();
 }
 
@@ -488,31 +586,55 @@ void TForm1::RowsReset()
 
 void TForm1::RowChanged(int index)
 {
-    model_->RowChanged(index);
+    if (pending_.firstRow < 0) {
+        pending_.firstRow = pending_.lastRow = index;
+        return;
+    }
+    pending_.firstRow = std::min(pending_.firstRow, index);
+    pending_.lastRow = std::max(pending_.lastRow, index);
 }
 
 void TForm1::TotalsChanged(int ok, int notOk, int missing, int left)
 {
-    setCount(lblOK, ok);
-    setCount(lblNOTOK, notOk);
-    setCount(lblMISSING, missing);
-    setCount(lblLEFT, left);
+    pending_.totals = {ok, notOk, missing, left};
 }
 
 void TForm1::ProgressChanged(std::int64_t minimum, std::int64_t maximum, std::int64_t position)
 {
-    ProgressBar1->SetBytes(minimum, maximum, position);
+    pending_.progress = {minimum, maximum, position};
 }
 
 void TForm1::ScrollToTop()
 {
-    ListView1->scrollToTop();
+    pending_.toTop = true;
+    pending_.rowsDown = 0;
 }
 
 void TForm1::ScrollOneRowDown()
 {
-    QScrollBar* bar = ListView1->verticalScrollBar();
-    bar->setValue(bar->value() + 1);
+    ++pending_.rowsDown;
+}
+
+void TForm1::ShowPending()
+{
+    sinceShown_.start();
+    Pending pending = std::exchange(pending_, {});
+    if (pending.firstRow >= 0)
+        model_->RowsChanged(pending.firstRow, pending.lastRow);
+    if (const auto& t = pending.totals) {
+        setCount(lblOK, (*t)[0]);
+        setCount(lblNOTOK, (*t)[1]);
+        setCount(lblMISSING, (*t)[2]);
+        setCount(lblLEFT, (*t)[3]);
+    }
+    if (const auto& p = pending.progress)
+        ProgressBar1->SetBytes((*p)[0], (*p)[1], (*p)[2]);
+    if (pending.toTop)
+        ListView1->scrollToTop();
+    if (pending.rowsDown > 0) {
+        QScrollBar* bar = ListView1->verticalScrollBar();
+        bar->setValue(bar->value() + pending.rowsDown);
+    }
 }
 
 void TForm1::ElapsedText(const std::string& text)
@@ -522,6 +644,14 @@ void TForm1::ElapsedText(const std::string& text)
 
 void TForm1::ProcessMessages()
 {
+    if (!sinceShown_.isValid()
+        || std::chrono::nanoseconds(sinceShown_.nsecsElapsed()) >= repaintInterval_)
+        ShowPending();
     QCoreApplication::processEvents();
     UpdateActions();
+}
+
+void TForm1::ListEndsEarly(const std::string& message)
+{
+    MessageBoxes::ShowError(message);
 }

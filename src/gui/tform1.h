@@ -1,18 +1,22 @@
 #pragma once
 
 #include "imagelist.h"
+#include "opendialog.h"
 
 #include "core/checker.h"
 #include "core/checkview.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include <array>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ByteProgressBar;
 class CheckListModel;
-class OpenDialog;
 class QAction;
 class QLabel;
 class QMenu;
@@ -68,7 +72,7 @@ public:
     QLabel* Label8 = nullptr;
     QWidget* Panel1 = nullptr;
     ByteProgressBar* ProgressBar1 = nullptr;
-    OpenDialog* OpenDialog1 = nullptr;
+    OpenDialog OpenDialog1;
 
     // Parent of the actions, in the list's order.
     QObject* ActionList1 = nullptr;
@@ -88,6 +92,9 @@ public:
 
     // Applies every action's enabling rule.
     void UpdateActions();
+    // The least time between two hand-overs during a run; by default one
+    // frame of the screen.
+    void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }
 
     // The actions' handlers; the actions call them only while enabled.
     void OpenSFV1Click();
@@ -120,11 +127,17 @@ private:
     void ScrollOneRowDown() override;
     void ElapsedText(const std::string& text) override;
     void ProcessMessages() override;
+    void ListEndsEarly(const std::string& message) override;
+
+    // Hands what the checker has told the window since the last time over
+    // to the widgets.
+    void ShowPending();
 
     void FormCreate(const std::vector<std::string>& arguments);
     void FormActivate();
     void FormClose(QCloseEvent* event);
     void pmListViewPopup(const QPoint& position);
+    void pmListViewFromKeyboard();
 
     QAction* makeAction(const char* name, const char* caption, int image, Handler handler);
     void runAction(QAction* action, Handler handler);
@@ -135,8 +148,24 @@ private:
     void createListView();
     void createPanels();
     void placeRightLabels();
+    void setMinimumToFitLabels();
+
+    // What the checker has told the window and the widgets do not show yet.
+    // Passing each step on at once would cost a repaint per block and
+    // several widget updates per row; only the latest state counts.
+    struct Pending {
+        int firstRow = -1; // the range of rows that changed
+        int lastRow = -1;
+        std::optional<std::array<int, 4>> totals; // OK, not OK, missing, left
+        std::optional<std::array<std::int64_t, 3>> progress; // minimum, maximum, position
+        bool toTop = false;
+        int rowsDown = 0;
+    };
 
     CheckListModel* model_ = nullptr;
+    Pending pending_;
+    QElapsedTimer sinceShown_;
+    std::chrono::nanoseconds repaintInterval_;
     bool closeWanted_ = false;
     bool closed_ = false;
 };

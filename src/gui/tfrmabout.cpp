@@ -41,8 +41,10 @@ TURLLabel* PlaceLink(QWidget* panel, const char* name, const char* caption, QPoi
 } // namespace
 
 TfrmAbout::TfrmAbout(QWidget* owner)
+    // A dialog to the platform: it then stays above the main window it
+    // belongs to, while leaving it usable.
     : QWidget(owner,
-        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));

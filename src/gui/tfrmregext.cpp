@@ -42,7 +42,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 } // namespace
 
 TfrmRegExt::TfrmRegExt(QWidget* owner)
-    : QWidget(owner, Qt::Window)
+    // A dialog to the platform: it then stays above the main window it
+    // belongs to, while leaving it usable; sizeable like any window.
+    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmRegExt"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -117,6 +117,21 @@ TEST_F(QuorvinCheckTest, ParFileIsCheckedWithMd5)
     EXPECT_EQ(result.status, 1);
 }
 
+TEST_F(QuorvinCheckTest, ParFileCutShortIsCheckedAsFarAsItGoesAndSaysSoOnStandardError)
+{
+    dir.Write("abc.txt", "abc");
+    const std::string whole = ParBuilder(2)
+                                  .Entry(u"abc.txt", digestOf(AbcMd5))
+                                  .Entry(u"text.txt", digestOf(TextMd5))
+                                  .Bytes();
+    dir.Write("set.par", whole.substr(0, whole.size() - 3));
+
+    const CliResult result = run({"--tsv", "set.par"});
+
+    EXPECT_EQ(result.err, "set.par ends early: 1 of its 2 entries were read\n");
+    EXPECT_EQ(result.out, std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\n");
+}
+
 TEST_F(QuorvinCheckTest, TsvGivesSixFieldsPerRowAndNothingElse)
 {
     dir.Write("good.bin", Text);

@@ -237,25 +237,37 @@ TEST_F(LoadTest, ParEntrySizesDecideWhereTheNextEntryStarts)
     }
 }
 
-TEST_F(LoadTest, ParFileCutShortGivesOnlyTheEntriesItHoldsWhole)
+TEST_F(LoadTest, ParFileCutShortGivesOnlyTheEntriesItHoldsWholeAndSaysSoOnce)
 {
     const TMD5Digest zero {};
     const std::string whole = ParBuilder(2).Entry(u"a", zero).Entry(u"bb", zero).Bytes();
+    const std::string path = dir.Path("set.par");
     const struct {
         const char* what;
         std::string bytes;
         std::size_t rows;
+        std::string told; // empty: nothing to tell
     } cases[] = {
-        {"header cut", whole.substr(0, 60), 0},
-        {"second entry's fixed part cut", whole.substr(0, 96 + 58 + 20), 1},
-        {"second entry's name cut", whole.substr(0, whole.size() - 1), 1},
-        {"count far beyond the file", ParBuilder(0x7FFFFFFF).Entry(u"a", zero).Bytes(), 1},
-        {"entry size far beyond the file", ParBuilder(1).Entry(u"a", zero, 0x7FFFFFFF).Bytes(), 0},
+        {"whole file", whole, 2, ""},
+        {"header cut", whole.substr(0, 60), 0, path + " ends early, inside its header"},
+        {"second entry's fixed part cut", whole.substr(0, 96 + 58 + 20), 1,
+            path + " ends early: 1 of its 2 entries were read"},
+        {"second entry's name cut", whole.substr(0, whole.size() - 1), 1,
+            path + " ends early: 1 of its 2 entries were read"},
+        {"count far beyond the file", ParBuilder(0x7FFFFFFF).Entry(u"a", zero).Bytes(), 1,
+            path + " ends early: 1 of its 2147483647 entries were read"},
+        {"entry size far beyond the file", ParBuilder(1).Entry(u"a", zero, 0x7FFFFFFF).Bytes(), 0,
+            path + " ends early: 0 of its 1 entries were read"},
+        {"negative count", ParBuilder(0xFFFFFFFF).Bytes(), 0, ""},
     };
     for (const auto& c : cases) {
+        view.endsEarly.clear();
         checker.Load(dir.Write("set.par", c.bytes));
         EXPECT_EQ(checker.Items.Count(), static_cast<int>(c.rows)) << c.what;
         EXPECT_EQ(checker.Mode, 1) << c.what;
+        EXPECT_EQ(view.endsEarly,
+            c.told.empty() ? std::vector<std::string> {} : std::vector<std::string> {c.told})
+            << c.what;
     }
 }
 

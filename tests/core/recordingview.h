@@ -32,6 +32,8 @@ public:
             onMessages();
     }
 
+    void ListEndsEarly(const std::string& message) override { endsEarly.push_back(message); }
+
     std::string caption = "QUORVIN";
     int resets = 0;
     std::array<int, 4> totals {-1, -1, -1, -1}; // OK, not OK, missing, left
@@ -39,5 +41,6 @@ public:
     std::vector<int> scrolls; // 0: to the top, 1: one row down
     std::string elapsed;
     int messages = 0;
+    std::vector<std::string> endsEarly;
     std::function<void()> onMessages;
 };

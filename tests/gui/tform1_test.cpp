@@ -2,8 +2,12 @@
 #include "gui/checklistmodel.h"
 #include "gui/messageboxes.h"
 #include "gui/opendialog.h"
+#include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
+#include "gui/tfrmabout.h"
+#include "gui/tfrmregext.h"
 
+#include "../core/parbuilder.h"
 #include "../core/tempdir.h"
 #include "qtprinters.h"
 
@@ -11,7 +15,11 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,8 +35,10 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -172,8 +182,10 @@ protected:
     // ready() holds.
     void duringRun(TForm1& form, std::function<bool()> ready, std::function<void()> check)
     {
-        // Yield at every block and row, so the check finds the moment it waits for.
+        // Yield at every block and row and show every step, so the check finds
+        // the moment it waits for.
         form.checker.SetYieldInterval({});
+        form.SetRepaintInterval({});
         auto* timer = new QTimer(&form);
         timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, &form, [=] {
@@ -589,7 +601,7 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
     // Everything as before, and no row was read.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
@@ -598,6 +610,31 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
     EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
     EXPECT_TRUE(form.Label7->text().isEmpty());
     EXPECT_TRUE(form.checker.Stopped);
+}
+
+TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
+{
+    dir.Write("abc.txt", "abc");
+    const std::string whole = ParBuilder(3)
+                                  .Entry(u"abc.txt", ParBuilder::Md5Of("abc"))
+                                  .Entry(u"gone.txt", ParBuilder::Md5Of("x"))
+                                  .Entry(u"last.txt", ParBuilder::Md5Of("y"))
+                                  .Bytes();
+    const std::string par = dir.Write("cut.par", whole.substr(0, whole.size() - 10));
+    TForm1 form({});
+    idle();
+    OpenDialog::SetNextAnswer(QString::fromStdString(par));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(
+        boxes[0].text, QString::fromStdString(par + " ends early: 2 of its 3 entries were read."));
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: cut.par - MD5 MODE");
+    ASSERT_EQ(form.checker.Items.Count(), 2);
+    EXPECT_EQ(form.checker.Items[0].Info, "File OK");
+    EXPECT_EQ(form.checker.Items[1].Info, "File Not Found");
+    EXPECT_FALSE(form.Label7->text().isEmpty());
 }
 
 TEST_F(FormTest, Open_Cancelled_ChangesNothing)
@@ -617,19 +654,85 @@ TEST_F(FormTest, Open_Cancelled_ChangesNothing)
     EXPECT_TRUE(form.Label7->text().isEmpty());
 }
 
+// Runs inspect while the open dialog is shown, then cancels it.
+void whileOpenDialogShown(TForm1& form, std::function<void(QFileDialog*)> inspect)
+{
+    QTimer::singleShot(0, &form, [&form, inspect] {
+        QFileDialog* dialog = form.OpenDialog1.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        inspect(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+}
+
 TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
 {
     TForm1 form({});
-    EXPECT_EQ(form.OpenDialog1->nameFilters(),
-        QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
-            "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
-    EXPECT_EQ(
-        form.OpenDialog1->selectedNameFilter(), "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
-    EXPECT_FALSE(form.OpenDialog1->filter() & QDir::CaseSensitive);
-    EXPECT_TRUE(form.OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
+    // Built only when opened, and gone again after.
+    EXPECT_EQ(form.OpenDialog1.Dialog(), nullptr);
+    EXPECT_EQ(form.findChild<QFileDialog*>(), nullptr);
+    whileOpenDialogShown(form, [](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->nameFilters(),
+            QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
+                "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
+        EXPECT_EQ(dialog->selectedNameFilter(), "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
+        EXPECT_FALSE(dialog->filter() & QDir::CaseSensitive);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(dialog->isVisible());
+    });
+    EXPECT_EQ(form.OpenDialog1.Dialog(), nullptr);
+    EXPECT_EQ(form.findChild<QFileDialog*>(), nullptr);
 }
 
-TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
+TEST_F(FormTest, OpenDialog_StartsInTheFolderOfTheListGivenOnTheCommandLine)
+{
+    const std::string list = writeMixedList();
+    ASSERT_NE(QDir::currentPath().toStdString() + "/", dir.Dir());
+    TForm1 form({list});
+    idle();
+    QString shown;
+    whileOpenDialogShown(
+        form, [&](QFileDialog* dialog) { shown = dialog->directory().absolutePath(); });
+    EXPECT_EQ(shown + "/", QString::fromStdString(dir.Dir()));
+}
+
+TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
+{
+    dir.Write("lower.sfv", "");
+    dir.Write("longer.sfv", "");
+    const QString folder = QString::fromStdString(dir.Dir()).chopped(1);
+    TForm1 form({});
+    form.show();
+    idle();
+    bool suggested = false;
+    QTimer::singleShot(0, &form, [&] {
+        QFileDialog* dialog = form.OpenDialog1.Dialog();
+        dialog->setDirectory(folder);
+        const auto* files = dialog->findChild<QFileSystemModel*>();
+        waitFor([&] { return files->rowCount(files->index(folder)) >= 2; }, 3000);
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        dialog->activateWindow();
+        edit->setFocus();
+        QTest::keyClicks(edit, "lo");
+        suggested = waitFor([&] { return edit->completer()->popup()->isVisible(); }, 3000);
+        // The keys go to the name box, which keeps the keyboard as on screen.
+        QTest::keyClicks(edit, "wer.sfv");
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject(); // not accepted: fail below rather than hang
+    });
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_TRUE(suggested);
+    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    idle();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup)
+            << window->metaObject()->className();
+}
+
+TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
 {
     dir.Write("lower.sfv", "lower.sfv 00000000\n");
     dir.Write("UPPER.SFV", "");
@@ -641,7 +744,7 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
 
     QStringList shown;
     QTimer::singleShot(0, &form, [&] {
-        OpenDialog* dialog = form.OpenDialog1;
+        QFileDialog* dialog = form.OpenDialog1.Dialog();
         dialog->setDirectory(folder);
         const auto* files = dialog->findChild<QFileSystemModel*>();
         auto names = [&] {
@@ -666,15 +769,15 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderAndFilter)
     EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
 
     // The next use starts where the last one ended.
-    QString folderShown, filterShown;
-    QTimer::singleShot(0, &form, [&] {
-        folderShown = form.OpenDialog1->directory().absolutePath();
-        filterShown = form.OpenDialog1->selectedNameFilter();
-        form.OpenDialog1->reject();
+    QString folderShown, filterShown, nameShown;
+    whileOpenDialogShown(form, [&](QFileDialog* dialog) {
+        folderShown = dialog->directory().absolutePath();
+        filterShown = dialog->selectedNameFilter();
+        nameShown = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
     });
-    ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_EQ(folderShown, folder);
     EXPECT_EQ(filterShown, "SFV FILES (*.SFV)");
+    EXPECT_EQ(nameShown, "lower.sfv");
     EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
 }
 
@@ -741,7 +844,7 @@ TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
     ASSERT_TRUE(trigger(form, "actDeleteAllCrcFailedFiles"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(boxes[0].title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
     EXPECT_EQ(boxes[0].text, "Soon!");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), cache);
     EXPECT_EQ(TempDir::Read(dir.Path("bad.bin")), Digits + "!");
@@ -764,16 +867,235 @@ TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
     idle();
     QScrollBar* bar = form.ListView1->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 5);
+
+    // Every step shown as it comes.
+    form.checker.SetYieldInterval({});
+    form.SetRepaintInterval({});
     bar->setValue(bar->maximum());
     QSignalSpy moves(bar, &QScrollBar::valueChanged);
     ASSERT_TRUE(trigger(form, "Start"));
-
     ASSERT_GE(moves.count(), 2);
     EXPECT_EQ(moves.first().first().toInt(), 0);
     for (int i = 1; i < moves.count(); ++i)
         EXPECT_EQ(moves.at(i).first().toInt(), i) << "step " << i;
     // Rows 10 to 40 each scroll one row, as far as the list goes.
     EXPECT_EQ(bar->value(), std::min(31, bar->maximum()));
+
+    // No yield at all within the run: the steps are shown together at its end.
+    form.checker.SetYieldInterval(std::chrono::hours(1));
+    form.SetRepaintInterval(std::chrono::hours(1));
+    bar->setValue(bar->maximum());
+    moves.clear();
+    ASSERT_TRUE(trigger(form, "Start"));
+    ASSERT_EQ(moves.count(), 2);
+    EXPECT_EQ(moves.at(0).first().toInt(), 0);
+    EXPECT_EQ(moves.at(1).first().toInt(), std::min(31, bar->maximum()));
+}
+
+TEST_F(FormTest, Run_HandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
+{
+    TForm1 form({writeListWithLargeFile()});
+    form.show();
+    idle();
+    // No yield within the run: the widgets learn of it only at its end.
+    form.checker.SetYieldInterval(std::chrono::hours(1));
+    QSignalSpy rowUpdates(form.ListView1->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy barMoves(form.ProgressBar1, &QProgressBar::valueChanged);
+    ASSERT_TRUE(trigger(form, "Start"));
+
+    ASSERT_EQ(rowUpdates.count(), 1);
+    EXPECT_EQ(rowUpdates.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(rowUpdates.at(0).at(1).toModelIndex().row(), 2);
+    EXPECT_LE(barMoves.count(), 1);
+    // And what they show is the state the run ended in.
+    EXPECT_EQ(form.ProgressBar1->value(), form.ProgressBar1->maximum());
+    EXPECT_EQ(label(form.lblOK), "2");
+    EXPECT_EQ(label(form.lblNOTOK), "1");
+    EXPECT_EQ(label(form.lblLEFT), "0");
+    EXPECT_EQ(form.ListView1->model()->index(1, 3).data().toString(), "Error in file");
+    EXPECT_FALSE(form.Label7->text().isEmpty());
+}
+
+TEST_F(FormTest, Captions_ReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithoutBlockingIt)
+{
+    // A display name set on the application would be appended to every
+    // caption by the platform.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    TForm1 form({});
+    form.show();
+    idle();
+    ASSERT_TRUE(trigger(form, "actAbout"));
+    ASSERT_TRUE(trigger(form, "RegExt"));
+    idle();
+    const std::pair<QWidget*, const char*> owned[] = {
+        {form.findChild<TfrmAbout*>(), "About"},
+        {form.findChild<TfrmRegExt*>(), "Register Extensions"},
+    };
+    for (const auto& [window, caption] : owned) {
+        ASSERT_NE(window, nullptr) << caption;
+        EXPECT_EQ(window->windowTitle(), caption);
+        // A dialog to the platform is what keeps it above its owner.
+        EXPECT_EQ(window->windowType(), Qt::Dialog) << caption;
+        EXPECT_EQ(window->windowModality(), Qt::NonModal) << caption;
+        ASSERT_NE(window->windowHandle(), nullptr) << caption;
+        EXPECT_EQ(window->windowHandle()->transientParent(), form.windowHandle()) << caption;
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(trigger(form, "ActReportMissing"));
+    for (const auto& [window, caption] : owned)
+        window->close();
+}
+
+TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleClickFits)
+{
+    const std::string longName = std::string(70, 'n') + ".bin";
+    TForm1 form({dir.Write("cells.sfv", longName + " 00000000\n")});
+    form.checker.Items.Row(0).Size = "1610612736";
+    form.show();
+    idle();
+    QTreeView* view = form.ListView1;
+    QHeaderView* header = view->header();
+    const QAbstractItemModel* model = view->model();
+    auto needed = [&](int column) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        return view->itemDelegate()->sizeHint(option, model->index(0, column)).width();
+    };
+    EXPECT_LE(needed(5), header->sectionSize(5)) << "font " << view->font().family().toStdString();
+
+    auto tipOver = [&](int column) {
+        const QPoint at = view->visualRect(model->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The cell that fits first: a tip once shown fades out only slowly.
+    ASSERT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(tipOver(1), "");
+    EXPECT_EQ(tipOver(0), QString::fromStdString(longName));
+    QToolTip::hideText();
+
+    // Double-clicking the divider right of the name column fits the name.
+    const QPoint divider(
+        header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, divider);
+    EXPECT_GE(header->sectionSize(0), needed(0));
+    EXPECT_GT(header->sectionSize(0), 260);
+}
+
+TEST_F(FormTest, MinimumSize_KeepsEveryStatisticsLabelReadable)
+{
+    TForm1 form({});
+    form.show();
+    for (QLabel* count : {form.lblOK, form.lblNOTOK, form.lblMISSING, form.lblLEFT}) {
+        count->setText("123456");
+        count->adjustSize();
+    }
+    form.Label7->setText("Done in 0012.345 Seconds");
+    form.resize(380, 260);
+    idle();
+    EXPECT_GE(form.width(), form.minimumWidth());
+    EXPECT_GT(form.width(), 380);
+
+    // Where each label's text is drawn; the elapsed time is right-aligned
+    // in its fixed box.
+    std::vector<std::pair<QString, QRect>> texts;
+    for (QLabel* label : form.Panel2->findChildren<QLabel*>()) {
+        QRect drawn = label->geometry();
+        if (label == form.Label7) {
+            const int width = label->fontMetrics().horizontalAdvance(label->text());
+            drawn.setLeft(drawn.right() + 1 - width);
+        }
+        EXPECT_GE(drawn.left(), 0) << label->objectName().toStdString();
+        EXPECT_LE(drawn.right(), form.Panel2->width()) << label->objectName().toStdString();
+        texts.emplace_back(label->objectName(), drawn);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
+                << texts[i].first.toStdString() << " and " << texts[j].first.toStdString();
+    EXPECT_GE(form.ListView1->height(), form.ListView1->header()->height());
+}
+
+// Contrast of two colours as the accessibility guidelines define it.
+double contrastOf(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+TEST_F(FormTest, GreyedLabels_StayGreyedButReadable)
+{
+    TForm1 form({});
+    form.show();
+    form.Label7->setText("Done in 0012.345 Seconds");
+    idle();
+    const QColor background = form.Panel2->palette().color(QPalette::Window);
+    for (QLabel* label : {form.Label7, form.Label8}) {
+        const QPalette palette = label->palette();
+        const QColor greyed = palette.color(QPalette::Disabled, QPalette::WindowText);
+        const QColor normal = palette.color(QPalette::Active, QPalette::WindowText);
+        EXPECT_GE(contrastOf(greyed, background), 3.0) << label->objectName().toStdString();
+        EXPECT_LT(contrastOf(greyed, background), contrastOf(normal, background))
+            << label->objectName().toStdString();
+
+        // And that is what is drawn: its darkest pixel stands out as much.
+        const QImage image = label->grab().toImage();
+        double best = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, contrastOf(image.pixelColor(x, y), background));
+        EXPECT_GE(best, 3.0) << label->objectName().toStdString();
+    }
+}
+
+TEST_F(FormTest, Keyboard_TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
+{
+    TForm1 form({writeMixedList()});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    QTreeView* view = form.ListView1;
+
+    // Dark pixels along the top edge of the first row.
+    auto frameDots = [&] {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect row = view->visualRect(view->model()->index(0, 1));
+        int dots = 0;
+        for (int x = row.left(); x <= row.right(); ++x)
+            dots += contrastOf(image.pixelColor(x, row.top()), Qt::white) > 4.5;
+        return dots;
+    };
+    form.ToolButton1->setFocus(Qt::TabFocusReason);
+    idle();
+    EXPECT_EQ(frameDots(), 0);
+    view->setFocus(Qt::TabFocusReason);
+    idle();
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_GT(frameDots(), 10);
+
+    // The Menu key (or Shift+F10) over the selected good row: its item is
+    // highlighted, so Return chooses it.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    idle();
+    ASSERT_EQ(form.checker.Items[0].State, OK);
+    QContextMenuEvent menuKey(
+        QContextMenuEvent::Keyboard, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view, &menuKey);
+    ASSERT_TRUE(form.pmListView->isVisible());
+    EXPECT_EQ(form.pmListView->activeAction(), form.actMarkUnchecked);
+    QTest::keyClick(form.pmListView, Qt::Key_Return);
+    idle();
+    EXPECT_FALSE(form.pmListView->isVisible());
+    EXPECT_EQ(form.checker.Items[0].State, Unchecked);
 }
 
 // Closing asks the run to stop; the window closes once the run has returned.
