@@ -1,6 +1,7 @@
 #include "core/platform/fileio.h"
 
 #include "core/platform/posixfile.h"
+#include "core/platform/readwhole.h"
 
 #include <atomic>
 #include <cerrno>
@@ -71,30 +72,12 @@ bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool 
     const int fd = posixfile::OpenRegular(path, O_RDONLY, info);
     if (fd < 0)
         return false;
-    bool ok = true;
-    try {
-        bytes.reserve(static_cast<std::size_t>(info.size));
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = Retried([&] { return ::read(fd, chunk, sizeof chunk); });
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            const std::size_t count = static_cast<std::size_t>(got);
-            const void* nul = untilNul ? std::memchr(chunk, 0, count) : nullptr;
-            if (nul) {
-                bytes.append(chunk, static_cast<const char*>(nul) - chunk + 1);
-                break;
-            }
-            bytes.append(chunk, count);
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
+    const bool ok = ReadWhole(
+        [&](char* chunk, std::size_t size) -> std::int64_t {
+            return Retried([&] { return ::read(fd, chunk, size); });
+        },
+        info.size, untilNul, bytes);
     ::close(fd);
-    if (!ok)
-        bytes.clear();
     return ok;
 }
 

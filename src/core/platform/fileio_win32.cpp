@@ -1,5 +1,6 @@
 #include "core/platform/fileio.h"
 
+#include "core/platform/readwhole.h"
 #include "core/platform/widepath_win32.h"
 #include "core/platform/win32file.h"
 
@@ -106,31 +107,13 @@ bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool 
     Handle handle(openRegular(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, info));
     if (!handle.Valid())
         return false;
-    bool ok = true;
-    try {
-        bytes.reserve(static_cast<std::size_t>(info.size));
-        char chunk[65536];
-        for (;;) {
+    return ReadWhole(
+        [&](char* chunk, std::size_t size) -> std::int64_t {
             DWORD got = 0;
-            if (!::ReadFile(handle.Get(), chunk, sizeof chunk, &got, nullptr)) {
-                ok = false;
-                break;
-            }
-            if (got == 0)
-                break;
-            const void* nul = untilNul ? std::memchr(chunk, 0, got) : nullptr;
-            if (nul) {
-                bytes.append(chunk, static_cast<const char*>(nul) - chunk + 1);
-                break;
-            }
-            bytes.append(chunk, got);
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok)
-        bytes.clear();
-    return ok;
+            return ::ReadFile(handle.Get(), chunk, static_cast<DWORD>(size), &got, nullptr) ? got
+                                                                                            : -1;
+        },
+        info.size, untilNul, bytes);
 }
 
 bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info)
