@@ -1,12 +1,12 @@
 #include "core/checker.h"
 
 #include "core/bufferedreader.h"
+#include "core/filedigest.h"
 #include "core/openerror.h"
 #include "core/parname.h"
 #include "core/paths.h"
 #include "core/runclock.h"
 #include "core/textlines.h"
-#include "digest/crc32.h"
 #include "digest/md5.h"
 
 #include <algorithm>
@@ -25,28 +25,22 @@ std::uint32_t littleEndian32(const std::uint8_t* p)
         | std::uint32_t(p[3]) << 24;
 }
 
-std::string crcText(std::uint32_t crc)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, crc >>= 4)
-        text[static_cast<std::size_t>(i)] = digits[crc & 15];
-    return text;
-}
-
 // Marks a run active until it returns, however it returns; an error from
 // the front end must not leave the checker looking busy for ever.
 struct RunGuard {
     bool& active;
     bool& stopped;
-    RunGuard(bool& activeFlag, bool& stoppedFlag)
+    std::unique_ptr<HashAhead>& ahead;
+    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>& workers)
         : active(activeFlag)
         , stopped(stoppedFlag)
+        , ahead(workers)
     {
         active = true;
     }
     ~RunGuard()
     {
+        ahead.reset(); // stops the workers and waits for them
         active = false;
         stopped = true;
     }
@@ -217,7 +211,8 @@ void Checker::yieldIfDue()
 {
     if (std::chrono::steady_clock::now() - lastYield_ < yieldInterval_)
         return;
-    view_.ProcessMessages();
+    if (view_.ProcessMessages())
+        Stopped = true;
     // Time spent in the front end does not count towards the next yield.
     lastYield_ = std::chrono::steady_clock::now();
 }
@@ -226,16 +221,19 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_, Stopped);
+    RunGuard guard(runActive_, Stopped, ahead_);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
     Stopped = false;
+    ahead_ = startAhead();
     const int count = Items.Count();
     for (int i = 0; i < count; ++i) {
         UpdateItem(i);
         setIndent(i, 1);
+        view_.RowStarted(i, Items[i]);
+        cutShort_ = false;
         const RowState state = Items[i].State;
         if (state == Unchecked || state == NotOK)
             CheckFile(i);
@@ -244,6 +242,8 @@ void Checker::Checkit()
         UpdateTotals();
         yieldIfDue();
         setIndent(i, 0);
+        if (!cutShort_)
+            view_.RowFinished(i, Items[i]);
         if (Stopped)
             return;
     }
@@ -253,8 +253,55 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
+std::unique_ptr<HashAhead> Checker::startAhead()
+{
+    if (jobs_ < 2)
+        return nullptr;
+    // The rows that will be read unless something changes before their turn.
+    std::vector<HashAhead::Job> jobs;
+    for (int i = 0; i < Items.Count(); ++i) {
+        const CheckRow& row = Items[i];
+        if (row.State == Unchecked || row.State == NotOK)
+            jobs.push_back({i, paths::ListedFilePath(row.Directory, row.Caption)});
+    }
+    if (jobs.empty())
+        return nullptr;
+    return std::make_unique<HashAhead>(
+        jobs_, Mode, std::move(jobs),
+        [this](const std::string& path) { return OpenFile(path, path); }, settle_);
+}
+
+bool Checker::takeAhead(int index)
+{
+    // Waits are short enough to keep the front end as lively as a read at
+    // the row's turn would.
+    const auto wait
+        = std::max<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
+    HashAhead::Result result;
+    for (;;) {
+        const auto outcome = ahead_->Take(index, result, wait);
+        if (outcome == HashAhead::Outcome::Yours)
+            return false;
+        view_.ProgressChanged(0, result.size, result.position);
+        if (outcome == HashAhead::Outcome::Ready)
+            break;
+        yieldIfDue();
+        if (Stopped) {
+            cutShort_ = true;
+            return true;
+        }
+    }
+    CheckRow& row = Items.Row(index);
+    row.Size = std::to_string(result.size);
+    row.Actual = std::move(result.actual);
+    UpdateItem(index);
+    return true;
+}
+
 void Checker::CheckFile(int index)
 {
+    if (ahead_ && takeAhead(index))
+        return;
     CheckRow& row = Items.Row(index);
     const std::string shown = row.Directory + row.Caption;
     std::unique_ptr<InputFile> file;
@@ -269,9 +316,7 @@ void Checker::CheckFile(int index)
     // grows or shrinks while it is read is followed without a system call per block.
     std::int64_t size = file->SizeAtOpen();
     view_.ProgressChanged(0, size, file->Position());
-    std::uint32_t crc = CRC32Init();
-    TMD5 md5;
-    md5.Init();
+    FileDigest digest(Mode);
     for (;;) {
         if (file->Position() >= size && file->Position() >= (size = file->Size()))
             break;
@@ -288,15 +333,14 @@ void Checker::CheckFile(int index)
         }
         view_.ProgressChanged(0, size, file->Position());
         yieldIfDue();
-        if (Stopped)
+        if (Stopped) {
+            cutShort_ = true;
             return;
-        if (Mode == 0)
-            crc = CRC32UpdateBuffer(Buffer.data(), static_cast<std::size_t>(got), crc);
-        else
-            md5.Update(Buffer.data(), static_cast<std::int32_t>(got));
+        }
+        digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
     row.Size = std::to_string(size);
     file.reset();
-    row.Actual = Mode == 0 ? crcText(CRC32Final(crc)) : paths::UpperAZ(HexDigest(md5));
+    row.Actual = digest.Text();
     UpdateItem(index);
 }

@@ -7,6 +7,7 @@
 #include "core/checklist.h"
 #include "core/checkview.h"
 #include "core/faccache.h"
+#include "core/hashahead.h"
 #include "core/inputfile.h"
 
 #include <array>
@@ -48,6 +49,15 @@ public:
     // after every block and every row.
     void SetYieldInterval(std::chrono::nanoseconds interval) { yieldInterval_ = interval; }
 
+    // How many files a run reads at once: 1 reads each file at its turn;
+    // more start that many workers that read and hash the files ahead of the
+    // row being reported (see HashAhead). Rows and cache come out the same.
+    void SetJobs(int jobs, std::chrono::nanoseconds settle = HashAhead::SettleTime)
+    {
+        jobs_ = jobs;
+        settle_ = settle;
+    }
+
     // One verification run over all rows.
     void Checkit();
     void CheckFile(int index);
@@ -72,6 +82,8 @@ private:
     void refreshRow(int index);
     void setIndent(int index, int indent);
     void yieldIfDue();
+    std::unique_ptr<HashAhead> startAhead();
+    bool takeAhead(int index);
 
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;
@@ -80,4 +92,8 @@ private:
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;
+    int jobs_ = 1;
+    std::chrono::nanoseconds settle_ = HashAhead::SettleTime;
+    std::unique_ptr<HashAhead> ahead_; // during a run with more than one job
+    bool cutShort_ = false; // the row's read was stopped before its end
 };

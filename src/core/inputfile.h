@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/filestamp.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,8 @@ public:
     std::int64_t Position() const { return position_; }
     // Reads up to count bytes; the number got, 0 at the end, -1 on an error.
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
+    // The open file's state now; false when the system cannot tell it.
+    bool Stamp(FileStamp& stamp) const { return StampOfDescriptor(fd_, stamp); }
 
 protected:
     int fd_ = -1;

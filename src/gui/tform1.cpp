@@ -520,8 +520,10 @@ void TForm1::ElapsedText(const std::string& text)
     Label7->setText(QString::fromUtf8(text));
 }
 
-void TForm1::ProcessMessages()
+bool TForm1::ProcessMessages()
 {
     QCoreApplication::processEvents();
     UpdateActions();
+    // Stop reaches the run through the checker's flag.
+    return false;
 }

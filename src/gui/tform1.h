@@ -119,7 +119,7 @@ private:
     void ScrollToTop() override;
     void ScrollOneRowDown() override;
     void ElapsedText(const std::string& text) override;
-    void ProcessMessages() override;
+    bool ProcessMessages() override;
 
     void FormCreate(const std::vector<std::string>& arguments);
     void FormActivate();
