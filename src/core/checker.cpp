@@ -59,21 +59,21 @@ std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std:
     return std::make_unique<InputFile>(path, shownName);
 }
 
-void Checker::Load(const std::string& fileName)
+void Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
         return;
     bool par = false;
     {
-        InputFile file(fileName, fileName);
+        InputFile file(source.empty() ? fileName : source, fileName);
         std::uint8_t head[8];
         if (file.SizeAtOpen() > 8 && file.Read(head, 8) == 8)
             par = std::memcmp(head, ParSignature, 8) == 0;
     }
     if (par)
-        Loadpar(fileName);
+        Loadpar(fileName, source);
     else
-        Loadsfv(fileName);
+        Loadsfv(fileName, source);
 }
 
 void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char* modeText)
@@ -105,10 +105,10 @@ void Checker::addRow(std::string caption, std::string expected)
     refreshRow(Items.Count() - 1);
 }
 
-void Checker::Loadsfv(const std::string& fileName)
+void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 {
     // Read before anything changes, so an unreadable list leaves the old one.
-    const auto lines = textlines::LoadFromFile(fileName);
+    const auto lines = textlines::LoadFromFile(source.empty() ? fileName : source);
     prepare(fileName, 0, " - CRC32 MODE");
     Items.Reserve(lines.size());
     for (const auto& line : lines) {
@@ -124,10 +124,10 @@ void Checker::Loadsfv(const std::string& fileName)
     finishLoad();
 }
 
-void Checker::Loadpar(const std::string& fileName)
+void Checker::Loadpar(const std::string& fileName, const std::string& source)
 {
     // Opened before anything changes, so an unreadable file leaves the old list.
-    InputFile file(fileName, fileName);
+    InputFile file(source.empty() ? fileName : source, fileName);
     prepare(fileName, 1, " - MD5 MODE");
     BufferedReader stream(file);
     std::uint8_t header[ParHeaderSize];

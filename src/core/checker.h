@@ -40,10 +40,12 @@ public:
 
     // Reads an SFV list or a PAR file, told apart by the first 8 bytes.
     // Throws EFOpenError, leaving everything as it was, when the list cannot
-    // be read. Does nothing while a run is active.
-    void Load(const std::string& fileName);
-    void Loadsfv(const std::string& fileName);
-    void Loadpar(const std::string& fileName);
+    // be read. Does nothing while a run is active. The bytes come from
+    // source when it is given (a copy of a list that has no file of its
+    // own); fileName still names the list, its folder and its cache.
+    void Load(const std::string& fileName, const std::string& source = {});
+    void Loadsfv(const std::string& fileName, const std::string& source = {});
+    void Loadpar(const std::string& fileName, const std::string& source = {});
 
     // How long a run goes between two yields to the front end; zero yields
     // after every block and every row.
