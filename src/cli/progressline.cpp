@@ -97,8 +97,10 @@ void ProgressLine::Erase()
 {
     if (shownWidth_ == 0)
         return;
-    std::fputs(
-        ("\r" + std::string(static_cast<std::size_t>(shownWidth_), ' ') + "\r").c_str(), terminal_);
+    std::string blank(static_cast<std::size_t>(shownWidth_) + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    std::fputs(blank.c_str(), terminal_);
     std::fflush(terminal_);
     shownWidth_ = 0;
 }

@@ -66,8 +66,8 @@ void HashAhead::work()
         const bool done = hash(jobs_[job], slot, buffer);
         lock.lock();
         slot.state = done ? State::Done : State::Failed;
-        if (runWaiting_)
-            jobDone_.notify_all();
+        if (runWaiting_ && job == current_)
+            jobDone_.notify_one();
         if (idleWorkers_ > 0)
             workReady_.notify_all();
     }
@@ -81,6 +81,9 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
     } catch (...) {
         return false; // the run opens it again and shows why it failed
     }
+    const std::int64_t opened = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
     slot.size = file->SizeAtOpen();
     FileDigest digest(mode_);
     std::int64_t done = 0;
@@ -96,14 +99,18 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
         digest.Add(buffer.data(), static_cast<std::size_t>(got));
         done += got;
         slot.position.store(done, std::memory_order_relaxed);
+        // A short read is the end of the file as it was then; should the
+        // file not have ended there, its size below says so. This saves the
+        // read that gets nothing, a good part of the cost of a small file.
+        if (got < static_cast<std::int64_t>(buffer.size()))
+            break;
     }
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-    // A file that grew or shrank while read, or changed too recently for its
-    // time stamps to tell a later change, is read again at its turn.
-    if (!file->Stamp(slot.stamp) || slot.stamp.size != done
-        || slot.stamp.changedNs > now - settleNs_)
+    // The state at opening vouches for the bytes read: any change after it
+    // gives the file a later change time, as its time stamp was already old
+    // then. A file that had changed too recently for that when it was
+    // opened, or whose size is not what was read, is read again at its turn.
+    slot.stamp = file->StampAtOpen();
+    if (slot.stamp.size != done || slot.stamp.changedNs > opened - settleNs_)
         return false;
     slot.actual = digest.Text();
     return true;
@@ -119,7 +126,9 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
     std::unique_lock lock(mutex_);
     if (job > current_) {
         current_ = job;
-        if (idleWorkers_ > 0)
+        // Waking idle workers for every row would cost more than small files
+        // take to read: they wait until half the ring is free.
+        if (idleWorkers_ > 0 && next_ + slots_.size() / 2 <= current_ + slots_.size())
             workReady_.notify_all();
     }
     if (job >= next_) {

@@ -22,11 +22,12 @@ public:
     std::int64_t Position() const { return position_; }
     // Reads up to count bytes; the number got, 0 at the end, -1 on an error.
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
-    // The open file's state now; false when the system cannot tell it.
-    bool Stamp(FileStamp& stamp) const { return StampOfDescriptor(fd_, stamp); }
+    // The file's state as it was when opened.
+    const FileStamp& StampAtOpen() const { return stampAtOpen_; }
 
 protected:
     int fd_ = -1;
     std::int64_t position_ = 0;
     std::int64_t sizeAtOpen_ = 0;
+    FileStamp stampAtOpen_;
 };

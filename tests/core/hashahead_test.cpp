@@ -326,8 +326,9 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
             };
             checker.Checkit();
             rows[jobs - 1] = checker.Items[1];
-            if (jobs > 1)
+            if (jobs > 1) {
                 EXPECT_EQ(checker.OpensOf("b.bin"), 2) << c.what;
+            }
         }
         std::string why;
         EXPECT_TRUE(sameRows({rows[0]}, {rows[1]}, why)) << c.what << ": " << why;
