@@ -1,5 +1,6 @@
 #include "cliprocess.h"
 #include "core/parbuilder.h"
+#include "core/socketfile.h"
 #include "core/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 
 namespace {
@@ -51,18 +50,6 @@ TMD5Digest digestOf(const std::string& hex)
     return digest;
 }
 
-// A socket in the file system exists, yet nobody can open it as a file, not
-// even the superuser: the one dependable way to make opening a listed file fail.
-void makeSocket(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 class QuorvinCheckTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -78,7 +65,7 @@ TEST_F(QuorvinCheckTest, ShowsOneResultPerRowThenTheTotalsAndTime)
 {
     dir.Write("good.bin", Text);
     dir.Write("bad.bin", Text);
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     dir.Write("set.sfv",
         std::string("; comment\r\ngood.bin ") + TextCrc
             + "\r\nbad.bin 0badc0de\r\ngone.bin 12345678\r\nsock 00000000\r\n");
@@ -127,7 +114,7 @@ TEST_F(QuorvinCheckTest, ParFileIsCheckedWithMd5)
 TEST_F(QuorvinCheckTest, TsvGivesSevenFieldsPerRowAndNothingElse)
 {
     dir.Write("good.bin", Text);
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     dir.Write(
         "set.sfv", std::string("good.bin ") + TextCrc + "\nbad name.bin 00000000\nsock 00000000\n");
 
@@ -201,7 +188,7 @@ TEST_F(QuorvinCheckTest, ExitStatusTellsHowTheCheckWent)
     dir.Write("nolists/readme.txt", "");
     dir.Write("nolists/sub/x.sfv", "");
     dir.Write("missing.sfv", "gone.bin 00000000\n");
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     dir.Write("unopened.sfv", "sock 00000000\n");
     const std::vector<Case> cases {
         {"every row OK", {"good.sfv"}, 0},
@@ -512,7 +499,7 @@ TEST_F(QuorvinCheckTest, TwoJobsGiveTheRowsStatusAndCacheOfOne)
             + fields(lines(run({"--tsv", "--no-cache", "good.sfv"}).out)[2])[4]
             + "\nf3.bin 00000000\n");
     dir.Write("missing.sfv", "gone.bin 00000000\nf4.bin 00000000\nalso gone.bin 00000000\n");
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     dir.Write("unreadable.sfv", "sock 00000000\nf5.bin 00000000\n");
     dir.Write("empty.bin", "");
     dir.Write("empty.sfv", "empty.bin 00000000\nempty.bin 12345678\n");

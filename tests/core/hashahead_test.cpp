@@ -4,7 +4,9 @@
 #include "core/openerror.h"
 #include "core/silentview.h"
 
+#include "failingfile.h"
 #include "parbuilder.h"
+#include "socketfile.h"
 #include "tempdir.h"
 
 #include <atomic>
@@ -14,31 +16,12 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Reads through the real file, failing reads after a number of blocks.
-class FailingFile final : public InputFile {
-public:
-    FailingFile(const std::string& path, int failAfter)
-        : InputFile(path, path)
-        , left_(failAfter)
-    {
-    }
-    std::int64_t Read(std::uint8_t* buffer, std::int64_t count) override
-    {
-        return left_-- > 0 ? InputFile::Read(buffer, count) : -1;
-    }
-
-private:
-    int left_;
-};
 
 // A file whose closing a test can wait for.
 class WatchedFile final : public InputFile {
@@ -88,7 +71,7 @@ protected:
                 failAfter = found->second;
         }
         if (failAfter >= 0)
-            return std::make_unique<FailingFile>(path, failAfter);
+            return std::make_unique<FailingFile>(path, shown, failAfter);
         std::unique_ptr<InputFile> file;
         try {
             file = std::make_unique<WatchedFile>(path, [this, name] {
@@ -117,16 +100,6 @@ public:
     void RowFinished(int index, const CheckRow&) override { finished.push_back(index); }
     bool ProcessMessages() override { return onMessages && onMessages(); }
 };
-
-void makeSocket(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
 
 std::string pattern(std::size_t size, unsigned seed)
 {
@@ -212,7 +185,7 @@ TEST_F(HashAheadTest, WorkersGiveTheRowsAndCacheOfTheOneFileRun)
     }
     dir.Write("empty.bin", "");
     dir.Write("big.bin", pattern(3 << 20, 5));
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     sfv += "empty.bin 00000000\r\nbig.bin 12345678\r\ngone.bin 00000000\r\nsock 00000000\r\n"
            "f1.bin "
         + probe.rows[1].Actual + "\r\nf3.bin 00000000\r\nfails.bin 00000000\r\n";
