@@ -73,7 +73,8 @@ public:
     void RemoveFromFac(const std::string& name) { cache_->RemoveFromFac(name); }
 
 protected:
-    // Seam for tests that inject failing reads.
+    // Seam for tests that inject failing reads. With more than one job the
+    // workers call it too, from their own threads.
     virtual std::unique_ptr<InputFile> OpenFile(
         const std::string& path, const std::string& shownName);
 
