@@ -1,14 +1,19 @@
 // Costs of the core that grow with the size of a list: loading 100,000 rows
-// against a cache of as many names, and a run's bookkeeping over 100,000 rows
-// without reading any file.
+// against a cache of as many names (written by another program, and written
+// by us, with a record of every file), and a run's bookkeeping over 100,000
+// rows without reading any file.
 
 #include "core/checker.h"
+#include "core/paths.h"
+#include "core/platform/fileio.h"
 #include "core/silentview.h"
 #include "core/tempdir.h"
+#include "core/verifiedrecords.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -16,31 +21,46 @@ namespace {
 
 constexpr int Rows = 100000;
 
-// A folder with 100,000 empty files, the SFV list naming them, a cache file
-// listing every name, and a list of as many names that do not exist. Made
-// once per program, removed at its end.
+// A folder with 100,000 empty files, two SFV lists naming them (one cache
+// without records, one with a record of every file), and a list of as many
+// names that do not exist. Made once per program, removed at its end; the
+// records go to a cache folder of its own.
 class ListFolder {
 public:
     ListFolder()
     {
+        ::setenv("XDG_CACHE_HOME", home_.Dir().c_str(), 1);
+        const std::string recordFolder = home_.Path("quorvin");
+        fileio::MakeFolders(recordFolder);
         std::ofstream present(Present(), std::ios::binary);
+        std::ofstream recorded(Recorded(), std::ios::binary);
         std::ofstream cache(dir_.Path("present.FAC"), std::ios::binary);
+        std::ofstream recordedCache(dir_.Path("recorded.FAC"), std::ios::binary);
+        std::ofstream records(recordFolder + "/"
+                + VerifiedRecords::FileNameFor(fileio::CanonicalPath(dir_.Path("recorded.FAC"))),
+            std::ios::binary);
         std::ofstream absent(Absent(), std::ios::binary);
         char name[32];
         for (int i = 0; i < Rows; ++i) {
             std::snprintf(name, sizeof name, "file%06d.bin", i);
             std::ofstream(dir_.Path(name));
             present << name << " 0000ABCD\r\n";
+            recorded << name << " 0000ABCD\r\n";
             cache << name << "\r\n";
+            recordedCache << name << "\r\n";
+            fileio::FileInfo file;
+            fileio::Stat(dir_.Path(name), file);
+            records << paths::UpperAZ(name) << "\t0\t" << file.modified << "\t0000ABCD\t\r\n";
             absent << "gone" << name << " 0000ABCD\r\n";
         }
     }
 
     std::string Present() const { return dir_.Path("present.sfv"); }
+    std::string Recorded() const { return dir_.Path("recorded.sfv"); }
     std::string Absent() const { return dir_.Path("absent.sfv"); }
 
 private:
-    TempDir dir_;
+    TempDir dir_, home_;
 };
 
 const ListFolder& folder()
@@ -49,9 +69,8 @@ const ListFolder& folder()
     return made;
 }
 
-void BM_LoadSfv100kRowsWithCache(benchmark::State& state)
+void loadCached(benchmark::State& state, const std::string& list)
 {
-    const std::string list = folder().Present();
     SilentView view;
     Checker checker(view);
     for (auto _ : state) {
@@ -62,7 +81,18 @@ void BM_LoadSfv100kRowsWithCache(benchmark::State& state)
         state.SkipWithError("the cache did not vouch for every row");
     state.SetItemsProcessed(state.iterations() * Rows);
 }
+
+void BM_LoadSfv100kRowsWithCache(benchmark::State& state)
+{
+    loadCached(state, folder().Present());
+}
 BENCHMARK(BM_LoadSfv100kRowsWithCache)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSfv100kRowsWithCacheAndRecords(benchmark::State& state)
+{
+    loadCached(state, folder().Recorded());
+}
+BENCHMARK(BM_LoadSfv100kRowsWithCacheAndRecords)->Unit(benchmark::kMillisecond);
 
 void BM_Checkit100kMissingRows(benchmark::State& state)
 {

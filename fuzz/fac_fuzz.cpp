@@ -2,6 +2,7 @@
 // line is found, and the changes touch nothing but the names they name.
 #include "core/faccache.h"
 #include "core/paths.h"
+#include "core/platform/fileio.h"
 #include "core/textlines.h"
 
 #include "fuzzfolder.h"
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     FacCache cache;
     cache.SetPath(folder.Write("set.FAC", bytes));
-    auto lines = textlines::SplitLines(textlines::DecodeByteOrderMark(bytes));
+    auto lines = textlines::SplitLines(bytes);
     for (const auto& line : lines)
         if (!cache.InFac(line))
             __builtin_trap();
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written = true;
     }
     std::string now;
-    if (!textlines::ReadFileBytes(folder.Path("set.FAC"), now)
+    fileio::FileInfo info;
+    if (!fileio::ReadFile(folder.Path("set.FAC"), now, info, false)
         || now != (written ? textlines::JoinLines(lines) : bytes))
         __builtin_trap();
     return 0;

@@ -31,6 +31,8 @@ private:
         std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
         pattern += "/quorvin-fuzz-XXXXXX";
         dir_ = std::string(::mkdtemp(pattern.data())) + "/";
+        // Records and locks of the caches go here, not into the user's folder.
+        ::setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
     }
     std::string dir_;
 };

@@ -2,12 +2,43 @@
 #include "gui/tform1.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+namespace {
+
+constexpr char usage[]
+    = "Usage: quorvin [LIST]\n"
+      "Opens the window and checks the files named in LIST, an SFV list (CRC-32)\n"
+      "or a PAR version 1 file (MD5), as soon as the window first shows. Good\n"
+      "files are remembered in the cache file beside the list (NAME.FAC).\n"
+      "Further arguments are ignored.\n"
+      "\n"
+      "  --help      show this help and exit\n"
+      "  --version   show the version and exit\n"
+      "\n"
+      "quorvin-check checks lists without a window.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before the application object exists, so that no display is
+    // needed; any other first argument is the list to load.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("quorvin " QUORVIN_VERSION "\nCopyright (c) the Quorvin team, MIT licence");
+        return 0;
+    }
+
     QuorvinApplication app(argc, argv);
+    // Lets the desktop match the window to its installed entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVIN_APP_ID));
     // The application object has taken its own options out of argv.
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     TForm1 form(arguments);

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         return CheckCommand::AllOK;
     }
     if (options.Version) {
-        std::puts("quorvin-check " QUORVIN_VERSION);
+        std::puts("quorvin-check " QUORVIN_VERSION "\nCopyright (c) the Quorvin team, MIT licence");
         return CheckCommand::AllOK;
     }
     Interrupt::Install();

@@ -5,6 +5,7 @@
 #include "core/openerror.h"
 #include "core/parname.h"
 #include "core/paths.h"
+#include "core/platform/fileio.h"
 #include "core/runclock.h"
 #include "core/textlines.h"
 #include "digest/md5.h"
@@ -159,22 +160,26 @@ void Checker::refreshRow(int index)
 {
     CheckRow& row = Items.Row(index);
     paths::ListedFilePath(listDirectory_, row.Caption, pathBuffer_);
-    if (!paths::FileExists(pathBuffer_)) {
+    // The one look at the file per row also gives what its record is held against.
+    fileio::FileInfo file;
+    if (!fileio::Stat(pathBuffer_, file) || file.directory) {
         row.Info = "File Not Found";
         Items.SetState(index, Missing);
-    } else if (InFac(row.Caption)) {
+    } else if (cache_->Vouches(row.Caption, file, Mode, row.Expected)) {
         row.Info = "FAC OK";
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = "File OK";
-        AddToFac(row.Caption);
+        cache_->AddVerified(row.Caption, row.ReadSize, row.ReadModified, Mode, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = "Unchecked";
         Items.SetState(index, Unchecked);
     } else {
         Items.SetState(index, NotOK);
         row.Info = "Error in file";
+        // A listed file found bad or unreadable is trusted by no program any longer.
+        RemoveFromFac(row.Caption);
     }
 }
 
@@ -293,6 +298,8 @@ bool Checker::takeAhead(int index)
     }
     CheckRow& row = Items.Row(index);
     row.Size = std::to_string(result.size);
+    row.ReadSize = result.size;
+    row.ReadModified = result.modified;
     row.Actual = std::move(result.actual);
     UpdateItem(index);
     return true;
@@ -340,6 +347,8 @@ void Checker::CheckFile(int index)
         digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
     row.Size = std::to_string(size);
+    row.ReadSize = file->SizeAtOpen();
+    row.ReadModified = file->ModifiedAtOpen();
     file.reset();
     row.Actual = digest.Text();
     UpdateItem(index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A row's state is also the index of its icon.
@@ -15,6 +16,10 @@ struct CheckRow {
     std::string Info = "?";
     std::string Directory; // of the list file, with its trailing separator
     std::string Size = "?";
+    // The file as it was opened for the read that gave Actual; its record in
+    // the cache vouches for nothing else. -1: not known.
+    std::int64_t ReadSize = -1;
+    std::int64_t ReadModified = 0;
     RowState State = Unchecked;
     int Indent = 0; // 1 while the run reads this row
 };

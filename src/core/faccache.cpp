@@ -1,14 +1,12 @@
 #include "core/faccache.h"
 
 #include "core/paths.h"
-#include "core/textlines.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+FacCache::FacCache()
+    : file_(*this)
+    , records_(*this)
+{
+}
 
 std::string FacCache::PathFor(std::string_view listFile)
 {
@@ -19,176 +17,143 @@ std::string FacCache::PathFor(std::string_view listFile)
 
 void FacCache::SetPath(std::string path)
 {
-    path_ = std::move(path);
-    forget();
+    lines_.clear();
+    folded_.clear();
+    lockPath_.clear();
+    std::string recordPath;
+    recordFolder_ = RecordFolder();
+    const std::string canonical
+        = recordFolder_.empty() ? std::string() : fileio::CanonicalPath(path);
+    if (!canonical.empty()) {
+        recordPath = recordFolder_ + "/" + VerifiedRecords::FileNameFor(canonical);
+        lockPath_ = recordPath.substr(0, recordPath.size() - 3) + "lock";
+    }
+    file_.SetPath(std::move(path));
+    records_.SetPath(std::move(recordPath));
 }
 
 void FacCache::SetSteady(bool steady)
 {
-    steady_ = steady;
-    looked_ = false;
+    file_.SetSteady(steady);
+    records_.SetSteady(steady);
 }
 
-void FacCache::forget()
+void FacCache::refresh(bool force)
 {
-    held_ = exists_ = readable_ = ourForm_ = looked_ = false;
-    lines_.clear();
-    folded_.clear();
-}
-
-void FacCache::remember(std::vector<std::string> lines, bool ourForm)
-{
-    lines_ = std::move(lines);
+    if (!file_.Refresh(lines_, force))
+        return;
     folded_.clear();
     folded_.reserve(lines_.size());
     for (const auto& line : lines_)
         folded_.insert(paths::UpperAZ(line));
-    ourForm_ = ourForm;
-    readable_ = true;
 }
 
-void FacCache::refresh()
+const std::string& FacCache::folded(const std::string& name)
 {
-    if (steady_ && looked_)
-        return;
-    FileId now;
-    const bool present = StatFile(path_, now);
-    if (!present || !held_ || !(now == id_)) {
-        forget();
-        exists_ = present;
-        std::string bytes;
-        // An unreadable file counts as empty, and is tried again next time.
-        if (present && ReadFile(path_, bytes)) {
-            auto lines = textlines::SplitLines(textlines::DecodeByteOrderMark(bytes));
-            const bool ourForm = textlines::JoinLines(lines) == bytes;
-            remember(std::move(lines), ourForm);
-            id_ = now;
-            held_ = true;
-        }
-    }
-    looked_ = true;
+    // Folded into a kept buffer: a load asks once per row.
+    probe_.assign(name);
+    paths::UpperAZInPlace(probe_);
+    return probe_;
 }
 
 bool FacCache::InFac(const std::string& name)
 {
     refresh();
-    // Folded into a kept buffer: a load asks once per row.
-    probe_.assign(name);
-    paths::UpperAZInPlace(probe_);
-    return folded_.contains(probe_);
+    return folded_.contains(folded(name));
+}
+
+bool FacCache::Vouches(
+    const std::string& name, const fileio::FileInfo& file, int kind, const std::string& expected)
+{
+    if (!file.regular || !InFac(name))
+        return false;
+    const VerifiedRecord* record = records_.Find(probe_);
+    if (!record)
+        return true;
+    if (record->size != file.size || record->modified != file.modified)
+        return false;
+    const std::string& checksum = kind == 0 ? record->crc : record->md5;
+    return checksum.empty() || checksum == expected;
+}
+
+void FacCache::lock(fileio::FileLock& held)
+{
+    // Without a folder for the lock the old unlocked way is all there is.
+    if (!lockPath_.empty() && fileio::MakeFolders(recordFolder_))
+        held.Acquire(lockPath_);
+    // Whatever another process changed meanwhile is read before we write.
+    refresh(true);
+}
+
+bool FacCache::listable(const std::string& name)
+{
+    // Such a name could not be read back and would damage the lines around it.
+    return name.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+void FacCache::addLine(const std::string& name)
+{
+    if (folded_.contains(folded(name)) || !listable(name))
+        return;
+    // A cache we cannot read is left alone rather than replaced by one name.
+    if (file_.Unreadable())
+        return;
+    bool written;
+    if (file_.CanAppend()) {
+        written = file_.Append(name);
+    } else {
+        lines_.push_back(name);
+        written = file_.Rewrite(lines_);
+        lines_.pop_back();
+    }
+    if (written) {
+        lines_.push_back(name);
+        folded_.insert(probe_);
+    }
 }
 
 void FacCache::AddToFac(const std::string& name)
 {
     if (InFac(name))
         return;
-    // Such a name could not be read back and would damage the lines around it.
-    if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    fileio::FileLock held;
+    lock(held);
+    addLine(name);
+}
+
+void FacCache::AddVerified(const std::string& name, std::int64_t size, std::int64_t modified,
+    int kind, const std::string& checksum)
+{
+    if (!listable(name))
         return;
-    // A cache we cannot read is left alone rather than replaced by one name.
-    if (exists_ && !readable_)
+    fileio::FileLock held;
+    lock(held);
+    if (file_.Unreadable())
         return;
-    const std::string line = name + "\r\n";
-    bool written;
-    if (exists_ && ourForm_) {
-        written = AppendFile(path_, line);
-    } else {
-        written = ReplaceFile(path_, textlines::JoinLines(lines_) + line);
-    }
-    if (!written) {
-        forget();
-        return;
-    }
-    lines_.push_back(name);
-    folded_.insert(paths::UpperAZ(name));
-    ourForm_ = exists_ = readable_ = true;
-    held_ = StatFile(path_, id_);
+    // The record goes first: a name listed without its record would be
+    // trusted by the old rule.
+    records_.Put(folded(name), size, modified, kind, checksum);
+    addLine(name);
 }
 
 void FacCache::RemoveFromFac(const std::string& name)
 {
     if (!InFac(name))
         return;
-    const std::string folded = paths::UpperAZ(name);
+    fileio::FileLock held;
+    lock(held);
+    if (!folded_.contains(folded(name)))
+        return;
+    const std::string gone = probe_;
     std::vector<std::string> kept;
     kept.reserve(lines_.size());
-    for (auto& line : lines_)
-        if (paths::UpperAZ(line) != folded)
-            kept.push_back(std::move(line));
-    if (!ReplaceFile(path_, textlines::JoinLines(kept))) {
-        forget();
+    for (const auto& line : lines_)
+        if (paths::UpperAZ(line) != gone)
+            kept.push_back(line);
+    if (!file_.Rewrite(kept))
         return;
-    }
-    remember(std::move(kept), true);
-    held_ = StatFile(path_, id_);
-}
-
-bool FacCache::StatFile(const std::string& path, FileId& id)
-{
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return false;
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return true;
-}
-
-bool FacCache::ReadFile(const std::string& path, std::string& bytes)
-{
-    return textlines::ReadFileBytes(path, bytes);
-}
-
-namespace {
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-} // namespace
-
-bool FacCache::AppendFile(const std::string& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = writeAll(fd, bytes);
-    return ::close(fd) == 0 && ok;
-}
-
-bool FacCache::ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return false;
-    static std::atomic<unsigned> serial {0};
-    const std::string temp
-        = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    struct stat old { };
-    if (::stat(path.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && RenameFile(temp, path);
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-
-bool FacCache::RenameFile(const std::string& from, const std::string& to)
-{
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    lines_ = std::move(kept);
+    folded_.erase(gone);
+    // Only once the line is gone: the record keeps a stale name untrusted.
+    records_.Drop(gone);
 }

@@ -157,5 +157,6 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
     result.actual = std::move(slot.actual);
     result.size = slot.stamp.size;
     result.position = result.size;
+    result.modified = slot.stamp.modifiedNs;
     return Outcome::Ready;
 }

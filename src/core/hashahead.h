@@ -33,6 +33,7 @@ public:
         std::string actual; // the checksum text, when ready
         std::int64_t size = 0; // the file's size
         std::int64_t position = 0; // bytes hashed so far
+        std::int64_t modified = 0; // the file's modification time, when ready
     };
     enum class Outcome {
         Ready, // result holds the file's checksum and size

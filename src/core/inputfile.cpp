@@ -19,9 +19,8 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
     }
     if (fd_ < 0)
         throw EFOpenError(shownName);
-    sizeAtOpen_ = stampAtOpen_.size;
     // Read-ahead advice pays only where there is something to read ahead.
-    if (sizeAtOpen_ >= (std::int64_t(1) << 20))
+    if (stampAtOpen_.size >= (std::int64_t(1) << 20))
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

@@ -1,7 +1,5 @@
 #include "core/paths.h"
 
-#include <sys/stat.h>
-
 namespace paths {
 
 namespace {
@@ -37,14 +35,6 @@ void ListedFilePath(std::string_view directory, std::string_view name, std::stri
     for (std::size_t i = start; i < path.size(); ++i)
         if (path[i] == '\\')
             path[i] = '/';
-}
-
-bool FileExists(const std::string& path)
-{
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return false;
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::string UpperAZ(std::string_view text)

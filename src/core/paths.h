@@ -16,9 +16,6 @@ std::string ExtractFileName(std::string_view path);
 std::string ListedFilePath(std::string_view directory, std::string_view name);
 // The same into a buffer the caller keeps, for loops over many rows.
 void ListedFilePath(std::string_view directory, std::string_view name, std::string& path);
-// True for an existing file that is not a directory. A name holding NUL
-// never names a file.
-bool FileExists(const std::string& path);
 // Upper-cases "a" to "z" only; every other byte stays.
 std::string UpperAZ(std::string_view text);
 void UpperAZInPlace(std::string& text);

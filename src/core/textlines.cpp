@@ -1,11 +1,7 @@
 #include "core/textlines.h"
 
 #include "core/openerror.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/platform/fileio.h"
 
 namespace textlines {
 
@@ -88,39 +84,11 @@ std::string DecodeByteOrderMark(std::string bytes)
     return bytes;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes)
-{
-    bytes.clear();
-    if (path.find('\0') != std::string::npos)
-        return false;
-    // Non-blocking so that a FIFO without a writer reads as empty instead of hanging.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st { };
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno == EAGAIN) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
 std::vector<std::string> LoadFromFile(const std::string& path)
 {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes))
+    fileio::FileInfo file;
+    if (!fileio::ReadFile(path, bytes, file, false))
         throw EFOpenError(path);
     return SplitLines(DecodeByteOrderMark(std::move(bytes)));
 }

@@ -15,9 +15,6 @@ std::vector<std::string> SplitLines(std::string_view text);
 // mark into UTF-8; any other text comes back byte for byte.
 std::string DecodeByteOrderMark(std::string bytes);
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadFileBytes(const std::string& path, std::string& bytes);
-
 // Reads a text file (byte-order mark honoured) into lines; throws
 // EFOpenError naming the path when it cannot be read.
 std::vector<std::string> LoadFromFile(const std::string& path);

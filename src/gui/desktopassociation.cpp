@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <utility>
 
+// The resources live in a static library, so they are registered by hand; the
+// macro must stand outside any namespace.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(desktop);
+}
+
 namespace {
 
 struct KnownType {
@@ -20,21 +27,24 @@ constexpr KnownType knownTypes[] = {
     {QLatin1StringView(".par"), QLatin1StringView("application/x-par")},
 };
 
-// Both types are described whichever is registered: describing a type makes
-// nothing open with the program, only the default-application entry does.
-constexpr char mimePackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="text/x-sfv">
-    <sub-class-of type="text/plain"/>
-    <comment>SFV checksum list</comment>
-    <glob pattern="*.sfv" case-sensitive="false"/>
-  </mime-type>
-  <mime-type type="application/x-par">
-    <comment>PAR parity file</comment>
-    <glob pattern="*.par" case-sensitive="false"/>
-  </mime-type>
-</mime-info>
-)";
+// The installed desktop entry and MIME package are the templates: the
+// user's copies differ only in naming the running program.
+QByteArray Resource(const QString& path)
+{
+    InitResources();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Characters that the desktop entry rules reserve: an argument holding one
+// of them must be quoted.
+bool NeedsQuotes(const QString& argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return argument.isEmpty() || std::any_of(argument.begin(), argument.end(), [](QChar c) {
+        return reserved.contains(c);
+    });
+}
 
 // A string value may hold any character once backslashes and control
 // characters are escaped; this runs after the Exec quoting.
@@ -97,18 +107,22 @@ QString DesktopAssociation::MimeTypeOf(const QString& extension)
 
 QString DesktopAssociation::ExecValue(const QString& program)
 {
-    // Inside a quoted argument these four characters need a backslash, and a
-    // literal percent sign is always doubled.
-    QString quoted = QStringLiteral("\"");
+    // Quoted only when it must be: some launchers split the line with a
+    // shell of their own and take quotes as part of the program's name.
+    // Inside quotes four characters need a backslash; a literal percent
+    // sign is always doubled.
+    const bool quote = NeedsQuotes(program);
+    QString argument = quote ? QStringLiteral("\"") : QString();
     for (QChar c : program) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
+        if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\'))
+            argument += u'\\';
+        argument += c;
         if (c == u'%')
-            quoted += u'%';
+            argument += u'%';
     }
-    quoted += QLatin1StringView("\" %f");
-    return EscapeValue(quoted);
+    if (quote)
+        argument += u'"';
+    return EscapeValue(argument + QLatin1StringView(" %f"));
 }
 
 QString DesktopAssociation::WithDefault(
@@ -159,7 +173,7 @@ QString DesktopAssociation::DesktopEntryPath() const
 
 QString DesktopAssociation::MimePackagePath() const
 {
-    return dataHome_ + QLatin1StringView("/mime/packages/quorvin.xml");
+    return dataHome_ + QLatin1StringView("/mime/packages/" QUORVIN_APP_ID ".xml");
 }
 
 QString DesktopAssociation::MimeAppsPath() const
@@ -169,28 +183,18 @@ QString DesktopAssociation::MimeAppsPath() const
 
 QString DesktopAssociation::desktopEntry(const QString& name) const
 {
-    QStringList mimeTypes;
-    for (const KnownType& known : knownTypes)
-        mimeTypes.append(known.mimeType);
-    const QString exec = ExecValue(program_);
-    return QLatin1StringView("[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=")
-        + EscapeValue(name)
-        + QLatin1StringView("\n"
-                            "Exec=")
-        + exec
-        + QLatin1StringView("\n"
-                            "Terminal=false\n"
-                            "MimeType=")
-        + mimeTypes.join(u';')
-        + QLatin1StringView(";\n"
-                            "Actions=check;\n"
-                            "\n"
-                            "[Desktop Action check]\n"
-                            "Name=Check\n"
-                            "Exec=")
-        + exec + u'\n';
+    QStringList lines
+        = QString::fromUtf8(Resource(QStringLiteral(":/desktop/entry.desktop"))).split(u'\n');
+    bool mainGroup = false;
+    for (QString& line : lines) {
+        if (IsSectionHeader(line))
+            mainGroup = line == QLatin1StringView("[Desktop Entry]");
+        else if (line.startsWith(QLatin1StringView("Exec=")))
+            line = QLatin1StringView("Exec=") + ExecValue(program_);
+        else if (mainGroup && line.startsWith(QLatin1StringView("Name=")))
+            line = QLatin1StringView("Name=") + EscapeValue(name);
+    }
+    return lines.join(u'\n');
 }
 
 bool DesktopAssociation::Associate(const QString& extension, const QString& name)
@@ -210,7 +214,7 @@ bool DesktopAssociation::Associate(const QString& extension, const QString& name
     }
 
     if (!WriteWhole(DesktopEntryPath(), desktopEntry(name).toUtf8())
-        || !WriteWhole(MimePackagePath(), QByteArray(mimePackage))
+        || !WriteWhole(MimePackagePath(), Resource(QStringLiteral(":/desktop/mime.xml")))
         || !WriteWhole(MimeAppsPath(), WithDefault(mimeapps, mimeType, DesktopId).toUtf8())) {
         return false;
     }

@@ -26,8 +26,9 @@ public:
     // by their tools. False when a file could not be written.
     bool Associate(const QString& extension, const QString& name);
 
-    // The value of an Exec key: the program as one quoted argument, then the
-    // file placeholder, escaped as a desktop entry's string value.
+    // The value of an Exec key: the program as one argument, quoted only
+    // when the desktop entry rules ask for it, then the file placeholder,
+    // escaped as a desktop entry's string value.
     static QString ExecValue(const QString& program);
 
     // mimeapps.list with desktopId made the first default of mimeType; every
@@ -35,7 +36,7 @@ public:
     static QString WithDefault(
         const QString& mimeapps, const QString& mimeType, const QString& desktopId);
 
-    static inline const QString DesktopId = QStringLiteral("quorvin.desktop");
+    static inline const QString DesktopId = QStringLiteral(QUORVIN_APP_ID ".desktop");
 
     QString DesktopEntryPath() const;
     QString MimePackagePath() const;

@@ -76,7 +76,8 @@ FileTypeRegistryLinux::Places FileTypeRegistryLinux::DefaultPlaces()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return {config + QLatin1StringView("/quorvin/registry"),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), config,
-        QCoreApplication::applicationFilePath()};
+        // The file itself, not a link to it, which may be moved or removed.
+        QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()};
 }
 
 void FileTypeRegistryLinux::RunToolIfPresent(const QString& program, const QStringList& arguments)

@@ -226,8 +226,9 @@ void drawCrossedExclamation(QPainter& p)
     p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
 }
 
-// Paints image index on the 16 x 16 grid.
-void draw(int index, QPainter& painter)
+} // namespace
+
+void ImageList::Paint(int index, QPainter& painter)
 {
     switch (index) {
     case 0:
@@ -274,6 +275,8 @@ void draw(int index, QPainter& painter)
     }
 }
 
+namespace {
+
 QIcon renderIcon(int index)
 {
     QIcon icon;
@@ -283,7 +286,7 @@ QIcon renderIcon(int index)
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(size / qreal(ImageList::Size), size / qreal(ImageList::Size));
-        draw(index, painter);
+        ImageList::Paint(index, painter);
         painter.end();
         icon.addPixmap(QPixmap::fromImage(image));
     }

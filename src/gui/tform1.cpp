@@ -124,7 +124,7 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent)
     setObjectName("Form1");
     setWindowTitle("QUORVIN");
     setFont(QuorvinApplication::WindowFont());
-    setWindowIcon(ImageList1.Icon(1));
+    setWindowIcon(ImageList1.Icon(ImageList::ProgramIcon));
 
     createActions();
     createToolBars();

@@ -236,8 +236,10 @@ TEST_F(QuorvinCheckTest, UsageErrorsGoToStandardErrorAndHelpToStandardOutput)
     EXPECT_TRUE(help.out.starts_with("Usage: quorvin-check [options] LIST...\n")) << help.out;
     EXPECT_EQ(help.err, "");
 
-    EXPECT_EQ(run({"--version"}).out, "quorvin-check " QUORVIN_VERSION "\n");
-    EXPECT_EQ(run({"-V"}).out, "quorvin-check " QUORVIN_VERSION "\n");
+    const std::string version
+        = "quorvin-check " QUORVIN_VERSION "\nCopyright (c) the Quorvin team, MIT licence\n";
+    EXPECT_EQ(run({"--version"}).out, version);
+    EXPECT_EQ(run({"-V"}).out, version);
     EXPECT_EQ(run({"-h"}).out, help.out);
 }
 
@@ -303,14 +305,31 @@ TEST_F(QuorvinCheckTest, NoCacheNeitherReadsNorWritesTheCache)
     dir.Write("other.sfv", std::string("b.bin ") + TextCrc + "\n");
     // The cache vouches for a.bin, whose contents do not match.
     dir.Write("set.FAC", "a.bin\r\n");
+    const std::string home = std::getenv("XDG_CACHE_HOME");
+    ::setenv("XDG_CACHE_HOME", dir.Path("home").c_str(), 1);
 
     const auto shown = lines(run({"--no-cache", "--tsv", "set.sfv", "other.sfv"}).out);
+    ::setenv("XDG_CACHE_HOME", home.c_str(), 1);
 
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(fields(shown[0])[1], "Error in file");
     EXPECT_EQ(fields(shown[1])[1], "File OK");
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\n");
     EXPECT_FALSE(exists("other.FAC"));
+    EXPECT_FALSE(exists("home")); // no records either
+}
+
+TEST_F(QuorvinCheckTest, FileChangedAfterItWasCachedIsReadAgain)
+{
+    dir.Write("a.bin", Text);
+    dir.Write("set.sfv", std::string("a.bin ") + TextCrc + "\n");
+    ASSERT_EQ(run({"--tsv", "set.sfv"}).status, 0);
+    dir.Write("a.bin", "123456780"); // same size
+
+    const CliResult second = run({"--tsv", "set.sfv"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(fields(lines(second.out).at(0))[1], "Error in file");
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "");
 }
 
 TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)

@@ -61,6 +61,8 @@ TEST_F(LoadTest, SfvLinesAreCutByPositionFromTheEnd)
         {"blank then ';' is an entry", " ;x 12345678",
             {" ;x", "12345678", "File Not Found", Missing}},
         {"9 characters: empty name", "x12345678", {"", "12345678", "File Not Found", Missing}},
+        {"8 characters: all CRC, upper-cased", "abcdef12",
+            {"", "ABCDEF12", "File Not Found", Missing}},
         {"1 to 8 characters: all CRC", "abc", {"", "ABC", "File Not Found", Missing}},
         {"a line of blanks is a row", "   ", {"", "   ", "File Not Found", Missing}},
         {"CRC text not checked", "a.bin zzzzzzzz", {"a.bin", "ZZZZZZZZ", "Unchecked", Unchecked}},
@@ -216,6 +218,8 @@ TEST_F(LoadTest, ParEntrySizesDecideWhereTheNextEntryStarts)
             ParBuilder(2).Entry(u"", zero).Entry(u"b", zero).Bytes(), {"", "b"}},
         {"odd size: last byte left for the next entry",
             ParBuilder(1).Entry(u"ab", zero, 56 + 3).Bytes(), {"a"}},
+        {"odd size, then an entry starting at its last byte",
+            ParBuilder(2).Entry(u"a", zero, 56 + 3).Entry(u"bc", zero).Bytes(), {"a", "bc"}},
         {"negative size reads no name", ParBuilder(1).Entry(u"", zero, 0xFFFFFFF0).Bytes(), {""}},
         {"count 0", ParBuilder(0).Entry(u"a", zero).Bytes(), {}},
         {"negative count", ParBuilder(0xFFFFFFFF).Entry(u"a", zero).Bytes(), {}},
@@ -261,4 +265,30 @@ TEST_F(LoadTest, SfvAndParOfOneNameShareTheCache)
     EXPECT_EQ(rows()[0].info, "FAC OK");
     checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
     EXPECT_EQ(rows()[0].info, "FAC OK");
+}
+
+TEST_F(LoadTest, ParHeaderFieldsAndStatusFlagsChangeNoRow)
+{
+    const TMD5Digest one = ParBuilder::Md5Of("1");
+    const auto table = [&](ParBuilder builder) {
+        return builder.Entry(u"a.bin", one, -1, 0).Entry(u"b.bin", TMD5Digest {}, -1, 1).Bytes();
+    };
+    checker.Load(dir.Write("set.par", table(ParBuilder(2))));
+    const auto expected = rows();
+    ASSERT_EQ(expected.size(), 2u);
+    const struct {
+        const char* what;
+        std::size_t offset;
+        std::uint64_t value;
+    } cases[] = {
+        {"version", 8, 0x00090000},
+        {"volume number", 48, 7},
+        {"file list offset", 64, 4096},
+        {"file list size", 72, 1},
+        {"data offset", 80, 12345},
+    };
+    for (const auto& c : cases) {
+        checker.Load(dir.Write("set.par", table(ParBuilder(2).Header(c.offset, c.value))));
+        EXPECT_EQ(rows(), expected) << c.what;
+    }
 }

@@ -18,10 +18,12 @@ public:
     using Checker::Checker;
     bool failOpen = false;
     int failReadAfter = -1;
+    int opened = 0;
 
 protected:
     std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
     {
+        ++opened;
         if (failOpen)
             throw EFOpenError(shown);
         if (failReadAfter >= 0)
@@ -267,7 +269,9 @@ TEST_F(RunTest, CountsFollowEveryChangeOfState)
     std::array<int, 4> recount {};
     for (const auto& r : checker.Items.Rows())
         ++recount[r.State];
-    EXPECT_EQ(recount, (std::array<int, 4> {0, 2, 0, 1})); // the cache makes row 1 good too
+    // The cache lists the name, but its record holds the other checksum, so
+    // row 1 is read and found bad.
+    EXPECT_EQ(recount, (std::array<int, 4> {0, 1, 1, 1}));
     EXPECT_EQ(view.totals,
         (std::array<int, 4> {recount[OK], recount[NotOK], recount[Missing], recount[Unchecked]}));
 }
@@ -290,4 +294,33 @@ TEST_F(RunTest, CacheEditedByAnotherProgramAfterTheLoadIsSeen)
     dir.Write("set.FAC", "A.TXT\r\n");
     checker.Checkit();
     EXPECT_EQ(row(0).Info, "FAC OK");
+}
+
+TEST_F(RunTest, StopAsTheLastBlockIsHandedOverLeavesTheRowUnchecked)
+{
+    dir.Write("a.bin", pattern(2 * 32768));
+    checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
+    view.onMessages = [&] {
+        if (!view.progress.empty() && view.progress.back()[2] == 2 * 32768)
+            checker.Stopped = true;
+    };
+    checker.Checkit();
+    EXPECT_EQ(row(0).Actual, "?");
+    EXPECT_EQ(row(0).Size, "?");
+    EXPECT_EQ(row(0).State, Unchecked);
+    EXPECT_EQ(row(0).Info, "Unchecked");
+    EXPECT_FALSE(checker.InFac("a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("set.FAC")));
+}
+
+TEST_F(RunTest, StopAtTheYieldAfterAMissingRowOpensNoFurtherFile)
+{
+    dir.Write("b.bin", "x");
+    checker.Load(dir.Write("set.sfv", "gone.bin 00000000\r\nb.bin 00000000\r\n"));
+    view.onMessages = [&] { checker.Stopped = true; };
+    checker.Checkit();
+    EXPECT_EQ(row(0).State, Missing);
+    EXPECT_EQ(checker.opened, 0);
+    EXPECT_EQ(row(1).State, Unchecked);
+    EXPECT_TRUE(view.progress.empty());
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -125,10 +126,15 @@ TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
     EXPECT_TRUE(fs::is_empty(dir.Path("set.FAC")));
 }
 
-// Fails the rename that would put a rewritten cache in place, as a crash would.
+// Writes the temporary file of a rewrite but never puts it in place, as a
+// crash right before the rename would.
 class CrashBeforeRename final : public FacCache {
 protected:
-    bool RenameFile(const std::string&, const std::string&) override { return false; }
+    bool ReplaceFile(const std::string& path, const std::string& bytes) override
+    {
+        std::ofstream(path + ".tmp-crashed", std::ios::binary) << bytes;
+        return false;
+    }
 };
 
 TEST(CacheFaults, CrashBeforeTheRenameLeavesTheOldCache)
@@ -193,4 +199,27 @@ TEST_F(FaultTest, LongLinesAndEscapingNamesAreReadWhereTheyPoint)
             "outside.txt", "sub/C:/drive.txt", "sub/abs.txt", "sub/set.FAC", "sub/set.sfv"}));
     EXPECT_EQ(
         TempDir::Read(dir.Path("sub/set.FAC")), "..\\outside.txt\r\nC:\\drive.txt\r\n/abs.txt\r\n");
+}
+
+TEST_F(FaultTest, CacheThatIsNoRegularFileLeavesTheRowsRight)
+{
+    dir.Write("a.txt", "123456789");
+    const std::string list = dir.Write("set.sfv", "a.txt CBF43926\r\n");
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        fs::remove(dir.Path("set.FAC"));
+        if (fifo)
+            ASSERT_EQ(::mkfifo(dir.Path("set.FAC").c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", dir.Path("set.FAC"));
+        ::alarm(60); // a run that blocks on the cache ends the test instead of hanging it
+        checker.Load(list);
+        EXPECT_EQ(row(0).State, Unchecked);
+        checker.Checkit();
+        ::alarm(0);
+        EXPECT_EQ(row(0).Info, "File OK");
+        checker.Load(list);
+        EXPECT_EQ(row(0).State, Unchecked); // nothing was remembered
+        EXPECT_EQ(fs::is_fifo(dir.Path("set.FAC")), fifo);
+    }
 }

@@ -132,7 +132,9 @@ bool sameRows(const std::vector<CheckRow>& a, const std::vector<CheckRow>& b, st
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto fieldsOf = [](const CheckRow& r) {
             return std::vector<std::string> {r.Caption, r.Expected, r.Actual, r.Info, r.Directory,
-                r.Size, std::to_string(r.State), std::to_string(r.Indent)};
+                r.Size, std::to_string(r.State), std::to_string(r.Indent),
+                // what the cache's record of the file will hold
+                std::to_string(r.ReadSize), std::to_string(r.ReadModified)};
         };
         if (fieldsOf(a[i]) != fieldsOf(b[i])) {
             why = "row " + std::to_string(i) + " (" + a[i].Caption + "): " + a[i].Info + " "
@@ -299,6 +301,8 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
             };
             checker.Checkit();
             rows[jobs - 1] = checker.Items[1];
+            // Each pass writes the files anew, so their times differ.
+            rows[jobs - 1].ReadModified = 0;
             if (jobs > 1) {
                 EXPECT_EQ(checker.OpensOf("b.bin"), 2) << c.what;
             }

@@ -33,11 +33,11 @@ public:
 
     // An entry whose name is given as UTF-16 units; entrySize defaults to
     // 56 plus the name's bytes.
-    ParBuilder& Entry(
-        const std::u16string& name, const TMD5Digest& digest, std::int64_t entrySize = -1)
+    ParBuilder& Entry(const std::u16string& name, const TMD5Digest& digest,
+        std::int64_t entrySize = -1, std::uint64_t flags = 0xFFFFFFFF)
     {
         put64(static_cast<std::uint64_t>(entrySize >= 0 ? entrySize : 56 + 2 * name.size()));
-        put64(0xFFFFFFFF); // status flags never matter
+        put64(flags); // status flags never matter
         put64(12345); // file size is not used
         bytes_.append(reinterpret_cast<const char*>(digest.data()), digest.size());
         bytes_.append(16, '\0');
@@ -45,6 +45,13 @@ public:
             bytes_.push_back(static_cast<char>(unit & 0xFF));
             bytes_.push_back(static_cast<char>(unit >> 8));
         }
+        return *this;
+    }
+    // Overwrites the 64-bit header field at the offset.
+    ParBuilder& Header(std::size_t offset, std::uint64_t value)
+    {
+        for (std::size_t i = 0; i < 8; ++i)
+            bytes_[offset + i] = static_cast<char>(value >> (8 * i));
         return *this;
     }
     ParBuilder& Raw(const std::string& raw)

@@ -32,18 +32,6 @@ TEST(Paths, ListedNameReadsBackslashAsFolderSeparator)
     EXPECT_EQ(paths::ListedFilePath("a\\", "x"), "a\\x"); // the list's own path is kept
 }
 
-TEST(Paths, FileExistsOnlyForFilesThatAreNotFolders)
-{
-    TempDir dir;
-    const std::string file = dir.Write("f", "x");
-    std::filesystem::create_directory(dir.Path("sub"));
-    EXPECT_TRUE(paths::FileExists(file));
-    EXPECT_FALSE(paths::FileExists(dir.Path("sub")));
-    EXPECT_FALSE(paths::FileExists(dir.Path("none")));
-    EXPECT_FALSE(paths::FileExists(""));
-    EXPECT_FALSE(paths::FileExists(file + std::string(1, '\0') + "tail"));
-}
-
 TEST(Paths, UpperCasingChangesOnlyAToZ)
 {
     EXPECT_EQ(paths::UpperAZ("abz09_AZ{}\xC3\xA9\xE9"), "ABZ09_AZ{}\xC3\xA9\xE9");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -100,6 +102,19 @@ TEST_P(CRC32Routine, EveryShortLengthAndAlignment)
         const std::uint8_t* data = pool_.data() + length % (kMaxOffset + 1);
         const std::uint32_t r = 0x9E3779B9U * static_cast<std::uint32_t>(length + 1);
         ASSERT_EQ(GetParam().update(data, length, r), ByteLoop(data, length, r))
+            << "length " << length;
+    }
+}
+
+// Each buffer is allocated to exactly its length, so a routine that reads one
+// byte past the end shows under the sanitizers.
+TEST_P(CRC32Routine, BuffersOfExactlyTheirLength)
+{
+    for (std::size_t length = 0; length <= 1100; ++length) {
+        const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[length]);
+        std::copy_n(pool_.data(), length, exact.get());
+        const std::uint32_t r = 0x12345678U ^ static_cast<std::uint32_t>(length);
+        ASSERT_EQ(GetParam().update(exact.get(), length, r), ByteLoop(pool_.data(), length, r))
             << "length " << length;
     }
 }

@@ -126,25 +126,22 @@ TEST_F(LinuxRegistry, RegisteringAgain_overwritesOurValues_keepsOthers)
 TEST_F(LinuxRegistry, OpenCommand_makesTheDesktopAssociation)
 {
     registerType(".SFV");
-    EXPECT_EQ(ReadAll(data() + "/applications/quorvin.desktop"),
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=Quorvin Checker\n"
-        "Exec=\"/opt/Quorvin Tools/quorvin\" %f\n"
-        "Terminal=false\n"
-        "MimeType=text/x-sfv;application/x-par;\n"
-        "Actions=check;\n"
-        "\n"
-        "[Desktop Action check]\n"
-        "Name=Check\n"
-        "Exec=\"/opt/Quorvin Tools/quorvin\" %f\n");
-    const std::string mime = ReadAll(data() + "/mime/packages/quorvin.xml");
+    // The installed entry with the running program in both verbs and the
+    // type's description as its name; the check action keeps its own name.
+    const std::string entry = ReadAll(data() + "/applications/example.quorvin.Quorvin.desktop");
+    for (const char* line : {"[Desktop Entry]\n", "\nName=Quorvin Checker\n",
+             "\nExec=\"/opt/Quorvin Tools/quorvin\" %f\n", "\nIcon=example.quorvin.Quorvin\n",
+             "\nMimeType=text/x-sfv;application/x-par;\n", "\nActions=check;\n",
+             "\n[Desktop Action check]\nName=Check\nExec=\"/opt/Quorvin Tools/quorvin\" %f\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line << " in\n" << entry;
+    EXPECT_EQ(entry.find("Exec=quorvin"), std::string::npos) << entry;
+    const std::string mime = ReadAll(data() + "/mime/packages/example.quorvin.Quorvin.xml");
     EXPECT_NE(mime.find("<mime-type type=\"text/x-sfv\">"), std::string::npos);
-    EXPECT_NE(mime.find("<glob pattern=\"*.sfv\" case-sensitive=\"false\"/>"), std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\"*.sfv\"/>"), std::string::npos);
     EXPECT_NE(mime.find("<mime-type type=\"application/x-par\">"), std::string::npos);
-    EXPECT_NE(mime.find("<glob pattern=\"*.par\" case-sensitive=\"false\"/>"), std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\"*.par\"/>"), std::string::npos);
     EXPECT_EQ(ReadAll(config() + "/mimeapps.list"),
-        "[Default Applications]\ntext/x-sfv=quorvin.desktop;\n");
+        "[Default Applications]\ntext/x-sfv=example.quorvin.Quorvin.desktop;\n");
     EXPECT_EQ(tools,
         (std::vector<QString> {"update-mime-database " + data() + "/mime",
             "update-desktop-database " + data() + "/applications"}));
@@ -152,8 +149,8 @@ TEST_F(LinuxRegistry, OpenCommand_makesTheDesktopAssociation)
     tools.clear();
     registerType(".PAR");
     EXPECT_EQ(ReadAll(config() + "/mimeapps.list"),
-        "[Default Applications]\ntext/x-sfv=quorvin.desktop;\n"
-        "application/x-par=quorvin.desktop;\n");
+        "[Default Applications]\ntext/x-sfv=example.quorvin.Quorvin.desktop;\n"
+        "application/x-par=example.quorvin.Quorvin.desktop;\n");
     EXPECT_EQ(tools.size(), 2u);
 }
 
@@ -163,7 +160,7 @@ TEST_F(LinuxRegistry, OnlyTheOpenCommandTouchesTheDesktop)
     for (const char* key :
         {".SFV", ".SFV\\defaulticon", ".SFV\\shell\\check\\command", ".TXT\\shell\\open\\command"})
         EXPECT_EQ(registry->WriteDefault(key, "x"), FileTypeRegistry::WriteResult::Written);
-    EXPECT_FALSE(QFile::exists(data() + "/applications/quorvin.desktop"));
+    EXPECT_FALSE(QFile::exists(data() + "/applications/example.quorvin.Quorvin.desktop"));
     EXPECT_FALSE(QFile::exists(config() + "/mimeapps.list"));
     EXPECT_TRUE(tools.empty());
 }

@@ -1,0 +1,46 @@
+# Debian packages from `cpack -G DEB`: quorvin (the window) and
+# quorvin-check (the command line alone, without Qt).
+
+set(CPACK_PACKAGE_NAME quorvin)
+set(CPACK_PACKAGE_VENDOR "the Quorvin team")
+set(CPACK_PACKAGE_CONTACT "The Quorvin team <dev@quorvin.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.quorvin.example/")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_COMPONENTS_ALL quorvin-check)
+if(QUORVIN_GUI)
+  list(APPEND CPACK_COMPONENTS_ALL quorvin)
+endif()
+# CPack indents the lines behind the summary and turns empty ones into " .".
+set(CPACK_COMPONENT_QUORVIN_DESCRIPTION
+    "checksum list verifier with a window
+Quorvin verifies a set of files against a checksum list: an SFV list
+(CRC-32) or a PAR version 1 file (MD5). It lists the files in a table,
+checks each one, marks it good, bad or missing, remembers verified files
+in a cache file beside the list, and reports what is missing.
+
+This package holds the window program, quorvin.")
+set(CPACK_COMPONENT_QUORVIN-CHECK_DESCRIPTION
+    "checksum list verifier for the command line
+Quorvin verifies a set of files against a checksum list: an SFV list
+(CRC-32) or a PAR version 1 file (MD5), and remembers verified files in a
+cache file beside the list.
+
+This package holds the command-line program, quorvin-check, which needs
+no window toolkit.")
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_QUORVIN_PACKAGE_NAME quorvin)
+set(CPACK_DEBIAN_QUORVIN-CHECK_PACKAGE_NAME quorvin-check)
+# The window cannot show without a platform plugin, which is loaded at run
+# time and so escapes the shared-library scan.
+set(CPACK_DEBIAN_QUORVIN_PACKAGE_DEPENDS qt6-qpa-plugins)
+
+include(CPack)

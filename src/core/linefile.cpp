@@ -1,0 +1,67 @@
+#include "core/linefile.h"
+
+#include "core/textlines.h"
+
+void LineFile::SetPath(std::string path)
+{
+    path_ = std::move(path);
+    Forget();
+}
+
+void LineFile::SetSteady(bool steady)
+{
+    steady_ = steady;
+    looked_ = false;
+}
+
+void LineFile::Forget()
+{
+    held_ = exists_ = readable_ = ourForm_ = looked_ = false;
+}
+
+bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
+{
+    if (steady_ && looked_ && !force)
+        return false;
+    looked_ = true;
+    fileio::FileInfo now;
+    const bool present = !path_.empty() && files_.StatFile(path_, now);
+    if (present && held_ && now == id_)
+        return false;
+    Forget();
+    looked_ = true;
+    exists_ = present;
+    lines.clear();
+    std::string bytes;
+    // An unreadable file counts as empty, and is tried again next time.
+    if (present && files_.ReadFile(path_, bytes, id_)) {
+        lines = textlines::SplitLines(bytes);
+        ourForm_ = textlines::JoinLines(lines) == bytes;
+        readable_ = true;
+        // A file that changed while it was read is read again next time; one
+        // whose reading stopped at a NUL holds nothing further that counts.
+        held_ = std::int64_t(bytes.size()) == id_.size || (!bytes.empty() && bytes.back() == '\0');
+    }
+    return true;
+}
+
+bool LineFile::Append(const std::string& line)
+{
+    if (!CanAppend() || !files_.AppendFile(path_, line + "\r\n", id_)) {
+        Forget();
+        return false;
+    }
+    held_ = true;
+    return true;
+}
+
+bool LineFile::Rewrite(const std::vector<std::string>& lines)
+{
+    if (Unreadable() || !files_.ReplaceFile(path_, textlines::JoinLines(lines))) {
+        Forget();
+        return false;
+    }
+    exists_ = readable_ = ourForm_ = true;
+    held_ = files_.StatFile(path_, id_);
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/cachefiles.h"
+
+#include <string>
+#include <vector>
+
+// A file of lines held in memory and read again only when it changed on disk
+// (size, time or identity), so another program's edits are still seen. Lines
+// are read as lists of lines are, except that a byte-order mark is never
+// decoded: these files are our own byte format. Written lines end in CR LF.
+class LineFile {
+public:
+    explicit LineFile(CacheFiles& files)
+        : files_(files)
+    {
+    }
+
+    void SetPath(std::string path);
+    const std::string& Path() const { return path_; }
+
+    // While steady, the file is looked at once instead of at every refresh:
+    // for a load, which runs through without yielding to anyone.
+    void SetSteady(bool steady);
+
+    // Looks at the file and reads it anew when it changed: true when lines
+    // now holds its lines (none when it is gone or unreadable). A forced
+    // refresh looks even while steady.
+    bool Refresh(std::vector<std::string>& lines, bool force = false);
+
+    // The file is there but is no regular file or could not be read: it is
+    // neither trusted nor written.
+    bool Unreadable() const { return exists_ && !readable_; }
+
+    // Appends one line in a single write; only for an existing file in the
+    // form we write (every line ended by CR LF, no NUL).
+    bool Append(const std::string& line);
+    bool Rewrite(const std::vector<std::string>& lines);
+    bool CanAppend() const { return exists_ && readable_ && ourForm_; }
+
+    // Drops what is held, so the next refresh reads the file.
+    void Forget();
+
+private:
+    CacheFiles& files_;
+    std::string path_;
+    bool steady_ = false;
+    bool looked_ = false; // the file was looked at since it became steady
+    bool held_ = false; // the lines mirror the file whose identity is id_
+    bool exists_ = false;
+    bool readable_ = false;
+    bool ourForm_ = false;
+    fileio::FileInfo id_;
+};

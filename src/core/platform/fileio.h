@@ -1,0 +1,70 @@
+#pragma once
+// The core's access to the file system: every system call the cache and its
+// records make, in one place per platform (the build picks the file). Paths
+// are byte strings as the lists give them; a path holding NUL names nothing.
+// Nothing here throws.
+
+#include <cstdint>
+#include <string>
+
+namespace fileio {
+
+struct FileInfo {
+    bool regular = false; // a plain file, not a folder, FIFO, socket or device
+    bool directory = false;
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds since 1970
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileInfo&) const = default;
+};
+
+// False when nothing is at the path. Links are followed.
+bool Stat(const std::string& path, FileInfo& info);
+
+// The whole of a regular file, and what it was when opened. Anything else
+// (a FIFO, a device, a link to one) is never read and gives false. With
+// untilNul, reading stops at the first NUL byte, which it keeps.
+bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool untilNul);
+
+// Appends bytes in one write to an existing regular file; info is the file
+// right after the write.
+bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info);
+
+// Puts bytes in place of the file at path, or creates it: a temporary file
+// beside it, flushed to disk, renamed over it, and the folder flushed, so a
+// crash leaves the old file or the new one. An existing file must be a
+// regular file that we may open for writing; its permission bits (and its
+// owner, where we may) are kept. On failure the old file stays as it was.
+bool ReplaceFile(const std::string& path, const std::string& bytes);
+
+// The path with its folder made absolute and free of links, so every process
+// names one file alike; empty when the folder cannot be resolved.
+std::string CanonicalPath(const std::string& path);
+
+// The folder where this program keeps what it learns about the user's files
+// ($XDG_CACHE_HOME/quorvin or ~/.cache/quorvin); empty when there is none.
+// Nothing is created.
+std::string UserCacheFolder();
+
+// Creates the folder and its missing parents, for this user only.
+bool MakeFolders(const std::string& path);
+
+// An advisory lock between processes, held on a lock file until released.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { Release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Creates the lock file if needed and waits for the lock, a few seconds at
+    // most: a process stopped while it holds the lock must not hang this one.
+    bool Acquire(const std::string& path);
+    void Release();
+    bool Held() const { return handle_ >= 0; }
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+} // namespace fileio

@@ -1,0 +1,5 @@
+#include "core/cachehome.h"
+
+namespace {
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new CacheHome);
+}
