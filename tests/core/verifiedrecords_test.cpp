@@ -10,13 +10,11 @@
 #include "recordingview.h"
 #include "tempdir.h"
 #include "userenv.h"
+#include "writetime.h"
 
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -96,47 +94,9 @@ private:
     std::string saved_;
 };
 
-// A file's last-write time, read and set to the system's full precision:
-// on Windows the standard library keeps whole seconds only.
-#ifdef _WIN32
-std::int64_t writeTime(const std::string& path)
-{
-    const HANDLE file = CreateFileW(TempDir::Native(path).c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    FILETIME time {};
-    GetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return std::int64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-}
-
-void setWriteTime(const std::string& path, std::int64_t time)
-{
-    const HANDLE file = CreateFileW(TempDir::Native(path).c_str(), FILE_WRITE_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    const FILETIME at {DWORD(time), DWORD(time >> 32)};
-    SetFileTime(file, nullptr, nullptr, &at);
-    CloseHandle(file);
-}
-
-constexpr std::int64_t TicksPerSecond = 10'000'000;
-#else
-std::int64_t writeTime(const std::string& path)
-{
-    return fs::last_write_time(path).time_since_epoch().count();
-}
-
-void setWriteTime(const std::string& path, std::int64_t time)
-{
-    fs::last_write_time(path, fs::file_time_type(fs::file_time_type::duration(time)));
-}
-
-constexpr std::int64_t TicksPerSecond
-    = fs::file_time_type::duration(std::chrono::seconds(1)).count();
-#endif
-
 void shiftTime(const std::string& path, std::chrono::seconds by)
 {
-    setWriteTime(path, writeTime(path) + by.count() * TicksPerSecond);
+    SetWriteTime(path, WriteTime(path) + by.count() * WriteTimeTicksPerSecond);
 }
 
 } // namespace
@@ -157,9 +117,9 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
             "File OK", true},
         {"same size, new time, other bytes: read, then bad",
             [](RecordsTest& t) {
-                const auto time = writeTime(t.file);
+                const auto time = WriteTime(t.file);
                 t.dir.Write("a.bin", "123456780");
-                setWriteTime(t.file, time + 5 * TicksPerSecond);
+                SetWriteTime(t.file, time + 5 * WriteTimeTicksPerSecond);
             },
             "CBF43926", true, "Error in file", false},
         {"new size", [](RecordsTest& t) { t.dir.Write("a.bin", "1234567890"); }, "CBF43926", true,
@@ -173,9 +133,9 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
             true},
         {"other bytes, size and time kept: still trusted",
             [](RecordsTest& t) {
-                const auto time = writeTime(t.file);
+                const auto time = WriteTime(t.file);
                 t.dir.Write("a.bin", "xxxxxxxxx");
-                setWriteTime(t.file, time);
+                SetWriteTime(t.file, time);
             },
             "CBF43926", false, "FAC OK", true},
     };

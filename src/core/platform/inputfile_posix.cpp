@@ -10,14 +10,18 @@
 InputFile::InputFile(const std::string& path, const std::string& shownName)
 {
     // Only regular files: a FIFO or a device would block or never end.
-    fileio::FileInfo info;
-    fd_ = posixfile::OpenRegular(path, O_RDONLY, info);
+    if (posixfile::Usable(path))
+        // Non-blocking so that opening a FIFO never waits for a writer.
+        fd_ = posixfile::Retried(
+            [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd_ >= 0 && !StampOfDescriptor(fd_, stampAtOpen_)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
     if (fd_ < 0)
         throw EFOpenError(shownName);
-    sizeAtOpen_ = info.size;
-    modifiedAtOpen_ = info.modified;
     // Read-ahead advice pays only where there is something to read ahead.
-    if (sizeAtOpen_ >= (std::int64_t(1) << 20))
+    if (stampAtOpen_.size >= (std::int64_t(1) << 20))
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/openerror.h"
 #include "core/platform/widepath_win32.h"
-#include "core/platform/win32file.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -27,21 +26,18 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
         handle = CreateFileW(wide->c_str(), GENERIC_READ,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    // Only regular files: "NUL", "CON" or a pipe would block or never end.
-    fileio::FileInfo info;
-    if (handle != INVALID_HANDLE_VALUE && (!win32file::Describe(handle, info) || !info.regular)) {
-        CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
     if (handle != INVALID_HANDLE_VALUE) {
         fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
         if (fd_ < 0)
             CloseHandle(handle);
     }
+    // Only regular files: "NUL", "CON" or a pipe would block or never end.
+    if (fd_ >= 0 && !StampOfDescriptor(fd_, stampAtOpen_)) {
+        _close(fd_);
+        fd_ = -1;
+    }
     if (fd_ < 0)
         throw EFOpenError(shownName);
-    sizeAtOpen_ = info.size;
-    modifiedAtOpen_ = info.modified;
 }
 
 InputFile::~InputFile()

@@ -16,6 +16,11 @@ std::uint64_t joined(DWORD high, DWORD low)
 
 } // namespace
 
+std::int64_t UnixNanoseconds(std::int64_t fileTime)
+{
+    return (fileTime - UnixEpochInFileTime) * 100;
+}
+
 bool Describe(void* handle, fileio::FileInfo& info)
 {
     // Devices such as "NUL" or "CON" and pipes are there, but no files.
@@ -31,7 +36,7 @@ bool Describe(void* handle, fileio::FileInfo& info)
     info.size = static_cast<std::int64_t>(joined(about.nFileSizeHigh, about.nFileSizeLow));
     const auto written = static_cast<std::int64_t>(
         joined(about.ftLastWriteTime.dwHighDateTime, about.ftLastWriteTime.dwLowDateTime));
-    info.modified = (written - UnixEpochInFileTime) * 100;
+    info.modified = UnixNanoseconds(written);
     info.device = about.dwVolumeSerialNumber;
     info.inode = joined(about.nFileIndexHigh, about.nFileIndexLow);
     return true;

@@ -3,6 +3,7 @@
 
 #include "core/platform/fileio.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace win32file {
 // Describes the file behind an open handle (a HANDLE) as fileio does; false
 // when the system cannot say.
 bool Describe(void* handle, fileio::FileInfo& info);
+
+// A file time (100 ns steps since 1601) as nanoseconds since 1970.
+std::int64_t UnixNanoseconds(std::int64_t fileTime);
 
 // UTF-16 text from the wide calls as UTF-8.
 std::string Utf8FromWide(std::wstring_view wide);
