@@ -1,9 +1,11 @@
 #include "checkcommand.h"
 
+#include "console.h"
 #include "controlescape.h"
 #include "core/checker.h"
 #include "core/openerror.h"
 #include "core/paths.h"
+#include "core/platform/fileio.h"
 #include "core/platform/filestamp.h"
 #include "interrupt.h"
 #include "listfolder.h"
@@ -13,27 +15,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Why a list could not be read, as the system tells it; asked again after
-// the fact, so it may come back empty when the file has just become readable.
-std::string whyUnreadable(const std::string& path)
-{
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (!S_ISREG(st.st_mode))
-        return "not a regular file";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    ::close(fd);
-    return {};
-}
 
 // What a run over the list will read, for the progress line.
 std::int64_t bytesToRead(const Checker& checker)
@@ -49,8 +32,8 @@ std::int64_t bytesToRead(const Checker& checker)
 
 bool isFolder(const std::string& path)
 {
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    fileio::FileInfo info;
+    return fileio::Stat(path, info) && info.directory;
 }
 
 } // namespace
@@ -76,7 +59,7 @@ int CheckCommand::Run()
         : options_.Tsv                  ? TextView::Format::Tsv
                                         : TextView::Format::Text;
     // Never on a pipe or a file: a log must not fill up with redrawn lines.
-    auto progress = !options_.Status && ::isatty(::fileno(err_))
+    auto progress = !options_.Status && console::IsTerminal(err_)
         ? std::make_unique<ProgressLine>(err_)
         : nullptr;
     TextView view(format, options_.Quiet, out_, std::move(progress));
@@ -103,7 +86,7 @@ void CheckCommand::checkFolder(TextView& view, const std::string& folder)
 {
     const ListFolder found = ListFolder::Search(folder, options_.Recursive);
     for (const auto& unreadable : found.Unreadable) {
-        complain("Cannot open folder " + unreadable + ": " + whyUnreadable(unreadable));
+        complain("Cannot open folder " + unreadable + ": " + console::WhyUnreadable(unreadable));
         unreadable_ = true;
     }
     if (found.Lists.empty() && found.Unreadable.empty()) {
@@ -138,7 +121,7 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
     try {
         checker.Load(list, source);
     } catch (const EFOpenError& error) {
-        const std::string why = whyUnreadable(source.empty() ? list : source);
+        const std::string why = console::WhyUnreadable(source.empty() ? list : source);
         complain(why.empty() ? error.what() : error.what() + (": " + why));
         unreadable_ = true;
         return;

@@ -1,10 +1,10 @@
 #include "commandline.h"
 
+#include "console.h"
+
 #include <algorithm>
 #include <charconv>
-#include <sched.h>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -27,10 +27,7 @@ bool parseJobs(std::string_view text, CommandLine& line)
 
 int CommandLine::Processors()
 {
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return console::Processors();
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv)

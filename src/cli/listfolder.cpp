@@ -1,12 +1,11 @@
 #include "listfolder.h"
 
 #include "core/paths.h"
+#include "core/platform/directory.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <map>
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,29 +31,24 @@ bool isVolume(const std::string& extension)
 
 void search(const std::string& folder, bool recursive, ListFolder& found)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
+    std::vector<platform::DirectoryEntry> entries;
+    if (!platform::ListDirectory(folder, entries)) {
         found.Unreadable.push_back(folder);
         return;
     }
-    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    const std::string prefix
+        = folder.ends_with('/') || folder.ends_with('\\') ? folder : folder + "/";
     std::vector<std::string> lists, folders;
     std::map<std::string, std::string> firstVolume; // by upper-cased base name
     std::vector<std::string> parSets;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st { };
-        if (::stat((prefix + name).c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            struct stat link { };
-            if (recursive && ::lstat((prefix + name).c_str(), &link) == 0 && S_ISDIR(link.st_mode))
+    for (const auto& entry : entries) {
+        const std::string& name = entry.Name;
+        if (entry.Type == platform::EntryType::Folder) {
+            if (recursive && !entry.Link)
                 folders.push_back(name);
             continue;
         }
-        if (!S_ISREG(st.st_mode))
+        if (entry.Type != platform::EntryType::File)
             continue;
         std::string base, extension;
         splitName(name, base, extension);
@@ -69,7 +63,6 @@ void search(const std::string& folder, bool recursive, ListFolder& found)
                 first = name;
         }
     }
-    ::closedir(dir);
     for (const auto& [base, volume] : firstVolume)
         if (std::find(parSets.begin(), parSets.end(), base) == parSets.end())
             lists.push_back(volume);

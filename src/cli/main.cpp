@@ -1,14 +1,23 @@
 #include "checkcommand.h"
 #include "commandline.h"
+#include "console.h"
 #include "controlescape.h"
 #include "interrupt.h"
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    const CommandLine options = CommandLine::Parse(argc, argv);
+    console::PrepareStreams();
+    const std::vector<std::string> arguments = console::Arguments(argc, argv);
+    std::vector<const char*> args;
+    for (const auto& argument : arguments)
+        args.push_back(argument.c_str());
+    args.push_back(nullptr);
+    const CommandLine options = CommandLine::Parse(static_cast<int>(arguments.size()), args.data());
     if (!options.Error.empty()) {
         std::fprintf(stderr, "quorvin-check: %s\nTry 'quorvin-check --help'.\n",
             EscapeControls(options.Error).c_str());

@@ -1,8 +1,8 @@
 #include "progressline.h"
 
+#include "console.h"
+
 #include <algorithm>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,14 +21,6 @@ std::string timeText(double seconds)
     else
         std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;
-}
-
-int terminalColumns(std::FILE* terminal)
-{
-    winsize size {};
-    if (::ioctl(::fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
 }
 
 } // namespace
@@ -78,7 +70,7 @@ void ProgressLine::draw(std::int64_t done, Clock::time_point now)
     line += name_;
     // A line wider than the terminal would wrap and never be erased; cut it,
     // not inside a UTF-8 sequence.
-    auto width = static_cast<std::size_t>(std::max(terminalColumns(terminal_) - 1, 1));
+    auto width = static_cast<std::size_t>(std::max(console::TerminalColumns(terminal_) - 1, 1));
     if (line.size() > width) {
         while (width > 0 && (static_cast<unsigned char>(line[width]) & 0xC0) == 0x80)
             --width;

@@ -22,6 +22,7 @@ enum class EntryType { File, Folder, Other };
 struct DirectoryEntry {
     std::string Name;
     EntryType Type;
+    bool Link = false; // a symbolic link or junction, whatever it points to
 };
 
 // The entries of the folder at path (the current folder when path is empty),

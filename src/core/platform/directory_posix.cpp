@@ -13,25 +13,38 @@ namespace platform {
 
 namespace {
 
-EntryType typeOf(int folder, const dirent& entry)
+DirectoryEntry describe(int folder, const dirent& entry)
 {
+    DirectoryEntry described {entry.d_name, EntryType::Other};
     switch (entry.d_type) {
     case DT_REG:
-        return EntryType::File;
+        described.Type = EntryType::File;
+        return described;
     case DT_DIR:
-        return EntryType::Folder;
+        described.Type = EntryType::Folder;
+        return described;
     case DT_LNK:
-    case DT_UNKNOWN:
+        described.Link = true;
         break;
+    case DT_UNKNOWN: {
+        struct stat own { };
+        described.Link = posixfile::Retried([&] {
+            return ::fstatat(folder, entry.d_name, &own, AT_SYMLINK_NOFOLLOW);
+        }) == 0
+            && S_ISLNK(own.st_mode);
+        break;
+    }
     default:
-        return EntryType::Other;
+        return described;
     }
     struct stat st { };
     if (posixfile::Retried([&] { return ::fstatat(folder, entry.d_name, &st, 0); }) != 0)
-        return EntryType::Other;
+        return described;
     if (S_ISREG(st.st_mode))
-        return EntryType::File;
-    return S_ISDIR(st.st_mode) ? EntryType::Folder : EntryType::Other;
+        described.Type = EntryType::File;
+    else if (S_ISDIR(st.st_mode))
+        described.Type = EntryType::Folder;
+    return described;
 }
 
 } // namespace
@@ -62,7 +75,7 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        entries.push_back({name, typeOf(fd, *entry)});
+        entries.push_back(describe(fd, *entry));
     }
     const bool complete = errno == 0;
     ::closedir(folder);
