@@ -3,10 +3,136 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
+// All a file of the harness holds.
+inline std::string ReadFromStart(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, got);
+    return text;
+}
+
+#ifdef _WIN32
+// One run of the built quorvin-check.exe in a given folder, its standard
+// input given, its standard output and error caught in files.
+class CliProcess {
+public:
+    CliProcess(const std::vector<std::string>& args, const std::string& folder,
+        const std::string& input = {})
+        : in_(temporary())
+        , out_(temporary())
+        , err_(temporary())
+    {
+        std::fwrite(input.data(), 1, input.size(), in_);
+        std::fflush(in_);
+        std::rewind(in_);
+        std::wstring command = quoted(wide(QUORVIN_CHECK));
+        for (const auto& arg : args)
+            command += L" " + quoted(wide(arg));
+        STARTUPINFOW start {};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = inherited(in_);
+        start.hStdOutput = inherited(out_);
+        start.hStdError = inherited(err_);
+        PROCESS_INFORMATION started {};
+        if (CreateProcessW(wide(QUORVIN_CHECK).c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                nullptr, wide(folder).c_str(), &start, &started)) {
+            CloseHandle(started.hThread);
+            process_ = started.hProcess;
+        } else {
+            status_ = 127;
+        }
+    }
+    ~CliProcess()
+    {
+        if (status_ < 0) {
+            TerminateProcess(process_, 137);
+            Wait();
+        }
+        if (process_)
+            CloseHandle(process_);
+        std::fclose(in_);
+        std::fclose(out_);
+        std::fclose(err_);
+    }
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    int Wait()
+    {
+        if (status_ < 0) {
+            WaitForSingleObject(process_, INFINITE);
+            DWORD code = 0;
+            GetExitCodeProcess(process_, &code);
+            status_ = static_cast<int>(code);
+        }
+        return status_;
+    }
+    std::string Out() { return ReadFromStart(out_); }
+    std::string Err() { return ReadFromStart(err_); }
+
+private:
+    static std::wstring wide(const std::string& utf8)
+    {
+        std::wstring text(utf8.size(), L'\0');
+        text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+            static_cast<int>(utf8.size()), text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+    // As the C run-time of the started program splits its command line.
+    static std::wstring quoted(const std::wstring& arg)
+    {
+        if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+            return arg;
+        std::wstring text = L"\"";
+        std::size_t backslashes = 0;
+        for (const wchar_t c : arg) {
+            if (c == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+            text.push_back(c);
+            backslashes = 0;
+        }
+        text.append(2 * backslashes, L'\\');
+        return text + L"\"";
+    }
+    // A file of its own in the temporary folder, gone once closed.
+    static std::FILE* temporary()
+    {
+        wchar_t folder[MAX_PATH + 1] {}, name[MAX_PATH + 1] {};
+        GetTempPathW(MAX_PATH + 1, folder);
+        GetTempFileNameW(folder, L"qct", 0, name);
+        return _wfopen(name, L"w+bD");
+    }
+    static HANDLE inherited(std::FILE* file)
+    {
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        return handle;
+    }
+
+    std::FILE* in_;
+    std::FILE* out_;
+    std::FILE* err_;
+    HANDLE process_ = nullptr;
+    int status_ = -1;
+};
+#else
 // One run of the built quorvin-check in a given folder, its standard input
 // given, its standard output and error caught in files.
 class CliProcess {
@@ -62,27 +188,18 @@ public:
         }
         return status_;
     }
-    std::string Out() { return read(out_); }
-    std::string Err() { return read(err_); }
+    std::string Out() { return ReadFromStart(out_); }
+    std::string Err() { return ReadFromStart(err_); }
 
 private:
-    static std::string read(std::FILE* file)
-    {
-        std::string text;
-        std::rewind(file);
-        char block[4096];
-        std::size_t got;
-        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-            text.append(block, got);
-        return text;
-    }
-
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+#endif
 
 // What one finished run gave.
 struct CliResult {

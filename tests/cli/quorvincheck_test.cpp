@@ -2,6 +2,7 @@
 #include "core/parbuilder.h"
 #include "core/socketfile.h"
 #include "core/tempdir.h"
+#include "core/userenv.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST_F(QuorvinCheckTest, ShowsOneResultPerRowThenTheTotalsAndTime)
 {
     dir.Write("good.bin", Text);
     dir.Write("bad.bin", Text);
-    MakeSocket(dir.Path("sock"));
+    const UnopenableFile sock(dir.Path("sock"));
     dir.Write("set.sfv",
         std::string("; comment\r\ngood.bin ") + TextCrc
             + "\r\nbad.bin 0badc0de\r\ngone.bin 12345678\r\nsock 00000000\r\n");
@@ -130,7 +131,7 @@ TEST_F(QuorvinCheckTest, ParFileCutShortIsCheckedAsFarAsItGoesAndSaysSoOnStandar
 TEST_F(QuorvinCheckTest, TsvGivesSevenFieldsPerRowAndNothingElse)
 {
     dir.Write("good.bin", Text);
-    MakeSocket(dir.Path("sock"));
+    const UnopenableFile sock(dir.Path("sock"));
     dir.Write(
         "set.sfv", std::string("good.bin ") + TextCrc + "\nbad name.bin 00000000\nsock 00000000\n");
 
@@ -204,7 +205,7 @@ TEST_F(QuorvinCheckTest, ExitStatusTellsHowTheCheckWent)
     dir.Write("nolists/readme.txt", "");
     dir.Write("nolists/sub/x.sfv", "");
     dir.Write("missing.sfv", "gone.bin 00000000\n");
-    MakeSocket(dir.Path("sock"));
+    const UnopenableFile sock(dir.Path("sock"));
     dir.Write("unopened.sfv", "sock 00000000\n");
     const std::vector<Case> cases {
         {"every row OK", {"good.sfv"}, 0},
@@ -321,11 +322,11 @@ TEST_F(QuorvinCheckTest, NoCacheNeitherReadsNorWritesTheCache)
     dir.Write("other.sfv", std::string("b.bin ") + TextCrc + "\n");
     // The cache vouches for a.bin, whose contents do not match.
     dir.Write("set.FAC", "a.bin\r\n");
-    const std::string home = std::getenv("XDG_CACHE_HOME");
-    ::setenv("XDG_CACHE_HOME", dir.Path("home").c_str(), 1);
+    const std::string home = GetEnv(CacheHomeVariable);
+    SetEnv(CacheHomeVariable, dir.Path("home"));
 
     const auto shown = lines(run({"--no-cache", "--tsv", "set.sfv", "other.sfv"}).out);
-    ::setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    SetEnv(CacheHomeVariable, home);
 
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(fields(shown[0])[1], "Error in file");
@@ -361,13 +362,20 @@ TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)
     dir.Write("set.par", ParBuilder(1).Entry(unitName, digestOf(AbcMd5)).Bytes());
 
     const CliResult text = run({"--no-cache", "set.sfv", "set.par"});
+    // Windows allows no control characters in file names: the names are
+    // shown escaped all the same.
+#ifdef _WIN32
+    const std::string found = "File Not Found  ";
+#else
+    const std::string found = "File OK         ";
+#endif
     const CliResult tsv = run({"--no-cache", "--tsv", "set.sfv", "set.par"});
 
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.out.find('\x7f'), std::string::npos);
-    EXPECT_NE(text.out.find("File OK         tab\\tname\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("File OK         esc\\x1b[31mred\\x7f\n"), std::string::npos);
-    EXPECT_NE(text.out.find("File OK         new\\nline\n"), std::string::npos);
+    EXPECT_NE(text.out.find(found + "tab\\tname\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(found + "esc\\x1b[31mred\\x7f\n"), std::string::npos);
+    EXPECT_NE(text.out.find(found + "new\\nline\n"), std::string::npos);
     const auto rows = lines(tsv.out);
     ASSERT_EQ(rows.size(), 3u) << tsv.out;
     EXPECT_EQ(fields(rows[0])[2], "tab\\tname");
@@ -449,7 +457,10 @@ TEST_F(QuorvinCheckTest, FolderStandsForItsListsInNameOrderAndRecursiveForThoseB
     dir.Write("lists/notes.txt", "x.bin 00000000\n");
     dir.Write("lists/sub/d.sfv", "x.bin 00000000\n");
     dir.Write("lists/sub/deeper/e.sfv", "x.bin 00000000\n");
+#ifndef _WIN32
+    // A loop the search must not follow (Windows gives few the right to make one).
     fs::create_directory_symlink(dir.Path("lists"), dir.Path("lists/sub/loop"));
+#endif
 
     auto listsOf = [this](const std::vector<std::string>& args) {
         std::vector<std::string> shown;
@@ -534,7 +545,7 @@ TEST_F(QuorvinCheckTest, TwoJobsGiveTheRowsStatusAndCacheOfOne)
             + fields(lines(run({"--tsv", "--no-cache", "good.sfv"}).out)[2])[4]
             + "\nf3.bin 00000000\n");
     dir.Write("missing.sfv", "gone.bin 00000000\nf4.bin 00000000\nalso gone.bin 00000000\n");
-    MakeSocket(dir.Path("sock"));
+    const UnopenableFile sock(dir.Path("sock"));
     dir.Write("unreadable.sfv", "sock 00000000\nf5.bin 00000000\n");
     dir.Write("empty.bin", "");
     dir.Write("empty.sfv", "empty.bin 00000000\nempty.bin 12345678\n");
@@ -635,6 +646,9 @@ TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsS
     dir.Write("set.sfv",
         std::string("a.bin ") + TextCrc + "\nhuge.bin 00000000\nb.bin " + TextCrc + "\n");
 
+#ifdef _WIN32
+    GTEST_SKIP() << "a console's Ctrl-C cannot be sent to a program without one";
+#else
     CliProcess process({"set.sfv"}, dir.Dir());
     // The cache gets its first name once a.bin is done; the run is then
     // reading huge.bin or about to.
@@ -654,6 +668,7 @@ TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsS
             "Files Left: 2",
         }));
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\n");
+#endif
 }
 
 } // namespace

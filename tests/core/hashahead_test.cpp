@@ -6,11 +6,9 @@
 
 #include "failingfile.h"
 #include "parbuilder.h"
+#include "socketfile.h"
 #include "tempdir.h"
 #include "writetime.h"
-#ifndef _WIN32
-#include "socketfile.h"
-#endif
 
 #include <atomic>
 #include <filesystem>
@@ -188,9 +186,7 @@ TEST_F(HashAheadTest, WorkersGiveTheRowsAndCacheOfTheOneFileRun)
     }
     dir.Write("empty.bin", "");
     dir.Write("big.bin", pattern(3 << 20, 5));
-#ifndef _WIN32
-    MakeSocket(dir.Path("sock")); // on Windows the name stays missing
-#endif
+    const UnopenableFile sock(dir.Path("sock"));
     sfv += "empty.bin 00000000\r\nbig.bin 12345678\r\ngone.bin 00000000\r\nsock 00000000\r\n"
            "f1.bin "
         + probe.rows[1].Actual + "\r\nf3.bin 00000000\r\nfails.bin 00000000\r\n";
