@@ -14,6 +14,12 @@ namespace {
 
 QPointer<TfrmRegExt> instance;
 
+FileTypeRegistry::Opener& registryCapture()
+{
+    static FileTypeRegistry::Opener capture;
+    return capture;
+}
+
 // The running program's full path, read afresh each time it is needed.
 std::string ProgramPath()
 {
@@ -75,6 +81,11 @@ TfrmRegExt* TfrmRegExt::Instance(QWidget* owner)
     return instance;
 }
 
+void TfrmRegExt::SetRegistryCapture(FileTypeRegistry::Opener capture)
+{
+    registryCapture() = std::move(capture);
+}
+
 void TfrmRegExt::btnOKClick()
 {
     // Both types carry the same description and are their own type key.
@@ -102,7 +113,9 @@ void TfrmRegExt::RegisterType(
 {
     const std::string icon = '"' + ProgramPath() + '"';
     const std::string command = '"' + ProgramPath() + "\" \"%1\"";
-    WriteTypeKeys(OpenRegistry, extension, typeKey, description, icon, command);
+    const FileTypeRegistry::Opener& capture = registryCapture();
+    WriteTypeKeys(capture ? capture : FileTypeRegistry::Opener(&FileTypeRegistry::OpenSystem),
+        extension, typeKey, description, icon, command);
 }
 
 void WriteTypeKeys(const FileTypeRegistry::Opener& openRegistry, const std::string& extension,

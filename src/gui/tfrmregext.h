@@ -29,8 +29,9 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    // Opens the registry for each registered type; tests record the writes here.
-    FileTypeRegistry::Opener OpenRegistry = &FileTypeRegistry::OpenSystem;
+    // While set, each registered type's writes go to a registry it opens
+    // instead of the system's; null opens the system's again.
+    static void SetRegistryCapture(FileTypeRegistry::Opener capture);
 
 protected:
     // The next request builds a fresh window once this one closes.

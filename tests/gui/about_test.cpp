@@ -95,12 +95,11 @@ TEST_F(AboutWindow, Labels_atTheirPlaces)
 
 TEST_F(AboutWindow, ClickOnTheHomePage_handsItsWebLinkOver)
 {
-    const auto saved = TURLLabel::LinkOpener;
     std::vector<QString> opened;
-    TURLLabel::LinkOpener = [&](const QString& link) { opened.push_back(link); };
+    TURLLabel::SetLinkCapture([&](const QString& link) { opened.push_back(link); });
     QTest::mouseClick(about->URLLabel1, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseClick(about->URLLabel3, Qt::LeftButton, {}, QPoint(2, 2));
-    TURLLabel::LinkOpener = saved;
+    TURLLabel::SetLinkCapture(nullptr);
     EXPECT_EQ(opened,
         (std::vector<QString> {
             "http:\\\\" + about->URLLabel1->text(), "mailto:" + about->URLLabel3->text()}));
