@@ -1,4 +1,4 @@
-#include "gui/filetyperegistrylinux.h"
+#include "gui/platform/filetyperegistrylinux.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +63,12 @@ std::string Unquote(std::string_view quoted)
 }
 
 } // namespace
+
+std::unique_ptr<FileTypeRegistry> FileTypeRegistry::OpenSystem()
+{
+    return std::make_unique<FileTypeRegistryLinux>(
+        FileTypeRegistryLinux::DefaultPlaces(), &FileTypeRegistryLinux::RunToolIfPresent);
+}
 
 FileTypeRegistryLinux::FileTypeRegistryLinux(Places places, DesktopAssociation::ToolRunner runTool)
     : storePath_(std::move(places.store))
