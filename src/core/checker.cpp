@@ -14,12 +14,13 @@
 
 namespace {
 
+// Eight upper-case digits, the highest first.
 std::string crcText(std::uint32_t crc)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, crc >>= 4)
-        text[static_cast<std::size_t>(i)] = digits[crc & 15];
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        AppendHex(text, static_cast<std::uint8_t>(crc >> shift));
+    paths::UpperAZInPlace(text);
     return text;
 }
 

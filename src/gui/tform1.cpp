@@ -9,6 +9,7 @@
 #include "tfrmabout.h"
 #include "tfrmregext.h"
 #include "tfrmreport.h"
+#include "windowplacement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -106,14 +107,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, int left,
     label->adjustSize();
     label->resize(label->width(), std::max(label->height(), LabelHeight));
     return label;
-}
-
-// Shows a single-instance window, or brings the open one to the front.
-void bringForward(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 double luminance(const QColor& colour)
@@ -455,7 +448,7 @@ void TForm1::StartExecute()
 
 void TForm1::RegExtExecute()
 {
-    bringForward(TfrmRegExt::Instance(this));
+    BringForward(TfrmRegExt::Instance(this));
 }
 
 void TForm1::ActReportMissingExecute()
@@ -465,7 +458,7 @@ void TForm1::ActReportMissingExecute()
 
 void TForm1::About1Click()
 {
-    bringForward(TfrmAbout::Instance(this));
+    BringForward(TfrmAbout::Instance(this));
 }
 
 void TForm1::Exit1Click()

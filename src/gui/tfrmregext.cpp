@@ -4,15 +4,11 @@
 #include "gui/windowplacement.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
-
-QPointer<TfrmRegExt> instance;
 
 FileTypeRegistry::Opener& registryCapture()
 {
@@ -50,7 +46,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TfrmRegExt::TfrmRegExt(QWidget* owner)
     // A dialog to the platform: it then stays above the main window it
     // belongs to, while leaving it usable; sizeable like any window.
-    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : SingleWindow(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmRegExt"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -74,13 +70,6 @@ TfrmRegExt::TfrmRegExt(QWidget* owner)
     CenterOnOwner(this);
 }
 
-TfrmRegExt* TfrmRegExt::Instance(QWidget* owner)
-{
-    if (!instance)
-        instance = new TfrmRegExt(owner);
-    return instance;
-}
-
 void TfrmRegExt::SetRegistryCapture(FileTypeRegistry::Opener capture)
 {
     registryCapture() = std::move(capture);
@@ -99,13 +88,6 @@ void TfrmRegExt::btnOKClick()
 void TfrmRegExt::btnCancelClick()
 {
     close();
-}
-
-void TfrmRegExt::closeEvent(QCloseEvent* event)
-{
-    if (instance == this)
-        instance = nullptr;
-    event->accept();
 }
 
 void TfrmRegExt::RegisterType(

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "gui/filetyperegistry.h"
-
-#include <QWidget>
+#include "gui/singlewindow.h"
 
 #include <string>
 
@@ -10,14 +9,11 @@ class QCheckBox;
 class QPushButton;
 
 // Registers the program as the handler of .sfv and .par files. At most one.
-class TfrmRegExt final : public QWidget {
+class TfrmRegExt final : public SingleWindow<TfrmRegExt> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmRegExt)
 
 public:
-    // The open window, or a new one owned by owner; not yet shown.
-    static TfrmRegExt* Instance(QWidget* owner);
-
     // Registers the ticked types, then closes the window. A failed write
     // throws; the window then stays open and earlier writes stay made.
     void btnOKClick();
@@ -33,11 +29,8 @@ public:
     // instead of the system's; null opens the system's again.
     static void SetRegistryCapture(FileTypeRegistry::Opener capture);
 
-protected:
-    // The next request builds a fresh window once this one closes.
-    void closeEvent(QCloseEvent* event) override;
-
 private:
+    friend class SingleWindow<TfrmRegExt>;
     explicit TfrmRegExt(QWidget* owner);
 
     void RegisterType(
