@@ -1,6 +1,7 @@
 #include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
 #include "gui/windowplacement.h"
+#include "quorvinversion.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include "messageboxes.h"
 #include "opendialog.h"
 #include "quorvinapplication.h"
+#include "quorvinversion.h"
 #include "tfrmabout.h"
 #include "tfrmregext.h"
 #include "tfrmreport.h"
@@ -360,7 +361,7 @@ void TForm1::createPanels()
     Label7 = makeLabel(Panel2, "Label7", "", 432, 8);
     Label7->resize(ElapsedSize.width(), std::max(ElapsedSize.height(), Label7->height()));
     Label7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label8 = makeLabel(Panel2, "Label8", "v 1.3", 585, 24);
+    Label8 = makeLabel(Panel2, "Label8", "v " QUORVIN_VERSION, 585, 24);
     // Greyed, and kept at the right edge when the window is resized.
     Label7->setEnabled(false);
     Label8->setEnabled(false);

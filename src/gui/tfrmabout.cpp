@@ -2,6 +2,7 @@
 
 #include "gui/turllabel.h"
 #include "gui/windowplacement.h"
+#include "quorvinversion.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -9,7 +10,7 @@
 namespace {
 
 // Who made the program and where to reach them: the only place these live.
-constexpr char creditLine[] = "Quorvin 1.3 by the Quorvin team";
+constexpr char creditLine[] = "Quorvin " QUORVIN_VERSION " by the Quorvin team";
 constexpr char homePage[] = "www.quorvin.example";
 constexpr char authorMail[] = "dev@quorvin.example";
 constexpr char supportMail[] = "help@quorvin.example";

@@ -1,6 +1,7 @@
 #include "gui/quorvinapplication.h"
 #include "gui/tfrmabout.h"
 #include "gui/turllabel.h"
+#include "quorvinversion.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -91,6 +92,12 @@ TEST_F(AboutWindow, Labels_atTheirPlaces)
     EXPECT_FALSE(about->URLLabel3->autoFillBackground());
     EXPECT_TRUE(about->URLLabel2->text().contains(u'@'));
     EXPECT_TRUE(about->URLLabel3->text().contains(u'@'));
+}
+
+TEST_F(AboutWindow, CreditLine_namesTheBuiltVersion)
+{
+    EXPECT_TRUE(about->Label1->text().startsWith("Quorvin " QUORVIN_VERSION " "))
+        << about->Label1->text().toStdString();
 }
 
 TEST_F(AboutWindow, ClickOnTheHomePage_handsItsWebLinkOver)
