@@ -1,6 +1,6 @@
 #include "cliprocess.h"
-#include "core/parbuilder.h"
-#include "core/tempdir.h"
+#include "parbuilder.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 

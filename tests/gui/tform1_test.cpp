@@ -8,9 +8,9 @@
 #include "gui/tfrmregext.h"
 #include "quorvinversion.h"
 
-#include "../core/parbuilder.h"
-#include "../core/tempdir.h"
+#include "parbuilder.h"
 #include "qtprinters.h"
+#include "tempdir.h"
 
 #include "core/faccache.h"
 
