@@ -3,11 +3,57 @@
 #include "controlescape.h"
 #include "core/checker.h"
 #include "core/openerror.h"
+#include "core/paths.h"
+#include "core/platform/filestamp.h"
 #include "interrupt.h"
+#include "listfolder.h"
 #include "nocache.h"
+#include "stdinlist.h"
 #include "textview.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Why a list could not be read, as the system tells it; asked again after
+// the fact, so it may come back empty when the file has just become readable.
+std::string whyUnreadable(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+// What a run over the list will read, for the progress line.
+std::int64_t bytesToRead(const Checker& checker)
+{
+    std::int64_t total = 0;
+    FileStamp stamp;
+    for (const auto& row : checker.Items.Rows())
+        if ((row.State == Unchecked || row.State == NotOK)
+            && StampOfPath(paths::ListedFilePath(row.Directory, row.Caption), stamp))
+            total += stamp.size;
+    return total;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
 
 CheckCommand::CheckCommand(const CommandLine& options, std::FILE* out, std::FILE* err)
     : options_(options)
@@ -16,36 +62,98 @@ CheckCommand::CheckCommand(const CommandLine& options, std::FILE* out, std::FILE
 {
 }
 
+void CheckCommand::complain(const std::string& message)
+{
+    if (options_.Status)
+        return;
+    std::fflush(out_);
+    std::fprintf(err_, "quorvin-check: %s\n", EscapeControls(message).c_str());
+}
+
 int CheckCommand::Run()
 {
+    const auto format = options_.Status ? TextView::Format::Status
+        : options_.Tsv                  ? TextView::Format::Tsv
+                                        : TextView::Format::Text;
     // Never on a pipe or a file: a log must not fill up with redrawn lines.
-    auto progress = ::isatty(::fileno(err_)) ? std::make_unique<ProgressLine>(err_) : nullptr;
-    TextView view(options_.Tsv ? TextView::Format::Tsv : TextView::Format::Text, options_.Quiet,
-        out_, std::move(progress));
-    Checker checker(
-        view, options_.NoCache ? std::make_unique<NoCache>() : std::make_unique<FacCache>());
-    view.Watch(checker);
-    bool unreadable = false;
-    bool allOK = true;
+    auto progress = !options_.Status && ::isatty(::fileno(err_))
+        ? std::make_unique<ProgressLine>(err_)
+        : nullptr;
+    TextView view(format, options_.Quiet, out_, std::move(progress));
     for (const auto& list : options_.Lists) {
         if (Interrupt::Requested())
             break;
-        try {
-            checker.Load(list);
-        } catch (const EFOpenError& error) {
-            std::fflush(out_);
-            std::fprintf(err_, "%s\n", EscapeControls(error.what()).c_str());
-            unreadable = true;
-            continue;
-        }
-        if (!Interrupt::Requested())
-            checker.Checkit();
-        view.PrintTotals();
-        allOK = allOK && checker.Items.Counted(OK) == checker.Items.Count();
+        if (list == "-")
+            checkStdin(view);
+        else if (isFolder(list))
+            checkFolder(view, list);
+        else
+            check(view, list);
     }
+    if (loaded_ >= 2 && !Interrupt::Requested())
+        view.PrintGrandTotal(loaded_);
     if (Interrupt::Requested())
         return Interrupted;
-    if (unreadable)
+    if (unreadable_)
         return Failed;
-    return allOK ? AllOK : NotAllOK;
+    return allOK_ ? AllOK : NotAllOK;
+}
+
+void CheckCommand::checkFolder(TextView& view, const std::string& folder)
+{
+    const ListFolder found = ListFolder::Search(folder, options_.Recursive);
+    for (const auto& unreadable : found.Unreadable) {
+        complain("Cannot open folder " + unreadable + ": " + whyUnreadable(unreadable));
+        unreadable_ = true;
+    }
+    if (found.Lists.empty() && found.Unreadable.empty()) {
+        complain("no lists in " + folder);
+        unreadable_ = true;
+    }
+    for (const auto& list : found.Lists) {
+        if (Interrupt::Requested())
+            return;
+        check(view, list);
+    }
+}
+
+void CheckCommand::checkStdin(TextView& view)
+{
+    StdinList input;
+    if (!input.Read()) {
+        complain(std::string("Cannot open file -: ") + std::strerror(errno));
+        unreadable_ = true;
+        return;
+    }
+    check(view, "-", input.Path());
+}
+
+void CheckCommand::check(TextView& view, const std::string& list, const std::string& source)
+{
+    // A list from standard input has no file beside which a cache could live.
+    const bool cached = !options_.NoCache && source.empty();
+    Checker checker(view, cached ? std::make_unique<FacCache>() : std::make_unique<NoCache>());
+    checker.SetJobs(options_.Jobs);
+    view.BeginList(list);
+    try {
+        checker.Load(list, source);
+    } catch (const EFOpenError& error) {
+        const std::string why = whyUnreadable(source.empty() ? list : source);
+        complain(why.empty() ? error.what() : error.what() + (": " + why));
+        unreadable_ = true;
+        return;
+    }
+    ++loaded_;
+    // "Nothing checked" must not pass for "all good".
+    if (checker.Items.Count() == 0) {
+        complain("no files listed in " + list);
+        allOK_ = false;
+    }
+    if (!Interrupt::Requested()) {
+        if (view.ShowsProgress())
+            view.BeginRun(bytesToRead(checker));
+        checker.Checkit();
+    }
+    view.PrintTotals();
+    allOK_ = allOK_ && checker.Items.Counted(OK) == checker.Items.Count();
 }

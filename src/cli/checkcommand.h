@@ -3,6 +3,9 @@
 #include "commandline.h"
 
 #include <cstdio>
+#include <string>
+
+class TextView;
 
 // Loads and checks every list of the command line in turn.
 class CheckCommand final {
@@ -18,7 +21,17 @@ public:
     int Run();
 
 private:
+    // list names it as given; source, when not empty, holds its bytes.
+    void check(TextView& view, const std::string& list, const std::string& source = {});
+    void checkFolder(TextView& view, const std::string& folder);
+    void checkStdin(TextView& view);
+    // A message on standard error, after what stands on standard output.
+    void complain(const std::string& message);
+
     const CommandLine& options_;
     std::FILE* out_;
     std::FILE* err_;
+    int loaded_ = 0; // lists loaded
+    bool unreadable_ = false;
+    bool allOK_ = true;
 };

@@ -1,14 +1,50 @@
 #include "commandline.h"
 
+#include <algorithm>
+#include <charconv>
+#include <sched.h>
 #include <string_view>
+#include <thread>
+
+namespace {
+
+constexpr int MaxJobs = 256;
+
+bool parseJobs(std::string_view text, CommandLine& line)
+{
+    int jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > MaxJobs) {
+        line.Error = "the number of jobs must be from 1 to " + std::to_string(MaxJobs) + ", not '"
+            + std::string(text) + "'";
+        return false;
+    }
+    line.Jobs = jobs;
+    return true;
+}
+
+} // namespace
+
+int CommandLine::Processors()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv)
 {
     CommandLine line;
+    line.Jobs = std::min(Processors(), MaxJobs);
     bool optionsEnded = false;
+    auto fail = [&line](std::string reason) {
+        if (line.Error.empty())
+            line.Error = std::move(reason);
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        // A lone "-" is a name like any other; "--" makes all that follows names.
+        // A lone "-" is standard input; "--" makes all that follows names.
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             line.Lists.emplace_back(arg);
         } else if (arg == "--") {
@@ -17,14 +53,50 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.Tsv = true;
         } else if (arg == "--quiet") {
             line.Quiet = true;
+        } else if (arg == "--status") {
+            line.Status = true;
         } else if (arg == "--no-cache") {
             line.NoCache = true;
+        } else if (arg == "--recursive") {
+            line.Recursive = true;
         } else if (arg == "--help") {
             line.Help = true;
         } else if (arg == "--version") {
             line.Version = true;
-        } else if (line.Error.empty()) {
-            line.Error = "unknown option " + std::string(arg);
+        } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+            if (arg.size() > 6)
+                parseJobs(arg.substr(7), line);
+            else if (i + 1 < argc)
+                parseJobs(argv[++i], line);
+            else
+                fail("--jobs needs a number");
+        } else if (arg[1] == '-') {
+            fail("unknown option " + std::string(arg));
+        } else {
+            // Short options, which may be bundled: -qr, -j2, -j 2.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const char c = arg[k];
+                if (c == 'q') {
+                    line.Quiet = true;
+                } else if (c == 'r') {
+                    line.Recursive = true;
+                } else if (c == 'h') {
+                    line.Help = true;
+                } else if (c == 'V') {
+                    line.Version = true;
+                } else if (c == 'j') {
+                    if (k + 1 < arg.size())
+                        parseJobs(arg.substr(k + 1), line);
+                    else if (i + 1 < argc)
+                        parseJobs(argv[++i], line);
+                    else
+                        fail("-j needs a number");
+                    break;
+                } else {
+                    fail("unknown option -" + std::string(1, c));
+                    break;
+                }
+            }
         }
     }
     if (line.Error.empty() && line.Lists.empty() && !line.Help && !line.Version)
@@ -37,20 +109,30 @@ const char* CommandLine::Usage()
     return "Usage: quorvin-check [options] LIST...\n"
            "Verifies the files named in each LIST, an SFV list (CRC-32) or a PAR\n"
            "version 1 file (MD5), and remembers good files in the cache file\n"
-           "beside the list (NAME.FAC).\n"
+           "beside the list (NAME.FAC). A LIST that is a folder stands for every\n"
+           ".sfv and .par list in it (a volume .p01 only for a set without .par);\n"
+           "\"-\" reads a list from standard input, with names relative to the\n"
+           "current folder and no cache.\n"
            "\n"
            "Options:\n"
-           "  --tsv       one tab-separated line per row: state (0 unchecked, 1 OK,\n"
-           "              2 not OK, 3 missing), info, name, expected, actual, size;\n"
-           "              nothing else on standard output\n"
-           "  --quiet     show only the rows that are not OK, and the totals\n"
-           "  --no-cache  neither read nor write the cache file\n"
-           "  --help      show this help and exit\n"
-           "  --version   show the version and exit\n"
+           "  -j, --jobs N    read N files at once (default: the number of\n"
+           "                  processors); results still come in list order\n"
+           "  -r, --recursive look for lists in the sub-folders of a folder too\n"
+           "      --tsv       one tab-separated line per row: state (0 unchecked,\n"
+           "                  1 OK, 2 not OK, 3 missing), info, name, expected,\n"
+           "                  actual, size, list; a backslash in a field is \\\\;\n"
+           "                  nothing else on standard output\n"
+           "  -q, --quiet     show only the rows that are not OK, each list's\n"
+           "                  caption and the totals\n"
+           "      --status    show nothing: the exit status alone tells the result\n"
+           "      --no-cache  neither read nor write the cache file\n"
+           "  -h, --help      show this help and exit\n"
+           "  -V, --version   show the version and exit\n"
            "\n"
            "Control characters in names are shown escaped (\\t, \\n, \\x1b).\n"
            "\n"
            "Exit status: 0 every row of every list is OK; 1 a row is bad, missing\n"
-           "or left unchecked; 2 usage error or a list that cannot be read;\n"
-           "130 stopped by Ctrl-C.\n";
+           "or left unchecked, or a list names no files; 2 usage error, or a list\n"
+           "or folder that cannot be read, or a folder without lists; 130 stopped\n"
+           "by Ctrl-C.\n";
 }

@@ -9,12 +9,17 @@ struct CommandLine final {
     // reason in Error.
     static CommandLine Parse(int argc, const char* const* argv);
     static const char* Usage();
+    // The processors this process may run on.
+    static int Processors();
 
     bool Tsv = false;
     bool Quiet = false;
+    bool Status = false; // no output, the exit status alone
     bool NoCache = false;
+    bool Recursive = false;
     bool Help = false;
     bool Version = false;
-    std::vector<std::string> Lists;
+    int Jobs = 1;
+    std::vector<std::string> Lists; // "-" is standard input
     std::string Error;
 };

@@ -1,13 +1,18 @@
 #include "controlescape.h"
 
-std::string EscapeControls(std::string_view text)
+#include "digest/md5.h"
+
+namespace {
+
+std::string escape(std::string_view text, bool backslashes)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
+        if (c == '\\' && backslashes) {
+            shown += "\\\\";
+        } else if (byte >= 0x20 && byte != 0x7F) {
             shown.push_back(c);
         } else if (c == '\t') {
             shown += "\\t";
@@ -17,9 +22,20 @@ std::string EscapeControls(std::string_view text)
             shown += "\\r";
         } else {
             shown += "\\x";
-            shown.push_back(hex[byte >> 4]);
-            shown.push_back(hex[byte & 15]);
+            AppendHex(shown, byte);
         }
     }
     return shown;
+}
+
+} // namespace
+
+std::string EscapeControls(std::string_view text)
+{
+    return escape(text, false);
+}
+
+std::string EscapeField(std::string_view text)
+{
+    return escape(text, true);
 }

@@ -8,3 +8,7 @@
 // cursor, recolour the terminal or split a line or a column. All other
 // bytes pass unchanged.
 std::string EscapeControls(std::string_view text);
+
+// The same for a tab-separated field, with a backslash itself written "\\",
+// so the field can be turned back into its bytes exactly.
+std::string EscapeField(std::string_view text);

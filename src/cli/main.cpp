@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "controlescape.h"
 #include "interrupt.h"
+#include "quorvinversion.h"
 
 #include <cstdio>
 #include <exception>

@@ -3,27 +3,33 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-// One line on a terminal showing how far the file being read has got:
-// a bar, the percentage, the bytes and the speed. Only large files that take
-// a noticeable time get it, and it is redrawn a few times a second, not per
-// block.
+// One line on a terminal showing how far a run has got: a bar, the
+// percentage, the bytes done of the bytes to read, the speed, the time left
+// and the file being read. It appears only once a run takes a noticeable
+// time and is redrawn a few times a second, not per block.
 class ProgressLine final {
 public:
     explicit ProgressLine(std::FILE* terminal);
 
-    // Called per block with the file's size and the bytes read so far; a
-    // position of 0 starts a new file.
-    void Update(std::int64_t size, std::int64_t position);
+    // A run over files of total bytes begins.
+    void Start(std::int64_t total);
+    // The file being read, its name as shown.
+    void File(std::string name) { name_ = std::move(name); }
+    // Bytes of the whole run read so far.
+    void Update(std::int64_t done);
     // Removes the line, if it is shown.
     void Erase();
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    void draw(std::int64_t size, std::int64_t position, Clock::time_point now);
+    void draw(std::int64_t done, Clock::time_point now);
 
     std::FILE* terminal_;
+    std::int64_t total_ = 0;
+    std::string name_;
     Clock::time_point started_;
     Clock::time_point drawn_;
     int shownWidth_ = 0; // characters of the line on screen, 0 when none

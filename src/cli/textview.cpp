@@ -1,7 +1,6 @@
 #include "textview.h"
 
 #include "controlescape.h"
-#include "core/checker.h"
 #include "core/textcodec.h"
 #include "interrupt.h"
 
@@ -34,34 +33,32 @@ void TextView::put(const std::string& line)
 
 void TextView::CaptionChanged(const std::string& caption)
 {
-    if (format_ == Format::Text && !quiet_)
+    // Kept under --quiet too: with several lists, a row must be placeable.
+    if (format_ == Format::Text)
         put(EscapeControls(caption));
 }
 
-void TextView::RowsResetting()
+void TextView::BeginRun(std::int64_t total)
 {
-    reading_ = -1;
-    elapsed_.clear();
+    bytesDone_ = 0;
+    rowBytes_ = 0;
+    if (progress_)
+        progress_->Start(total);
 }
 
-void TextView::RowChanged(int index)
+void TextView::RowStarted(int, const CheckRow& row)
 {
-    const CheckRow& row = checker_->Items[index];
-    if (row.Indent == 1) {
-        reading_ = index;
-        return;
-    }
-    // The run lets go of a row by taking its mark away; only then is the
-    // row's result final.
-    if (index != reading_)
-        return;
-    reading_ = -1;
+    rowBytes_ = 0;
+    if (progress_)
+        progress_->File(EscapeControls(row.Caption));
+}
+
+void TextView::RowFinished(int, const CheckRow& row)
+{
+    bytesDone_ += rowBytes_;
+    rowBytes_ = 0;
     if (progress_)
         progress_->Erase();
-    // A row still unread at that point was cut short by Ctrl-C: it has no
-    // result to show.
-    if (row.State == Unchecked && row.Actual == "?")
-        return;
     if (quiet_ && row.State == OK)
         return;
     report(row);
@@ -69,10 +66,12 @@ void TextView::RowChanged(int index)
 
 void TextView::report(const CheckRow& row)
 {
+    if (format_ == Format::Status)
+        return;
     if (format_ == Format::Tsv) {
         const std::string line = std::to_string(row.State) + '\t' + row.Info + '\t'
-            + EscapeControls(row.Caption) + '\t' + EscapeControls(row.Expected) + '\t'
-            + EscapeControls(row.Actual) + '\t' + EscapeControls(row.Size);
+            + EscapeField(row.Caption) + '\t' + EscapeField(row.Expected) + '\t'
+            + EscapeField(row.Actual) + '\t' + EscapeField(row.Size) + '\t' + EscapeField(list_);
         std::fputs((line + '\n').c_str(), out_);
         return;
     }
@@ -92,16 +91,24 @@ void TextView::TotalsChanged(int ok, int notOk, int missing, int left)
     totals_ = {ok, notOk, missing, left};
 }
 
-void TextView::ProgressChanged(std::int64_t, std::int64_t maximum, std::int64_t position)
+void TextView::ProgressChanged(std::int64_t, std::int64_t, std::int64_t position)
 {
+    rowBytes_ = position;
     if (progress_)
-        progress_->Update(maximum, position);
+        progress_->Update(bytesDone_ + rowBytes_);
 }
 
-void TextView::ProcessMessages()
+bool TextView::ProcessMessages()
 {
-    if (Interrupt::Requested())
-        checker_->Stopped = true;
+    return Interrupt::Requested();
+}
+
+void TextView::putTotals(const std::array<int, 4>& totals)
+{
+    put("Files OK: " + std::to_string(totals[0]));
+    put("Files Not OK: " + std::to_string(totals[1]));
+    put("Files Missing: " + std::to_string(totals[2]));
+    put("Files Left: " + std::to_string(totals[3]));
 }
 
 void TextView::ListEndsEarly(const std::string& message)
@@ -114,14 +121,22 @@ void TextView::PrintTotals()
 {
     if (progress_)
         progress_->Erase();
+    for (std::size_t i = 0; i < totals_.size(); ++i)
+        grandTotals_[i] += totals_[i];
     if (format_ == Format::Text) {
-        put("Files OK: " + std::to_string(totals_[0]));
-        put("Files Not OK: " + std::to_string(totals_[1]));
-        put("Files Missing: " + std::to_string(totals_[2]));
-        put("Files Left: " + std::to_string(totals_[3]));
+        putTotals(totals_);
         if (!elapsed_.empty())
             put(elapsed_);
         gapDue_ = true;
     }
+    std::fflush(out_);
+}
+
+void TextView::PrintGrandTotal(int lists)
+{
+    if (format_ != Format::Text)
+        return;
+    put("Total of " + std::to_string(lists) + " lists");
+    putTotals(grandTotals_);
     std::fflush(out_);
 }

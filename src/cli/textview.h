@@ -8,39 +8,50 @@
 #include <memory>
 #include <string>
 
-class Checker;
-struct CheckRow;
-
 // The checker's front end on a terminal or a pipe: one result line per row
-// once the run is done with it, then the totals and the run's time.
+// once the run is done with it, then the totals and the run's time; after
+// several lists, their grand total.
 class TextView final : public CheckView {
 public:
-    enum class Format { Text, Tsv };
+    enum class Format {
+        Text,
+        Tsv,
+        Status // nothing at all
+    };
 
     // progress is null when no progress line is wanted (not a terminal).
     TextView(Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress);
 
-    // The checker whose rows are shown and which Ctrl-C stops.
-    void Watch(Checker& checker) { checker_ = &checker; }
+    // The list whose rows come next, as given on the command line.
+    void BeginList(const std::string& list) { list_ = list; }
+    // A run over files of total bytes begins; only the progress line uses it.
+    void BeginRun(std::int64_t total);
+    bool ShowsProgress() const { return progress_ != nullptr; }
     // The totals of the list just checked, and its time if the run ended
     // normally; nothing in the tab-separated format.
     void PrintTotals();
+    // The totals over every list shown so far.
+    void PrintGrandTotal(int lists);
 
     void CaptionChanged(const std::string& caption) override;
-    void RowsResetting() override;
+    void RowsResetting() override { elapsed_.clear(); }
     void RowsReset() override { }
-    void RowChanged(int index) override;
+    void RowChanged(int) override { }
+    void RowStarted(int index, const CheckRow& row) override;
+    void RowFinished(int index, const CheckRow& row) override;
     void TotalsChanged(int ok, int notOk, int missing, int left) override;
     void ProgressChanged(
         std::int64_t minimum, std::int64_t maximum, std::int64_t position) override;
     void ScrollToTop() override { }
     void ScrollOneRowDown() override { }
     void ElapsedText(const std::string& text) override { elapsed_ = text; }
-    void ProcessMessages() override;
+    // Ctrl-C asks the run to stop.
+    bool ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
 
 private:
     void report(const CheckRow& row);
+    void putTotals(const std::array<int, 4>& totals);
     // Writes a line of the text format, a blank line first when an earlier
     // list's output stands above it.
     void put(const std::string& line);
@@ -49,9 +60,11 @@ private:
     bool quiet_;
     std::FILE* out_;
     std::unique_ptr<ProgressLine> progress_;
-    Checker* checker_ = nullptr;
-    int reading_ = -1; // the row the run is at
+    std::string list_;
     std::array<int, 4> totals_ {}; // OK, not OK, missing, left
+    std::array<int, 4> grandTotals_ {};
     std::string elapsed_;
     bool gapDue_ = false;
+    std::int64_t bytesDone_ = 0; // of the rows finished in this run
+    std::int64_t rowBytes_ = 0; // of the row being read
 };

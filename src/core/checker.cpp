@@ -1,12 +1,12 @@
 #include "core/checker.h"
 
+#include "core/filedigest.h"
 #include "core/openerror.h"
 #include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/runclock.h"
 #include "core/textlines.h"
-#include "digest/crc32.h"
 #include "digest/md5.h"
 
 #include <algorithm>
@@ -14,29 +14,22 @@
 
 namespace {
 
-// Eight upper-case digits, the highest first.
-std::string crcText(std::uint32_t crc)
-{
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        AppendHex(text, static_cast<std::uint8_t>(crc >> shift));
-    paths::UpperAZInPlace(text);
-    return text;
-}
-
 // Marks a run active until it returns, however it returns; an error from
 // the front end must not leave the checker looking busy for ever.
 struct RunGuard {
     bool& active;
     bool& stopped;
-    RunGuard(bool& activeFlag, bool& stoppedFlag)
+    std::unique_ptr<HashAhead>& ahead;
+    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>& workers)
         : active(activeFlag)
         , stopped(stoppedFlag)
+        , ahead(workers)
     {
         active = true;
     }
     ~RunGuard()
     {
+        ahead.reset(); // stops the workers and waits for them
         active = false;
         stopped = true;
     }
@@ -55,19 +48,19 @@ std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std:
     return std::make_unique<InputFile>(path, shownName);
 }
 
-void Checker::Load(const std::string& fileName)
+void Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
         return;
     bool par = false;
     {
-        InputFile file(fileName, fileName);
+        InputFile file(source.empty() ? fileName : source, fileName);
         par = ParFile::Recognizes(file);
     }
     if (par)
-        Loadpar(fileName);
+        Loadpar(fileName, source);
     else
-        Loadsfv(fileName);
+        Loadsfv(fileName, source);
 }
 
 void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char* modeText)
@@ -101,10 +94,10 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
     refreshRow(Items.Count() - 1);
 }
 
-void Checker::Loadsfv(const std::string& fileName)
+void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 {
     // Read before anything changes, so an unreadable list leaves the old one.
-    const auto lines = textlines::LoadFromFile(fileName);
+    const auto lines = textlines::LoadFromFile(source.empty() ? fileName : source);
     prepare(fileName, 0, " - CRC32 MODE");
     Items.Reserve(lines.size());
     for (const auto& line : lines) {
@@ -120,10 +113,10 @@ void Checker::Loadsfv(const std::string& fileName)
     finishLoad();
 }
 
-void Checker::Loadpar(const std::string& fileName)
+void Checker::Loadpar(const std::string& fileName, const std::string& source)
 {
     // Opened before anything changes, so an unreadable file leaves the old list.
-    InputFile file(fileName, fileName);
+    InputFile file(source.empty() ? fileName : source, fileName);
     prepare(fileName, 1, " - MD5 MODE");
     ParFile par(file);
     if (par.Count() > 0)
@@ -231,7 +224,8 @@ void Checker::yieldIfDue()
 {
     if (std::chrono::steady_clock::now() - lastYield_ < yieldInterval_)
         return;
-    view_.ProcessMessages();
+    if (view_.ProcessMessages())
+        Stopped = true;
     // Time spent in the front end does not count towards the next yield.
     lastYield_ = std::chrono::steady_clock::now();
 }
@@ -240,17 +234,20 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_, Stopped);
+    RunGuard guard(runActive_, Stopped, ahead_);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
     lookup_.Clear();
     Stopped = false;
+    ahead_ = startAhead();
     const int count = Items.Count();
     for (int i = 0; i < count; ++i) {
         UpdateItem(i);
         setIndent(i, 1);
+        view_.RowStarted(i, Items[i]);
+        cutShort_ = false;
         const RowState state = Items[i].State;
         if (state == Unchecked || state == NotOK)
             CheckFile(i);
@@ -259,6 +256,8 @@ void Checker::Checkit()
         UpdateTotals();
         yieldIfDue();
         setIndent(i, 0);
+        if (!cutShort_)
+            view_.RowFinished(i, Items[i]);
         if (Stopped)
             return;
     }
@@ -268,8 +267,57 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
+std::unique_ptr<HashAhead> Checker::startAhead()
+{
+    if (jobs_ < 2)
+        return nullptr;
+    // The rows that will be read unless something changes before their turn.
+    std::vector<HashAhead::Job> jobs;
+    for (int i = 0; i < Items.Count(); ++i) {
+        const CheckRow& row = Items[i];
+        if (row.State == Unchecked || row.State == NotOK)
+            jobs.push_back({i, paths::ListedFilePath(row.Directory, row.Caption)});
+    }
+    if (jobs.empty())
+        return nullptr;
+    return std::make_unique<HashAhead>(
+        jobs_, Mode, std::move(jobs),
+        [this](const std::string& path) { return OpenFile(path, path); }, settle_);
+}
+
+bool Checker::takeAhead(int index)
+{
+    // Waits are short enough to keep the front end as lively as a read at
+    // the row's turn would.
+    const auto wait
+        = std::max<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
+    HashAhead::Result result;
+    for (;;) {
+        const auto outcome = ahead_->Take(index, result, wait);
+        if (outcome == HashAhead::Outcome::Yours)
+            return false;
+        view_.ProgressChanged(0, result.size, result.position);
+        if (outcome == HashAhead::Outcome::Ready)
+            break;
+        yieldIfDue();
+        if (Stopped) {
+            cutShort_ = true;
+            return true;
+        }
+    }
+    CheckRow& row = Items.Row(index);
+    row.Size = std::to_string(result.size);
+    row.ReadSize = result.size;
+    row.ReadModified = result.modified;
+    row.Actual = std::move(result.actual);
+    UpdateItem(index);
+    return true;
+}
+
 void Checker::CheckFile(int index)
 {
+    if (ahead_ && takeAhead(index))
+        return;
     CheckRow& row = Items.Row(index);
     const std::string shown = row.Directory + row.Caption;
     std::unique_ptr<InputFile> file;
@@ -284,9 +332,7 @@ void Checker::CheckFile(int index)
     // grows or shrinks while it is read is followed without a system call per block.
     std::int64_t size = file->SizeAtOpen();
     view_.ProgressChanged(0, size, file->Position());
-    std::uint32_t crc = CRC32Init();
-    TMD5 md5;
-    md5.Init();
+    FileDigest digest(Mode);
     for (;;) {
         if (file->Position() >= size && file->Position() >= (size = file->Size()))
             break;
@@ -303,17 +349,16 @@ void Checker::CheckFile(int index)
         }
         view_.ProgressChanged(0, size, file->Position());
         yieldIfDue();
-        if (Stopped)
+        if (Stopped) {
+            cutShort_ = true;
             return;
-        if (Mode == 0)
-            crc = CRC32UpdateBuffer(Buffer.data(), static_cast<std::size_t>(got), crc);
-        else
-            md5.Update(Buffer.data(), static_cast<std::int32_t>(got));
+        }
+        digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
     row.Size = std::to_string(size);
     row.ReadSize = file->SizeAtOpen();
     row.ReadModified = file->ModifiedAtOpen();
     file.reset();
-    row.Actual = Mode == 0 ? crcText(CRC32Final(crc)) : paths::UpperAZ(HexDigest(md5));
+    row.Actual = digest.Text();
     UpdateItem(index);
 }

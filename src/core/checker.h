@@ -7,6 +7,7 @@
 #include "core/checklist.h"
 #include "core/checkview.h"
 #include "core/faccache.h"
+#include "core/hashahead.h"
 #include "core/inputfile.h"
 #include "core/namelookup.h"
 #include "core/platform/fileio.h"
@@ -41,14 +42,25 @@ public:
 
     // Reads an SFV list or a PAR file, told apart by the first 8 bytes.
     // Throws EFOpenError, leaving everything as it was, when the list cannot
-    // be read. Does nothing while a run is active.
-    void Load(const std::string& fileName);
-    void Loadsfv(const std::string& fileName);
-    void Loadpar(const std::string& fileName);
+    // be read. Does nothing while a run is active. The bytes come from
+    // source when it is given (a copy of a list that has no file of its
+    // own); fileName still names the list, its folder and its cache.
+    void Load(const std::string& fileName, const std::string& source = {});
+    void Loadsfv(const std::string& fileName, const std::string& source = {});
+    void Loadpar(const std::string& fileName, const std::string& source = {});
 
     // How long a run goes between two yields to the front end; zero yields
     // after every block and every row.
     void SetYieldInterval(std::chrono::nanoseconds interval) { yieldInterval_ = interval; }
+
+    // How many files a run reads at once: 1 reads each file at its turn;
+    // more start that many workers that read and hash the files ahead of the
+    // row being reported (see HashAhead). Rows and cache come out the same.
+    void SetJobs(int jobs, std::chrono::nanoseconds settle = HashAhead::SettleTime)
+    {
+        jobs_ = jobs;
+        settle_ = settle;
+    }
 
     // One verification run over all rows.
     void Checkit();
@@ -70,7 +82,8 @@ public:
     void RemoveFromFac(const std::string& name) { cache_->RemoveFromFac(name); }
 
 protected:
-    // Seam for tests that inject failing reads.
+    // Seam for tests that inject failing reads. With more than one job the
+    // workers call it too, from their own threads.
     virtual std::unique_ptr<InputFile> OpenFile(
         const std::string& path, const std::string& shownName);
 
@@ -83,6 +96,8 @@ private:
     std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
     void setIndent(int index, int indent);
     void yieldIfDue();
+    std::unique_ptr<HashAhead> startAhead();
+    bool takeAhead(int index);
 
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;
@@ -93,4 +108,8 @@ private:
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;
+    int jobs_ = 1;
+    std::chrono::nanoseconds settle_ = HashAhead::SettleTime;
+    std::unique_ptr<HashAhead> ahead_; // during a run with more than one job
+    bool cutShort_ = false; // the row's read was stopped before its end
 };

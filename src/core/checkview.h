@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/checkrow.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,6 +16,10 @@ public:
     virtual void RowsResetting() = 0;
     virtual void RowsReset() = 0;
     virtual void RowChanged(int index) = 0;
+    // The run has come to a row, and is done with it: its result is final.
+    // A row cut short by a stop is never finished.
+    virtual void RowStarted(int /*index*/, const CheckRow& /*row*/) { }
+    virtual void RowFinished(int /*index*/, const CheckRow& /*row*/) { }
     virtual void TotalsChanged(int ok, int notOk, int missing, int left) = 0;
     // Progress through the file being read, in bytes.
     virtual void ProgressChanged(std::int64_t minimum, std::int64_t maximum, std::int64_t position)
@@ -21,8 +27,9 @@ public:
     virtual void ScrollToTop() = 0;
     virtual void ScrollOneRowDown() = 0;
     virtual void ElapsedText(const std::string& text) = 0;
-    // Lets the user act during a run; Stop is honoured right after it.
-    virtual void ProcessMessages() = 0;
+    // Lets the user act during a run; Stop is honoured right after it. True
+    // asks the run to stop, as setting Stopped does.
+    virtual bool ProcessMessages() = 0;
     // A list was read only in part (a PAR file that ends early); its rows
     // so far stand. Told once, at the end of the load, in words for the user.
     virtual void ListEndsEarly(const std::string& /*message*/) { }

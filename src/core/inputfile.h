@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/filestamp.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,16 +18,17 @@ public:
 
     // The size as the system gives it now, and as it was when opened.
     virtual std::int64_t Size();
-    std::int64_t SizeAtOpen() const { return sizeAtOpen_; }
+    std::int64_t SizeAtOpen() const { return stampAtOpen_.size; }
     // Nanoseconds since 1970.
-    std::int64_t ModifiedAtOpen() const { return modifiedAtOpen_; }
+    std::int64_t ModifiedAtOpen() const { return stampAtOpen_.modifiedNs; }
     std::int64_t Position() const { return position_; }
     // Reads up to count bytes; the number got, 0 at the end, -1 on an error.
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
+    // The file's state as it was when opened.
+    const FileStamp& StampAtOpen() const { return stampAtOpen_; }
 
 protected:
     int fd_ = -1;
     std::int64_t position_ = 0;
-    std::int64_t sizeAtOpen_ = 0;
-    std::int64_t modifiedAtOpen_ = 0;
+    FileStamp stampAtOpen_;
 };

@@ -15,5 +15,5 @@ public:
     void ScrollToTop() override { }
     void ScrollOneRowDown() override { }
     void ElapsedText(const std::string&) override { }
-    void ProcessMessages() override { }
+    bool ProcessMessages() override { return false; }
 };

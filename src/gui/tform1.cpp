@@ -636,13 +636,15 @@ void TForm1::ElapsedText(const std::string& text)
     Label7->setText(QString::fromUtf8(text));
 }
 
-void TForm1::ProcessMessages()
+bool TForm1::ProcessMessages()
 {
     if (!sinceShown_.isValid()
         || std::chrono::nanoseconds(sinceShown_.nsecsElapsed()) >= repaintInterval_)
         ShowPending();
     QCoreApplication::processEvents();
     UpdateActions();
+    // Stop reaches the run through the checker's flag.
+    return false;
 }
 
 void TForm1::ListEndsEarly(const std::string& message)

@@ -126,7 +126,7 @@ private:
     void ScrollToTop() override;
     void ScrollOneRowDown() override;
     void ElapsedText(const std::string& text) override;
-    void ProcessMessages() override;
+    bool ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
 
     // Hands what the checker has told the window since the last time over

@@ -7,14 +7,19 @@
 #include <unistd.h>
 #include <vector>
 
-// One run of the built quorvin-check in a given folder, its standard output
-// and error caught in files.
+// One run of the built quorvin-check in a given folder, its standard input
+// given, its standard output and error caught in files.
 class CliProcess {
 public:
-    CliProcess(const std::vector<std::string>& args, const std::string& folder)
-        : out_(std::tmpfile())
+    CliProcess(const std::vector<std::string>& args, const std::string& folder,
+        const std::string& input = {})
+        : in_(std::tmpfile())
+        , out_(std::tmpfile())
         , err_(std::tmpfile())
     {
+        std::fwrite(input.data(), 1, input.size(), in_);
+        std::fflush(in_);
+        std::rewind(in_);
         std::vector<std::string> all {QUORVIN_CHECK};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -25,6 +30,7 @@ public:
         if (pid_ == 0) {
             if (::chdir(folder.c_str()) != 0)
                 ::_exit(127);
+            ::dup2(::fileno(in_), 0);
             ::dup2(::fileno(out_), 1);
             ::dup2(::fileno(err_), 2);
             ::execv(argv[0], argv.data());
@@ -37,6 +43,7 @@ public:
             ::kill(pid_, SIGKILL);
             Wait();
         }
+        std::fclose(in_);
         std::fclose(out_);
         std::fclose(err_);
     }
@@ -70,6 +77,7 @@ private:
         return text;
     }
 
+    std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
     pid_t pid_ = -1;
@@ -83,9 +91,10 @@ struct CliResult {
     std::string err;
 };
 
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& folder)
+inline CliResult RunCli(
+    const std::vector<std::string>& args, const std::string& folder, const std::string& input = {})
 {
-    CliProcess process(args, folder);
+    CliProcess process(args, folder, input);
     const int status = process.Wait();
     return {status, process.Out(), process.Err()};
 }

@@ -1,15 +1,16 @@
 #include "cliprocess.h"
 #include "parbuilder.h"
+#include "quorvinversion.h"
+#include "socketfile.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 
 namespace {
@@ -19,6 +20,9 @@ const std::string Text = "123456789";
 constexpr const char* TextCrc = "CBF43926";
 constexpr const char* TextMd5 = "25F9E794323B453885F5181F1B624D0B";
 constexpr const char* AbcMd5 = "900150983CD24FB0D6963F7D28E17F72";
+// Files changed more recently than this are read again at their turn; a
+// little more, so the workers' own results are what the tests see.
+constexpr auto HashAheadSettle = std::chrono::milliseconds(2600);
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -47,23 +51,14 @@ TMD5Digest digestOf(const std::string& hex)
     return digest;
 }
 
-// A socket in the file system exists, yet nobody can open it as a file, not
-// even the superuser: the one dependable way to make opening a listed file fail.
-void makeSocket(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 class QuorvinCheckTest : public ::testing::Test {
 protected:
     TempDir dir;
 
-    CliResult run(const std::vector<std::string>& args) { return RunCli(args, dir.Dir()); }
+    CliResult run(const std::vector<std::string>& args, const std::string& input = {})
+    {
+        return RunCli(args, dir.Dir(), input);
+    }
     bool exists(const std::string& name) const { return std::filesystem::exists(dir.Path(name)); }
 };
 
@@ -71,7 +66,7 @@ TEST_F(QuorvinCheckTest, ShowsOneResultPerRowThenTheTotalsAndTime)
 {
     dir.Write("good.bin", Text);
     dir.Write("bad.bin", Text);
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     dir.Write("set.sfv",
         std::string("; comment\r\ngood.bin ") + TextCrc
             + "\r\nbad.bin 0badc0de\r\ngone.bin 12345678\r\nsock 00000000\r\n");
@@ -112,8 +107,8 @@ TEST_F(QuorvinCheckTest, ParFileIsCheckedWithMd5)
     const CliResult result = run({"--tsv", "set.par"});
 
     EXPECT_EQ(result.out,
-        std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\n"
-            + "2\tError in file\ttext.txt\t" + AbcMd5 + "\t" + TextMd5 + "\t9\n");
+        std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\tset.par\n"
+            + "2\tError in file\ttext.txt\t" + AbcMd5 + "\t" + TextMd5 + "\t9\tset.par\n");
     EXPECT_EQ(result.status, 1);
 }
 
@@ -129,22 +124,23 @@ TEST_F(QuorvinCheckTest, ParFileCutShortIsCheckedAsFarAsItGoesAndSaysSoOnStandar
     const CliResult result = run({"--tsv", "set.par"});
 
     EXPECT_EQ(result.err, "set.par ends early: 1 of its 2 entries were read\n");
-    EXPECT_EQ(result.out, std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\n");
+    EXPECT_EQ(result.out,
+        std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\tset.par\n");
 }
 
-TEST_F(QuorvinCheckTest, TsvGivesSixFieldsPerRowAndNothingElse)
+TEST_F(QuorvinCheckTest, TsvGivesSevenFieldsPerRowAndNothingElse)
 {
     dir.Write("good.bin", Text);
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     dir.Write(
         "set.sfv", std::string("good.bin ") + TextCrc + "\nbad name.bin 00000000\nsock 00000000\n");
 
     const CliResult result = run({"--tsv", "set.sfv"});
 
     const std::vector<std::vector<std::string>> expected {
-        {"1", "File OK", "good.bin", TextCrc, TextCrc, "9"},
-        {"3", "File Not Found", "bad name.bin", "00000000", "?", "?"},
-        {"0", "Unchecked", "sock", "00000000", "Error : Cannot open file sock", "?"},
+        {"1", "File OK", "good.bin", TextCrc, TextCrc, "9", "set.sfv"},
+        {"3", "File Not Found", "bad name.bin", "00000000", "?", "?", "set.sfv"},
+        {"0", "Unchecked", "sock", "00000000", "Error : Cannot open file sock", "?", "set.sfv"},
     };
     const auto shown = lines(result.out);
     ASSERT_EQ(shown.size(), expected.size()) << result.out;
@@ -153,18 +149,44 @@ TEST_F(QuorvinCheckTest, TsvGivesSixFieldsPerRowAndNothingElse)
     EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(QuorvinCheckTest, QuietShowsOnlyRowsNotOkAndTheTotals)
+TEST_F(QuorvinCheckTest, QuietShowsEachCaptionTheRowsNotOkTheTotalsAndTheGrandTotal)
 {
     dir.Write("good.bin", Text);
-    dir.Write("set.sfv", std::string("good.bin ") + TextCrc + "\ngone.bin 12345678\n");
+    dir.Write("a.sfv", std::string("good.bin ") + TextCrc + "\ngone.bin 12345678\n");
+    dir.Write("b.sfv", std::string("good.bin ") + TextCrc + "\ngood.bin 00000000\n");
 
-    const auto shown = lines(run({"--quiet", "set.sfv"}).out);
+    for (const char* quiet : {"--quiet", "-q"}) {
+        auto shown = lines(run({quiet, "--no-cache", "a.sfv", "b.sfv"}).out);
 
-    ASSERT_EQ(shown.size(), 6u);
-    EXPECT_EQ(shown[0], "File Not Found  gone.bin");
-    EXPECT_EQ(shown[1], "Files OK: 1");
-    EXPECT_EQ(shown[4], "Files Left: 0");
-    EXPECT_TRUE(shown[5].starts_with("Done in "));
+        ASSERT_EQ(shown.size(), 21u) << quiet;
+        EXPECT_TRUE(shown[6].starts_with("Done in "));
+        EXPECT_TRUE(shown[14].starts_with("Done in "));
+        shown.erase(shown.begin() + 14);
+        shown.erase(shown.begin() + 6);
+        EXPECT_EQ(shown,
+            (std::vector<std::string> {
+                "QUORVIN: a.sfv - CRC32 MODE",
+                "File Not Found  gone.bin",
+                "Files OK: 1",
+                "Files Not OK: 0",
+                "Files Missing: 1",
+                "Files Left: 0",
+                "",
+                "QUORVIN: b.sfv - CRC32 MODE",
+                std::string("Error in file   good.bin  expected 00000000  actual ") + TextCrc,
+                "Files OK: 1",
+                "Files Not OK: 1",
+                "Files Missing: 0",
+                "Files Left: 0",
+                "",
+                "Total of 2 lists",
+                "Files OK: 2",
+                "Files Not OK: 1",
+                "Files Missing: 1",
+                "Files Left: 0",
+            }))
+            << quiet;
+    }
 }
 
 TEST_F(QuorvinCheckTest, ExitStatusTellsHowTheCheckWent)
@@ -177,13 +199,19 @@ TEST_F(QuorvinCheckTest, ExitStatusTellsHowTheCheckWent)
     dir.Write("good.bin", Text);
     dir.Write("good.sfv", std::string("good.bin ") + TextCrc + "\n");
     dir.Write("empty.sfv", "");
+    dir.Write("comments.sfv", "; made by hand\r\n;\r\n");
     dir.Write("bad.sfv", "good.bin 00000000\n");
+    std::filesystem::create_directories(dir.Path("nolists/sub"));
+    dir.Write("nolists/readme.txt", "");
+    dir.Write("nolists/sub/x.sfv", "");
     dir.Write("missing.sfv", "gone.bin 00000000\n");
-    makeSocket(dir.Path("sock"));
+    MakeSocket(dir.Path("sock"));
     dir.Write("unopened.sfv", "sock 00000000\n");
     const std::vector<Case> cases {
         {"every row OK", {"good.sfv"}, 0},
-        {"no rows at all", {"empty.sfv"}, 0},
+        {"no rows at all", {"empty.sfv"}, 1},
+        {"only comments", {"comments.sfv"}, 1},
+        {"no rows beside good ones", {"good.sfv", "empty.sfv"}, 1},
         {"every row of two lists OK", {"good.sfv", "good.sfv"}, 0},
         {"a bad row", {"bad.sfv"}, 1},
         {"a missing row", {"missing.sfv"}, 1},
@@ -194,8 +222,20 @@ TEST_F(QuorvinCheckTest, ExitStatusTellsHowTheCheckWent)
         {"no list", {}, 2},
         {"only options", {"--tsv"}, 2},
         {"an unknown option", {"--fast", "good.sfv"}, 2},
+        {"a folder without lists", {"nolists"}, 2},
+        {"a folder whose lists lie deeper", {"nolists", "good.sfv"}, 2},
+        {"no jobs", {"-j", "0", "good.sfv"}, 2},
+        {"jobs that are no number", {"--jobs=two", "good.sfv"}, 2},
+        {"jobs without a number", {"good.sfv", "-j"}, 2},
+        {"two jobs", {"-j2", "good.sfv"}, 0},
+        {"status alone, all OK", {"--status", "good.sfv"}, 0},
+        {"status alone, a bad row", {"--status", "bad.sfv"}, 1},
+        {"status alone, an unreadable list", {"--status", "nosuch.sfv"}, 2},
         {"help", {"--help"}, 0},
+        {"short help", {"-h"}, 0},
         {"version", {"--version"}, 0},
+        {"short version", {"-V"}, 0},
+        {"an unknown short option", {"-x", "good.sfv"}, 2},
     };
     for (const auto& c : cases) {
         const CliResult result = run(c.args);
@@ -213,8 +253,11 @@ TEST_F(QuorvinCheckTest, UsageErrorsGoToStandardErrorAndHelpToStandardOutput)
     EXPECT_TRUE(help.out.starts_with("Usage: quorvin-check [options] LIST...\n")) << help.out;
     EXPECT_EQ(help.err, "");
 
-    EXPECT_EQ(run({"--version"}).out,
-        "quorvin-check " QUORVIN_VERSION "\nCopyright (c) the Quorvin team, MIT licence\n");
+    const std::string version
+        = "quorvin-check " QUORVIN_VERSION "\nCopyright (c) the Quorvin team, MIT licence\n";
+    EXPECT_EQ(run({"--version"}).out, version);
+    EXPECT_EQ(run({"-V"}).out, version);
+    EXPECT_EQ(run({"-h"}).out, help.out);
 }
 
 TEST_F(QuorvinCheckTest, UnreadableFirstListIsReportedAndTheSecondStillChecked)
@@ -224,7 +267,8 @@ TEST_F(QuorvinCheckTest, UnreadableFirstListIsReportedAndTheSecondStillChecked)
 
     const CliResult result = run({"nosuch.sfv", "set.sfv"});
 
-    EXPECT_EQ(result.err, "Cannot open file nosuch.sfv\n");
+    EXPECT_EQ(
+        result.err, "quorvin-check: Cannot open file nosuch.sfv: No such file or directory\n");
     const auto shown = lines(result.out);
     ASSERT_GE(shown.size(), 3u) << result.out;
     EXPECT_EQ(shown[0], "QUORVIN: set.sfv - CRC32 MODE");
@@ -238,12 +282,20 @@ TEST_F(QuorvinCheckTest, SecondListFollowsAfterABlankLine)
     dir.Write("a.sfv", "gone.bin 00000000\n");
     dir.Write("b.sfv", "");
 
-    const auto shown = lines(run({"a.sfv", "b.sfv"}).out);
+    const CliResult result = run({"a.sfv", "b.sfv"});
+    const auto shown = lines(result.out);
 
-    ASSERT_EQ(shown.size(), 14u);
+    ASSERT_EQ(shown.size(), 20u);
     EXPECT_EQ(shown[7], "");
     EXPECT_EQ(shown[8], "QUORVIN: b.sfv - CRC32 MODE");
     EXPECT_EQ(shown[9], "Files OK: 0");
+    EXPECT_EQ(shown[14], "");
+    EXPECT_EQ(shown[15], "Total of 2 lists");
+    EXPECT_EQ(shown[17], "Files Not OK: 0");
+    EXPECT_EQ(shown[18], "Files Missing: 1");
+    // A list that names no files fails, as nothing checked is not all good.
+    EXPECT_EQ(result.err, "quorvin-check: no files listed in b.sfv\n");
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(QuorvinCheckTest, CacheBesideTheListIsUsedAndUpdated)
@@ -323,7 +375,233 @@ TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)
     EXPECT_EQ(fields(rows[1])[2], "esc\\x1b[31mred\\x7f");
     EXPECT_EQ(fields(rows[2])[2], "new\\nline");
     for (const auto& row : rows)
-        EXPECT_EQ(fields(row).size(), 6u) << row;
+        EXPECT_EQ(fields(row).size(), 7u) << row;
+}
+
+// Turns a field of the tab-separated output back into its bytes.
+std::string unescapeField(const std::string& field)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            bytes.push_back(field[i]);
+            continue;
+        }
+        const char next = field[++i];
+        if (next == 't')
+            bytes.push_back('\t');
+        else if (next == 'n')
+            bytes.push_back('\n');
+        else if (next == 'r')
+            bytes.push_back('\r');
+        else if (next == 'x') {
+            bytes.push_back(static_cast<char>(std::stoi(field.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else
+            bytes.push_back(next);
+    }
+    return bytes;
+}
+
+TEST_F(QuorvinCheckTest, TsvFieldsUnescapeToTheirBytesAndTheSeventhNamesTheListAsGiven)
+{
+    // Names made on Windows use "\" between folders; a tab is part of a name.
+    std::filesystem::create_directories(dir.Path("dir"));
+    dir.Write("dir/tab.bin", Text);
+    dir.Write("t\tb.bin", Text);
+    const std::string backslashName = "dir\\tab.bin";
+    const std::string tabName = "t\tb.bin";
+    dir.Write("set.sfv", backslashName + " " + TextCrc + "\n" + tabName + " " + TextCrc + "\n");
+    std::filesystem::create_directories(dir.Path("odd\\folder"));
+    dir.Write("odd\\folder/set.sfv", "gone.bin 00000000\n");
+
+    const CliResult result = run({"--tsv", "--no-cache", "set.sfv", "./odd\\folder/set.sfv"});
+
+    const auto rows = lines(result.out);
+    ASSERT_EQ(rows.size(), 3u) << result.out;
+    EXPECT_EQ(fields(rows[0])[2], "dir\\\\tab.bin");
+    EXPECT_EQ(fields(rows[1])[2], "t\\tb.bin");
+    EXPECT_EQ(unescapeField(fields(rows[0])[2]), backslashName);
+    EXPECT_EQ(unescapeField(fields(rows[1])[2]), tabName);
+    EXPECT_EQ(fields(rows[0])[1], "File OK");
+    EXPECT_EQ(fields(rows[0])[6], "set.sfv");
+    EXPECT_EQ(fields(rows[2])[6], "./odd\\\\folder/set.sfv");
+    EXPECT_EQ(unescapeField(fields(rows[2])[6]), "./odd\\folder/set.sfv");
+    // The human output keeps names as they are.
+    EXPECT_NE(run({"--no-cache", "set.sfv"}).out.find("File OK         dir\\tab.bin\n"),
+        std::string::npos);
+}
+
+TEST_F(QuorvinCheckTest, FolderStandsForItsListsInNameOrderAndRecursiveForThoseBelow)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.Path("lists/sub/deeper"));
+    fs::create_directories(dir.Path("lists/sub/none"));
+    const std::string par = ParBuilder(1).Entry(u"x.bin", digestOf(AbcMd5)).Bytes();
+    dir.Write("lists/B.sfv", "x.bin 00000000\n");
+    dir.Write("lists/a.SFV", "x.bin 00000000\n");
+    dir.Write("lists/c.PAR", par);
+    // A set without its .par: its first volume stands for it.
+    dir.Write("lists/set.p02", par);
+    dir.Write("lists/set.P01", par);
+    // A set with its .par: the volume adds nothing.
+    dir.Write("lists/other.par", par);
+    dir.Write("lists/other.p01", par);
+    dir.Write("lists/notes.txt", "x.bin 00000000\n");
+    dir.Write("lists/sub/d.sfv", "x.bin 00000000\n");
+    dir.Write("lists/sub/deeper/e.sfv", "x.bin 00000000\n");
+    fs::create_directory_symlink(dir.Path("lists"), dir.Path("lists/sub/loop"));
+
+    auto listsOf = [this](const std::vector<std::string>& args) {
+        std::vector<std::string> shown;
+        for (const auto& line : lines(run(args).out))
+            shown.push_back(fields(line)[6]);
+        return shown;
+    };
+
+    const std::vector<std::string> here {
+        "lists/a.SFV", "lists/B.sfv", "lists/c.PAR", "lists/other.par", "lists/set.P01"};
+    EXPECT_EQ(listsOf({"--tsv", "--no-cache", "lists"}), here);
+    std::vector<std::string> below = here;
+    below.insert(below.end(), {"lists/sub/d.sfv", "lists/sub/deeper/e.sfv"});
+    EXPECT_EQ(listsOf({"--tsv", "--no-cache", "-r", "lists/"}),
+        (std::vector<std::string> {"lists/a.SFV", "lists/B.sfv", "lists/c.PAR", "lists/other.par",
+            "lists/set.P01", "lists/sub/d.sfv", "lists/sub/deeper/e.sfv"}));
+    EXPECT_EQ(listsOf({"--tsv", "--no-cache", "--recursive", "lists"}), below);
+
+    const CliResult empty = run({"lists/sub/deeper/e.sfv", "lists/sub/none"});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err, "quorvin-check: no lists in lists/sub/none\n");
+}
+
+TEST_F(QuorvinCheckTest, ListFromStandardInputNamesFilesFromTheCurrentFolderWithoutACache)
+{
+    std::filesystem::create_directories(dir.Path("sub"));
+    dir.Write("good.bin", Text);
+    dir.Write("sub/abc.txt", "abc");
+    const std::string sfv = std::string("good.bin ") + TextCrc + "\r\nsub\\abc.txt 00000000\r\n";
+
+    const CliResult text = run({"-"}, sfv);
+    const CliResult tsv = run({"--tsv", "-"}, sfv);
+    const CliResult par
+        = run({"--tsv", "-"}, ParBuilder(1).Entry(u"sub/abc.txt", digestOf(AbcMd5)).Bytes());
+
+    EXPECT_EQ(lines(text.out)[0], "QUORVIN: - - CRC32 MODE");
+    EXPECT_EQ(lines(text.out)[1], "File OK         good.bin");
+    EXPECT_EQ(lines(tsv.out),
+        (std::vector<std::string> {
+            std::string("1\tFile OK\tgood.bin\t") + TextCrc + "\t" + TextCrc + "\t9\t-",
+            "2\tError in file\tsub\\\\abc.txt\t00000000\t352441C2\t3\t-",
+        }));
+    EXPECT_EQ(tsv.status, 1);
+    EXPECT_EQ(
+        par.out, std::string("1\tFile OK\tsub/abc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\t-\n");
+    EXPECT_EQ(par.status, 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Dir()))
+        EXPECT_FALSE(entry.path().string().ends_with("FAC")) << entry.path();
+    EXPECT_EQ(run({"-"}, "").err, "quorvin-check: no files listed in -\n");
+}
+
+TEST_F(QuorvinCheckTest, StatusShowsNothingAtAll)
+{
+    dir.Write("good.bin", Text);
+    dir.Write("bad.sfv", "good.bin 00000000\n");
+    dir.Write("empty.sfv", "");
+
+    const CliResult result = run({"--status", "bad.sfv", "empty.sfv", "nosuch.sfv", "bad.sfv"});
+
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 2);
+}
+
+TEST_F(QuorvinCheckTest, TwoJobsGiveTheRowsStatusAndCacheOfOne)
+{
+    namespace fs = std::filesystem;
+    std::string good, bad;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        dir.Write(name, Text + std::string(static_cast<std::size_t>(i) * 5000, 'x'));
+        good += name + " 00000000\n";
+    }
+    dir.Write("good.sfv", good);
+    // The expected CRCs, from a run with one job.
+    good.clear();
+    for (const auto& line : lines(run({"--tsv", "--no-cache", "-j1", "good.sfv"}).out))
+        good += fields(line)[2] + " " + fields(line)[4] + "\n";
+    dir.Write("good.sfv", good);
+    dir.Write("bad.sfv",
+        "f1.bin 00000000\nf2.bin "
+            + fields(lines(run({"--tsv", "--no-cache", "good.sfv"}).out)[2])[4]
+            + "\nf3.bin 00000000\n");
+    dir.Write("missing.sfv", "gone.bin 00000000\nf4.bin 00000000\nalso gone.bin 00000000\n");
+    MakeSocket(dir.Path("sock"));
+    dir.Write("unreadable.sfv", "sock 00000000\nf5.bin 00000000\n");
+    dir.Write("empty.bin", "");
+    dir.Write("empty.sfv", "empty.bin 00000000\nempty.bin 12345678\n");
+    dir.Write("set.par",
+        ParBuilder(3)
+            .Entry(u"f0.bin", digestOf(TextMd5))
+            .Entry(u"abc.txt", digestOf(AbcMd5))
+            .Entry(u"gone.bin", digestOf(AbcMd5))
+            .Bytes());
+    dir.Write("abc.txt", "abc");
+    dir.Write("grow.bin", "");
+    dir.Write("grow.sfv", "f6.bin 00000000\ngrow.bin 00000000\nf7.bin 00000000\n");
+    // Old enough that the workers' results are taken, not read again.
+    std::this_thread::sleep_for(HashAheadSettle);
+
+    const std::vector<std::vector<std::string>> cases {
+        {"good.sfv"},
+        {"bad.sfv"},
+        {"missing.sfv"},
+        {"unreadable.sfv"},
+        {"empty.sfv"},
+        {"set.par"},
+        {"good.sfv", "bad.sfv", "missing.sfv", "unreadable.sfv", "empty.sfv", "set.par"},
+        {"grow.sfv"},
+    };
+    for (const auto& lists : cases) {
+        std::string shown;
+        for (const auto& list : lists)
+            shown += list + " ";
+        // A writer keeps appending to grow.bin while the lists are checked.
+        std::atomic<bool> writing {true};
+        std::thread writer([&] {
+            while (writing) {
+                std::ofstream(dir.Path("grow.bin"), std::ios::app) << std::string(4096, 'g');
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        CliResult results[2];
+        std::string caches[2];
+        for (const int jobs : {1, 2}) {
+            for (const auto& entry : fs::directory_iterator(dir.Dir()))
+                if (entry.path().extension() == ".FAC")
+                    fs::remove(entry.path());
+            std::vector<std::string> args {"--tsv", "-j" + std::to_string(jobs)};
+            args.insert(args.end(), lists.begin(), lists.end());
+            results[jobs - 1] = run(args);
+            for (const char* cache : {"good.FAC", "bad.FAC", "set.FAC", "grow.FAC", "empty.FAC"})
+                caches[jobs - 1] += std::string(cache) + ":" + TempDir::Read(dir.Path(cache)) + "|";
+        }
+        writing = false;
+        writer.join();
+        auto one = lines(results[0].out), two = lines(results[1].out);
+        // What grow.bin held when it was read depends on the writer; its
+        // state, the other rows and the cache do not.
+        for (auto* rows : {&one, &two})
+            for (auto& row : *rows)
+                if (fields(row)[2] == "grow.bin") {
+                    auto f = fields(row);
+                    EXPECT_EQ(f[1], "Error in file") << shown;
+                    row = f[0] + f[1] + f[2] + f[3];
+                }
+        EXPECT_EQ(one, two) << shown;
+        EXPECT_EQ(results[0].status, results[1].status) << shown;
+        EXPECT_EQ(results[0].err, results[1].err) << shown;
+        EXPECT_EQ(caches[0], caches[1]) << shown;
+    }
 }
 
 TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Reading)
@@ -339,10 +617,13 @@ TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Readi
 
     EXPECT_NE(text.out.find("File OK         SUB\\ST\u00dcCK.TXT\n"), std::string::npos)
         << text.out;
-    // The tab-separated form gives the name's bytes as listed.
+    // The tab-separated form gives the name's bytes as listed, its
+    // backslash escaped.
     const auto rows = lines(tsv.out);
     ASSERT_EQ(rows.size(), 1u) << tsv.out;
-    EXPECT_EQ(fields(rows[0])[2], listed);
+    EXPECT_EQ(fields(rows[0])[2],
+        "SUB\\\\ST\xdc"
+        "CK.TXT");
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), listed + "\r\n");
 }
 

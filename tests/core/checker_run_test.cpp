@@ -1,6 +1,7 @@
 #include "core/checker.h"
 #include "core/openerror.h"
 
+#include "failingfile.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
@@ -10,23 +11,6 @@
 #include <regex>
 
 namespace {
-
-// Reads through the real file but fails the reads a test asks to fail.
-class FailingFile final : public InputFile {
-public:
-    FailingFile(const std::string& path, const std::string& shown, int failAfter)
-        : InputFile(path, shown)
-        , left_(failAfter)
-    {
-    }
-    std::int64_t Read(std::uint8_t* buffer, std::int64_t count) override
-    {
-        return left_-- > 0 ? InputFile::Read(buffer, count) : -1;
-    }
-
-private:
-    int left_;
-};
 
 // Lets a test fail opens and reads.
 class SeamChecker final : public Checker {

@@ -25,11 +25,12 @@ public:
     void ScrollToTop() override { scrolls.push_back(0); }
     void ScrollOneRowDown() override { scrolls.push_back(1); }
     void ElapsedText(const std::string& text) override { elapsed = text; }
-    void ProcessMessages() override
+    bool ProcessMessages() override
     {
         ++messages;
         if (onMessages)
             onMessages();
+        return false;
     }
 
     void ListEndsEarly(const std::string& message) override { endsEarly.push_back(message); }

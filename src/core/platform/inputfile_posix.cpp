@@ -13,17 +13,14 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
         // Non-blocking so that opening a FIFO never waits for a writer.
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     // Only regular files: a FIFO or a device would block or never end.
-    struct stat st { };
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (fd_ >= 0 && !StampOfDescriptor(fd_, stampAtOpen_)) {
         ::close(fd_);
         fd_ = -1;
     }
     if (fd_ < 0)
         throw EFOpenError(shownName);
-    sizeAtOpen_ = st.st_size;
-    modifiedAtOpen_ = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     // Read-ahead advice pays only where there is something to read ahead.
-    if (sizeAtOpen_ >= (std::int64_t(1) << 20))
+    if (stampAtOpen_.size >= (std::int64_t(1) << 20))
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

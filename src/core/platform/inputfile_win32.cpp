@@ -40,7 +40,7 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
     }
     if (fd_ < 0)
         throw EFOpenError(shownName);
-    sizeAtOpen_ = size.QuadPart;
+    stampAtOpen_.size = size.QuadPart;
 }
 
 InputFile::~InputFile()

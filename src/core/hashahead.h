@@ -1,0 +1,96 @@
+#pragma once
+// Reads and hashes, on worker threads, the files of the rows ahead of the
+// row a run is at. The run still takes the rows in list order and applies
+// each result through its own refresh, so rows, output and cache come out
+// as from a run that reads each file at its turn. A result is handed over
+// only while the file is provably the one that was read: same file, size
+// and change times, and its last change old enough that a later change
+// could not share its time stamp. In every other case (the file could not
+// be opened or read, changed, or is too fresh) the run reads the file at
+// its turn itself, so open and read errors keep their own texts.
+
+#include "core/inputfile.h"
+#include "core/platform/filestamp.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class HashAhead {
+public:
+    struct Job {
+        int row;
+        std::string path;
+    };
+    struct Result {
+        std::string actual; // the checksum text, when ready
+        std::int64_t size = 0; // the file's size
+        std::int64_t position = 0; // bytes hashed so far
+        std::int64_t modified = 0; // the file's modification time, when ready
+    };
+    enum class Outcome {
+        Ready, // result holds the file's checksum and size
+        Busy, // a worker is reading it; result holds its progress; ask again
+        Yours // no result to give: read the file at its turn
+    };
+    using Opener = std::function<std::unique_ptr<InputFile>(const std::string& path)>;
+
+    static constexpr std::size_t BlockSize = 32768;
+    // A file changed more recently than this before it was read may change
+    // again within the same tick of its time stamps; whole-second and
+    // two-second stamps exist, so this is longer than both.
+    static constexpr std::chrono::nanoseconds SettleTime = std::chrono::milliseconds(2500);
+
+    // Starts the workers over jobs, which are in row order.
+    HashAhead(int workers, std::uint8_t mode, std::vector<Job> jobs, Opener open,
+        std::chrono::nanoseconds settle = SettleTime);
+    // Stops the workers at their next block and waits for them.
+    ~HashAhead();
+    HashAhead(const HashAhead&) = delete;
+    HashAhead& operator=(const HashAhead&) = delete;
+
+    // What there is for the row now that the run has come to it, waiting up
+    // to the given time while a worker still reads it. Rows before it are
+    // given up; workers go only a bounded number of jobs beyond it.
+    Outcome Take(int row, Result& result, std::chrono::nanoseconds wait);
+
+private:
+    enum class State { Waiting, Reading, Done, Failed, Taken };
+    // Jobs share a ring of slots, so what is kept does not grow with the list.
+    struct Slot {
+        std::size_t job = 0;
+        State state = State::Waiting;
+        std::atomic<std::int64_t> size {0}, position {0};
+        std::string actual;
+        FileStamp stamp;
+    };
+
+    void work();
+    bool hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer);
+    Slot& slotOf(std::size_t job) { return slots_[job % slots_.size()]; }
+
+    std::uint8_t mode_;
+    std::vector<Job> jobs_;
+    std::vector<Slot> slots_;
+    Opener open_;
+    std::int64_t settleNs_;
+
+    std::mutex mutex_;
+    std::condition_variable workReady_; // the window moved, or a stop
+    std::condition_variable jobDone_;
+    // Jobs before next_ are claimed, by a worker or by the run; the run is at
+    // current_ and workers stay less than one ring ahead of it.
+    std::size_t next_ = 0;
+    std::size_t current_ = 0;
+    int idleWorkers_ = 0;
+    bool runWaiting_ = false;
+    std::atomic<bool> stop_ {false};
+    std::vector<std::thread> workers_;
+};
