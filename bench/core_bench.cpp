@@ -7,8 +7,9 @@
 #include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/silentview.h"
-#include "core/tempdir.h"
 #include "core/verifiedrecords.h"
+
+#include "tempdir.h"
 
 #include <benchmark/benchmark.h>
 

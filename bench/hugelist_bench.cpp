@@ -5,9 +5,10 @@
 // afterwards are reported.
 
 #include "core/checker.h"
-#include "core/parbuilder.h"
 #include "core/silentview.h"
-#include "core/tempdir.h"
+
+#include "parbuilder.h"
+#include "tempdir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,6 +10,7 @@
 #include "gui/opendialog.h"
 #include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
+#include "gui/windowplacement.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -26,9 +27,7 @@ int main(int argc, char** argv)
         return 2;
     }
     TForm1 form({});
-    form.show();
-    form.raise();
-    form.activateWindow();
+    BringForward(&form);
     // The first activation runs over the empty list; the timed run follows it.
     while (form.Label7->text().isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

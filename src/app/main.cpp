@@ -1,5 +1,7 @@
 #include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
+#include "gui/windowplacement.h"
+#include "quorvinversion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,10 +45,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     TForm1 form(arguments);
     QApplication::setWindowIcon(form.windowIcon());
-    // Raised and activated too: without a window manager a window that is
-    // only shown never becomes active, and the first run would never start.
-    form.show();
-    form.raise();
-    form.activateWindow();
+    // Activated, or the first run would never start.
+    BringForward(&form);
     return app.exec();
 }

@@ -1,10 +1,11 @@
 #include "controlescape.h"
 
+#include "digest/md5.h"
+
 namespace {
 
 std::string escape(std::string_view text, bool backslashes)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(text.size());
     for (const char c : text) {
@@ -21,8 +22,7 @@ std::string escape(std::string_view text, bool backslashes)
             shown += "\\r";
         } else {
             shown += "\\x";
-            shown.push_back(hex[byte >> 4]);
-            shown.push_back(hex[byte & 15]);
+            AppendHex(shown, byte);
         }
     }
     return shown;

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "controlescape.h"
 #include "interrupt.h"
+#include "quorvinversion.h"
 
 #include <cstdio>
 #include <exception>

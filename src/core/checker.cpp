@@ -1,9 +1,8 @@
 #include "core/checker.h"
 
-#include "core/bufferedreader.h"
 #include "core/filedigest.h"
 #include "core/openerror.h"
-#include "core/parname.h"
+#include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/runclock.h"
@@ -12,19 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 namespace {
-
-constexpr std::uint8_t ParSignature[8] = {'P', 'A', 'R', 0, 0, 0, 0, 0};
-constexpr std::size_t ParHeaderSize = 96;
-constexpr std::size_t ParEntryFixedSize = 56;
-
-std::uint32_t littleEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-        | std::uint32_t(p[3]) << 24;
-}
 
 // Marks a run active until it returns, however it returns; an error from
 // the front end must not leave the checker looking busy for ever.
@@ -67,9 +55,7 @@ void Checker::Load(const std::string& fileName, const std::string& source)
     bool par = false;
     {
         InputFile file(source.empty() ? fileName : source, fileName);
-        std::uint8_t head[8];
-        if (file.SizeAtOpen() > 8 && file.Read(head, 8) == 8)
-            par = std::memcmp(head, ParSignature, 8) == 0;
+        par = ParFile::Recognizes(file);
     }
     if (par)
         Loadpar(fileName, source);
@@ -132,37 +118,19 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
     // Opened before anything changes, so an unreadable file leaves the old list.
     InputFile file(source.empty() ? fileName : source, fileName);
     prepare(fileName, 1, " - MD5 MODE");
-    BufferedReader stream(file);
-    std::uint8_t header[ParHeaderSize];
-    // The file table lies right behind the header. Entries are read only
-    // while the file holds them whole, whatever the count and sizes claim.
-    std::int32_t count = 0;
-    const bool wholeHeader = stream.ReadExact(header, sizeof header);
-    if (wholeHeader) {
-        count = static_cast<std::int32_t>(littleEndian32(header + 56));
-        if (count > 0)
-            Items.Reserve(static_cast<std::size_t>(
-                std::min<std::int64_t>(count, stream.Remaining() / ParEntryFixedSize)));
-        std::uint8_t entry[ParEntryFixedSize];
-        std::string name, fullName;
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (!stream.ReadExact(entry, sizeof entry))
-                break;
-            const auto entrySize = static_cast<std::int32_t>(littleEndian32(entry));
-            if (!ReadParName(stream, std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize),
-                    name, fullName))
-                break;
-            TMD5Digest digest;
-            std::memcpy(digest.data(), entry + 24, digest.size());
-            addRow(name, paths::UpperAZ(RawDigestHex(digest)), fullName);
-        }
-    }
+    ParFile par(file);
+    if (par.Count() > 0)
+        Items.Reserve(
+            static_cast<std::size_t>(std::min<std::int64_t>(par.Count(), par.MostEntries())));
+    ParEntry entry;
+    while (par.Next(entry))
+        addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), entry.FullName);
     finishLoad();
-    if (!wholeHeader)
+    if (par.Ended() == ParFile::InHeader)
         view_.ListEndsEarly(fileName + " ends early, inside its header");
-    else if (Items.Count() < count)
-        view_.ListEndsEarly(fileName + " ends early: " + std::to_string(Items.Count()) + " of its "
-            + std::to_string(count) + " entries were read");
+    else if (par.Ended() == ParFile::InTable)
+        view_.ListEndsEarly(fileName + " ends early: " + std::to_string(par.EntriesRead())
+            + " of its " + std::to_string(par.Count()) + " entries were read");
 }
 
 void Checker::refreshRow(int index)

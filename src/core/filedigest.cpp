@@ -22,10 +22,11 @@ std::string FileDigest::Text()
 {
     if (mode_ != 0)
         return paths::UpperAZ(HexDigest(md5_));
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    std::uint32_t crc = CRC32Final(crc_);
-    for (int i = 7; i >= 0; --i, crc >>= 4)
-        text[static_cast<std::size_t>(i)] = digits[crc & 15];
+    // Eight digits, the highest first.
+    const std::uint32_t crc = CRC32Final(crc_);
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        AppendHex(text, static_cast<std::uint8_t>(crc >> shift));
+    paths::UpperAZInPlace(text);
     return text;
 }

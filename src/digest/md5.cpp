@@ -177,12 +177,6 @@ std::uint8_t WordByte(const std::uint32_t (&words)[4], std::int32_t index)
     return static_cast<std::uint8_t>(words[w] >> (8 * p));
 }
 
-void AppendHex(std::string& text, std::uint8_t v)
-{
-    text += HexChars[v >> 4];
-    text += HexChars[v & 15];
-}
-
 } // namespace
 
 void TMD5::Init()
@@ -277,6 +271,12 @@ std::uint8_t DigestByte(TMD5& md5, std::int32_t index)
     if (!md5.Finalized)
         md5.Final();
     return WordByte(md5.Digest, index);
+}
+
+void AppendHex(std::string& text, std::uint8_t byte)
+{
+    text += HexChars[byte >> 4];
+    text += HexChars[byte & 15];
 }
 
 std::string HexDigest(TMD5& md5)

@@ -10,6 +10,8 @@
 using TMD5Digest = std::array<std::uint8_t, 16>;
 
 extern const char HexChars[17]; // "0123456789abcdef"
+// Appends the byte as two digits from HexChars, the high one first.
+void AppendHex(std::string& text, std::uint8_t byte);
 
 class TMD5 {
 public:

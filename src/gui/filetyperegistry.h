@@ -27,6 +27,7 @@ public:
     // sets its default (unnamed) value to the text.
     virtual WriteResult WriteDefault(const std::string& key, const std::string& value) = 0;
 
-    // The registry of this system for the running user.
+    // The registry of this system for the running user; each system's back
+    // end defines it.
     static std::unique_ptr<FileTypeRegistry> OpenSystem();
 };

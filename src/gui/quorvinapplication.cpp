@@ -1,6 +1,7 @@
 #include "quorvinapplication.h"
 
 #include "messageboxes.h"
+#include "quorvinversion.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -9,7 +10,7 @@ QuorvinApplication::QuorvinApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName("quorvin");
-    setApplicationVersion("1.3");
+    setApplicationVersion(QUORVIN_VERSION);
     // The title is kept for the message boxes only: set as the display name,
     // the platform would append it to every window's caption.
     setFont(WindowFont());

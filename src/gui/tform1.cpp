@@ -6,9 +6,11 @@
 #include "messageboxes.h"
 #include "opendialog.h"
 #include "quorvinapplication.h"
+#include "quorvinversion.h"
 #include "tfrmabout.h"
 #include "tfrmregext.h"
 #include "tfrmreport.h"
+#include "windowplacement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -106,14 +108,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, int left,
     label->adjustSize();
     label->resize(label->width(), std::max(label->height(), LabelHeight));
     return label;
-}
-
-// Shows a single-instance window, or brings the open one to the front.
-void bringForward(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 double luminance(const QColor& colour)
@@ -367,7 +361,7 @@ void TForm1::createPanels()
     Label7 = makeLabel(Panel2, "Label7", "", 432, 8);
     Label7->resize(ElapsedSize.width(), std::max(ElapsedSize.height(), Label7->height()));
     Label7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label8 = makeLabel(Panel2, "Label8", "v 1.3", 585, 24);
+    Label8 = makeLabel(Panel2, "Label8", "v " QUORVIN_VERSION, 585, 24);
     // Greyed, and kept at the right edge when the window is resized.
     Label7->setEnabled(false);
     Label8->setEnabled(false);
@@ -455,7 +449,7 @@ void TForm1::StartExecute()
 
 void TForm1::RegExtExecute()
 {
-    bringForward(TfrmRegExt::Instance(this));
+    BringForward(TfrmRegExt::Instance(this));
 }
 
 void TForm1::ActReportMissingExecute()
@@ -465,7 +459,7 @@ void TForm1::ActReportMissingExecute()
 
 void TForm1::About1Click()
 {
-    bringForward(TfrmAbout::Instance(this));
+    BringForward(TfrmAbout::Instance(this));
 }
 
 void TForm1::Exit1Click()

@@ -2,21 +2,18 @@
 
 #include "gui/turllabel.h"
 #include "gui/windowplacement.h"
+#include "quorvinversion.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 
 namespace {
 
 // Who made the program and where to reach them: the only place these live.
-constexpr char creditLine[] = "Quorvin 1.3 by the Quorvin team";
+constexpr char creditLine[] = "Quorvin " QUORVIN_VERSION " by the Quorvin team";
 constexpr char homePage[] = "www.quorvin.example";
 constexpr char authorMail[] = "dev@quorvin.example";
 constexpr char supportMail[] = "help@quorvin.example";
-
-QPointer<TfrmAbout> instance;
 
 template <typename Label>
 Label* Place(QWidget* panel, const char* name, const QString& caption, QPoint at)
@@ -43,7 +40,7 @@ TURLLabel* PlaceLink(QWidget* panel, const char* name, const char* caption, QPoi
 TfrmAbout::TfrmAbout(QWidget* owner)
     // A dialog to the platform: it then stays above the main window it
     // belongs to, while leaving it usable.
-    : QWidget(owner,
+    : SingleWindow(owner,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint)
 {
@@ -65,18 +62,4 @@ TfrmAbout::TfrmAbout(QWidget* owner)
     URLLabel3 = PlaceLink(Panel1, "URLLabel3", supportMail, {168, 80}, hmMAIL, true);
 
     CenterOnOwner(this);
-}
-
-TfrmAbout* TfrmAbout::Instance(QWidget* owner)
-{
-    if (!instance)
-        instance = new TfrmAbout(owner);
-    return instance;
-}
-
-void TfrmAbout::closeEvent(QCloseEvent* event)
-{
-    if (instance == this)
-        instance = nullptr;
-    event->accept();
 }

@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "gui/singlewindow.h"
 
 class QFrame;
 class QLabel;
 class TURLLabel;
 
 // The About window. At most one.
-class TfrmAbout final : public QWidget {
+class TfrmAbout final : public SingleWindow<TfrmAbout> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmAbout)
 
 public:
-    // The open window, or a new one owned by owner and centred on it; not yet shown.
-    static TfrmAbout* Instance(QWidget* owner);
-
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -23,10 +20,8 @@ public:
     TURLLabel* URLLabel2 = nullptr;
     TURLLabel* URLLabel3 = nullptr;
 
-protected:
-    // The next request builds a fresh window once this one closes.
-    void closeEvent(QCloseEvent* event) override;
-
 private:
+    friend class SingleWindow<TfrmAbout>;
+    // Centred on its owner.
     explicit TfrmAbout(QWidget* owner);
 };

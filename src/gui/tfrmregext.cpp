@@ -4,15 +4,17 @@
 #include "gui/windowplacement.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
 
-QPointer<TfrmRegExt> instance;
+FileTypeRegistry::Opener& registryCapture()
+{
+    static FileTypeRegistry::Opener capture;
+    return capture;
+}
 
 // The running program's full path, read afresh each time it is needed.
 std::string ProgramPath()
@@ -44,7 +46,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TfrmRegExt::TfrmRegExt(QWidget* owner)
     // A dialog to the platform: it then stays above the main window it
     // belongs to, while leaving it usable; sizeable like any window.
-    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : SingleWindow(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmRegExt"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -68,11 +70,9 @@ TfrmRegExt::TfrmRegExt(QWidget* owner)
     CenterOnOwner(this);
 }
 
-TfrmRegExt* TfrmRegExt::Instance(QWidget* owner)
+void TfrmRegExt::SetRegistryCapture(FileTypeRegistry::Opener capture)
 {
-    if (!instance)
-        instance = new TfrmRegExt(owner);
-    return instance;
+    registryCapture() = std::move(capture);
 }
 
 void TfrmRegExt::btnOKClick()
@@ -90,19 +90,14 @@ void TfrmRegExt::btnCancelClick()
     close();
 }
 
-void TfrmRegExt::closeEvent(QCloseEvent* event)
-{
-    if (instance == this)
-        instance = nullptr;
-    event->accept();
-}
-
 void TfrmRegExt::RegisterType(
     const std::string& extension, const std::string& description, const std::string& typeKey)
 {
     const std::string icon = '"' + ProgramPath() + '"';
     const std::string command = '"' + ProgramPath() + "\" \"%1\"";
-    WriteTypeKeys(OpenRegistry, extension, typeKey, description, icon, command);
+    const FileTypeRegistry::Opener& capture = registryCapture();
+    WriteTypeKeys(capture ? capture : FileTypeRegistry::Opener(&FileTypeRegistry::OpenSystem),
+        extension, typeKey, description, icon, command);
 }
 
 void WriteTypeKeys(const FileTypeRegistry::Opener& openRegistry, const std::string& extension,

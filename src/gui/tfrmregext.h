@@ -1,8 +1,7 @@
 #pragma once
 
 #include "gui/filetyperegistry.h"
-
-#include <QWidget>
+#include "gui/singlewindow.h"
 
 #include <string>
 
@@ -10,14 +9,11 @@ class QCheckBox;
 class QPushButton;
 
 // Registers the program as the handler of .sfv and .par files. At most one.
-class TfrmRegExt final : public QWidget {
+class TfrmRegExt final : public SingleWindow<TfrmRegExt> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmRegExt)
 
 public:
-    // The open window, or a new one owned by owner; not yet shown.
-    static TfrmRegExt* Instance(QWidget* owner);
-
     // Registers the ticked types, then closes the window. A failed write
     // throws; the window then stays open and earlier writes stay made.
     void btnOKClick();
@@ -29,14 +25,12 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    // Opens the registry for each registered type; tests record the writes here.
-    FileTypeRegistry::Opener OpenRegistry = &FileTypeRegistry::OpenSystem;
-
-protected:
-    // The next request builds a fresh window once this one closes.
-    void closeEvent(QCloseEvent* event) override;
+    // While set, each registered type's writes go to a registry it opens
+    // instead of the system's; null opens the system's again.
+    static void SetRegistryCapture(FileTypeRegistry::Opener capture);
 
 private:
+    friend class SingleWindow<TfrmRegExt>;
     explicit TfrmRegExt(QWidget* owner);
 
     void RegisterType(

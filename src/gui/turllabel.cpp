@@ -25,10 +25,18 @@ QString Prefix(TLabelType type)
     return QStringLiteral("mailto:");
 }
 
+TURLLabel::LinkCapture& linkCapture()
+{
+    static TURLLabel::LinkCapture instance;
+    return instance;
+}
+
 } // namespace
 
-std::function<void(const QString& link)> TURLLabel::LinkOpener
-    = [](const QString& link) { QDesktopServices::openUrl(TURLLabel::DesktopUrl(link)); };
+void TURLLabel::SetLinkCapture(LinkCapture capture)
+{
+    linkCapture() = std::move(capture);
+}
 
 TURLLabel::TURLLabel(QWidget* parent)
     : QLabel(parent)
@@ -142,7 +150,11 @@ void TURLLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void TURLLabel::Click()
 {
-    LinkOpener(Link());
+    // What the desktop makes of the link is of no concern.
+    if (linkCapture())
+        linkCapture()(Link());
+    else
+        QDesktopServices::openUrl(DesktopUrl(Link()));
 }
 
 void TURLLabel::setFontColor(Color color)

@@ -47,9 +47,10 @@ public:
     // "\" in the Windows way get "/" in their place.
     static QUrl DesktopUrl(const QString& link);
 
-    // Where a click sends its link; the outcome is of no concern. Tests put a
-    // recorder here so that nothing is launched.
-    static std::function<void(const QString& link)> LinkOpener;
+    using LinkCapture = std::function<void(const QString& link)>;
+    // While set, clicks hand their links to the capture and nothing is
+    // launched; null hands them to the desktop again.
+    static void SetLinkCapture(LinkCapture capture);
 
 protected:
     void enterEvent(QEnterEvent* event) override;

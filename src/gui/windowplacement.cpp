@@ -13,3 +13,10 @@ void CenterOnOwner(QWidget* window)
     window->move(ownerFrame.x() + (ownerFrame.width() - outer.width()) / 2,
         ownerFrame.y() + (ownerFrame.height() - outer.height()) / 2);
 }
+
+void BringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

@@ -1,8 +1,9 @@
 #include "cliprocess.h"
-#include "core/parbuilder.h"
-#include "core/socketfile.h"
-#include "core/tempdir.h"
-#include "core/userenv.h"
+#include "parbuilder.h"
+#include "quorvinversion.h"
+#include "socketfile.h"
+#include "tempdir.h"
+#include "userenv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "gui/quorvinapplication.h"
 #include "gui/tfrmabout.h"
 #include "gui/turllabel.h"
+#include "quorvinversion.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -93,14 +94,19 @@ TEST_F(AboutWindow, Labels_atTheirPlaces)
     EXPECT_TRUE(about->URLLabel3->text().contains(u'@'));
 }
 
+TEST_F(AboutWindow, CreditLine_namesTheBuiltVersion)
+{
+    EXPECT_TRUE(about->Label1->text().startsWith("Quorvin " QUORVIN_VERSION " "))
+        << about->Label1->text().toStdString();
+}
+
 TEST_F(AboutWindow, ClickOnTheHomePage_handsItsWebLinkOver)
 {
-    const auto saved = TURLLabel::LinkOpener;
     std::vector<QString> opened;
-    TURLLabel::LinkOpener = [&](const QString& link) { opened.push_back(link); };
+    TURLLabel::SetLinkCapture([&](const QString& link) { opened.push_back(link); });
     QTest::mouseClick(about->URLLabel1, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseClick(about->URLLabel3, Qt::LeftButton, {}, QPoint(2, 2));
-    TURLLabel::LinkOpener = saved;
+    TURLLabel::SetLinkCapture(nullptr);
     EXPECT_EQ(opened,
         (std::vector<QString> {
             "http:\\\\" + about->URLLabel1->text(), "mailto:" + about->URLLabel3->text()}));

@@ -1,4 +1,3 @@
-#include "../core/cachehome.h"
 #include "gui/quorvinapplication.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,5 @@ int main(int argc, char** argv)
         qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QuorvinApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new CacheHome);
     return RUN_ALL_TESTS();
 }

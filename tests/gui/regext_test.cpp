@@ -71,11 +71,15 @@ protected:
     RegExtWindow()
     {
         owner->setGeometry(100, 100, 618, 428);
+        TfrmRegExt::SetRegistryCapture([this] { return std::make_unique<RecordingRegistry>(log); });
         window = TfrmRegExt::Instance(owner.get());
-        window->OpenRegistry = [this] { return std::make_unique<RecordingRegistry>(log); };
         window->show();
     }
-    ~RegExtWindow() override { owner.reset(); }
+    ~RegExtWindow() override
+    {
+        owner.reset();
+        TfrmRegExt::SetRegistryCapture(nullptr);
+    }
 
     std::unique_ptr<QWidget> owner = std::make_unique<QWidget>();
     QPointer<TfrmRegExt> window;
@@ -152,7 +156,6 @@ TEST_F(RegExtWindow, Register_writesTickedTypesInOrderThenCloses)
         SCOPED_TRACE(c.name);
         log = {};
         window = TfrmRegExt::Instance(owner.get());
-        window->OpenRegistry = [this] { return std::make_unique<RecordingRegistry>(log); };
         window->show();
         window->chkbxSFV->setChecked(c.sfv);
         window->chkbxPAR->setChecked(c.par);

@@ -1,5 +1,5 @@
-#include "../core/listedrows.h"
 #include "gui/tfrmreport.h"
+#include "listedrows.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

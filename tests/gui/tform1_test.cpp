@@ -6,10 +6,11 @@
 #include "gui/tform1.h"
 #include "gui/tfrmabout.h"
 #include "gui/tfrmregext.h"
+#include "quorvinversion.h"
 
-#include "../core/parbuilder.h"
-#include "../core/tempdir.h"
+#include "parbuilder.h"
 #include "qtprinters.h"
+#include "tempdir.h"
 
 #include "core/faccache.h"
 
@@ -338,7 +339,7 @@ TEST_F(FormTest, Layout_ComponentsAtTheirPlaces)
     EXPECT_EQ(form.Label7->width(), 177);
     EXPECT_TRUE(form.Label7->alignment() & Qt::AlignRight);
     EXPECT_FALSE(form.Label7->isEnabled());
-    EXPECT_EQ(form.Label8->text(), "v 1.3");
+    EXPECT_EQ(form.Label8->text(), "v " QUORVIN_VERSION);
     EXPECT_FALSE(form.Label8->isEnabled());
     EXPECT_EQ(form.Label8->geometry().right() + 1, 609);
 

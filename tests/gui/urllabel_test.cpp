@@ -9,7 +9,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,13 +28,12 @@ class LinkLabel : public ::testing::Test {
 protected:
     LinkLabel()
     {
-        saved = TURLLabel::LinkOpener;
-        TURLLabel::LinkOpener = [this](const QString& link) { opened.push_back(link); };
+        TURLLabel::SetLinkCapture([this](const QString& link) { opened.push_back(link); });
         label.setText(QStringLiteral("www.quorvin.example"));
         label.adjustSize();
         label.show();
     }
-    ~LinkLabel() override { TURLLabel::LinkOpener = saved; }
+    ~LinkLabel() override { TURLLabel::SetLinkCapture(nullptr); }
 
     void mouse(QEvent::Type type, Qt::MouseButton button, QPoint at = {2, 2})
     {
@@ -44,7 +42,6 @@ protected:
         QApplication::sendEvent(&label, &event);
     }
 
-    std::function<void(const QString&)> saved;
     std::vector<QString> opened;
     TURLLabel label;
 };

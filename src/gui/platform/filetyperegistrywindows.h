@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include "gui/filetyperegistry.h"
 
 #include <windows.h>
@@ -20,5 +18,3 @@ public:
 private:
     HKEY root_;
 };
-
-#endif

@@ -1,11 +1,12 @@
-#include "gui/filetyperegistrylinux.h"
+#include "gui/platform/filetyperegistrylinux.h"
+
+#include "core/paths.h"
+#include "gui/platform/wholefile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -17,10 +18,7 @@ constexpr std::string_view openCommand = "\\shell\\open\\command";
 // Key paths compare like the registry's: regardless of the case of "a" to "z".
 bool SameKey(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    return paths::UpperAZ(a) == paths::UpperAZ(b);
 }
 
 // One value per line, quoted, with the characters that would break the line escaped.
@@ -63,6 +61,12 @@ std::string Unquote(std::string_view quoted)
 }
 
 } // namespace
+
+std::unique_ptr<FileTypeRegistry> FileTypeRegistry::OpenSystem()
+{
+    return std::make_unique<FileTypeRegistryLinux>(
+        FileTypeRegistryLinux::DefaultPlaces(), &FileTypeRegistryLinux::RunToolIfPresent);
+}
 
 FileTypeRegistryLinux::FileTypeRegistryLinux(Places places, DesktopAssociation::ToolRunner runTool)
     : storePath_(std::move(places.store))
@@ -170,9 +174,5 @@ bool FileTypeRegistryLinux::save() const
         if (key.value)
             text += "@=" + Quote(*key.value) + '\n';
     }
-    if (!QDir().mkpath(QFileInfo(storePath_).path()))
-        return false;
-    QSaveFile file(storePath_);
-    return file.open(QIODevice::WriteOnly)
-        && file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+    return WriteWholeFile(storePath_, QByteArray::fromStdString(text));
 }

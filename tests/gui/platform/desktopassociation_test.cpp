@@ -1,4 +1,4 @@
-#include "gui/desktopassociation.h"
+#include "gui/platform/desktopassociation.h"
 
 #include "qtprinters.h"
 

@@ -1,9 +1,8 @@
-#include "gui/desktopassociation.h"
+#include "gui/platform/desktopassociation.h"
 
-#include <QDir>
+#include "gui/platform/wholefile.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <utility>
@@ -70,14 +69,6 @@ QString EscapeValue(const QString& text)
         }
     }
     return out;
-}
-
-bool WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 bool IsSectionHeader(const QString& line)
@@ -213,9 +204,9 @@ bool DesktopAssociation::Associate(const QString& extension, const QString& name
         existing.close();
     }
 
-    if (!WriteWhole(DesktopEntryPath(), desktopEntry(name).toUtf8())
-        || !WriteWhole(MimePackagePath(), Resource(QStringLiteral(":/desktop/mime.xml")))
-        || !WriteWhole(MimeAppsPath(), WithDefault(mimeapps, mimeType, DesktopId).toUtf8())) {
+    if (!WriteWholeFile(DesktopEntryPath(), desktopEntry(name).toUtf8())
+        || !WriteWholeFile(MimePackagePath(), Resource(QStringLiteral(":/desktop/mime.xml")))
+        || !WriteWholeFile(MimeAppsPath(), WithDefault(mimeapps, mimeType, DesktopId).toUtf8())) {
         return false;
     }
     runTool_(QStringLiteral("update-mime-database"), {dataHome_ + QLatin1StringView("/mime")});

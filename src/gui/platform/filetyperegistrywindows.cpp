@@ -1,6 +1,4 @@
-#ifdef _WIN32
-
-#include "gui/filetyperegistrywindows.h"
+#include "gui/platform/filetyperegistrywindows.h"
 
 #include "core/platform/widepath_win32.h"
 
@@ -32,4 +30,7 @@ FileTypeRegistry::WriteResult FileTypeRegistryWindows::WriteDefault(
     return set == ERROR_SUCCESS ? WriteResult::Written : WriteResult::DataNotSet;
 }
 
-#endif
+std::unique_ptr<FileTypeRegistry> FileTypeRegistry::OpenSystem()
+{
+    return std::make_unique<FileTypeRegistryWindows>();
+}

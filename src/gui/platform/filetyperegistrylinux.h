@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/desktopassociation.h"
 #include "gui/filetyperegistry.h"
+#include "gui/platform/desktopassociation.h"
 
 #include <QString>
 

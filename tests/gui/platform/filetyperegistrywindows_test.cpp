@@ -1,4 +1,4 @@
-#include "gui/filetyperegistrywindows.h"
+#include "gui/platform/filetyperegistrywindows.h"
 
 #include <gtest/gtest.h>
 #include <optional>

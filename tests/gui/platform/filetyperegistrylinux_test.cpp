@@ -1,5 +1,5 @@
 #include "gui/filetyperegistryerror.h"
-#include "gui/filetyperegistrylinux.h"
+#include "gui/platform/filetyperegistrylinux.h"
 #include "gui/tfrmregext.h"
 
 #include <QDir>
