@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -31,9 +32,24 @@ std::vector<std::string> Arguments(int argc, char** argv)
     return arguments;
 }
 
+namespace {
+
+UINT consoleCodePage = 0;
+
+void restoreCodePage()
+{
+    SetConsoleOutputCP(consoleCodePage);
+}
+
+} // namespace
+
 void PrepareStreams()
 {
-    SetConsoleOutputCP(CP_UTF8);
+    // The console is shared with the shell that started us: it gets its
+    // code page back when we end.
+    consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(restoreCodePage);
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
