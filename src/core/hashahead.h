@@ -10,7 +10,7 @@
 // its turn itself, so open and read errors keep their own texts.
 
 #include "core/inputfile.h"
-#include "core/platform/filestamp.h"
+#include "core/platform/fileio.h"
 
 #include <atomic>
 #include <chrono>
@@ -69,7 +69,7 @@ private:
         State state = State::Waiting;
         std::atomic<std::int64_t> size {0}, position {0};
         std::string actual;
-        FileStamp stamp;
+        fileio::FileInfo file; // as it was when opened
     };
 
     void work();
