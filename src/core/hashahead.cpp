@@ -151,12 +151,9 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
     slot.state = State::Taken;
     lock.unlock();
     // No worker touches the slot again until the run has moved past it.
-    fileio::FileInfo now;
-    if (!fileio::Stat(found->path, now) || now != slot.file)
-        return Outcome::Yours;
     result.actual = std::move(slot.actual);
     result.size = slot.file.size;
     result.position = result.size;
-    result.modified = slot.file.modified;
+    result.file = slot.file;
     return Outcome::Ready;
 }
