@@ -6,7 +6,6 @@
 #include "core/openerror.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
-#include "core/platform/filestamp.h"
 #include "interrupt.h"
 #include "listfolder.h"
 #include "nocache.h"
@@ -22,11 +21,12 @@ namespace {
 std::int64_t bytesToRead(const Checker& checker)
 {
     std::int64_t total = 0;
-    FileStamp stamp;
+    fileio::FileInfo file;
     for (const auto& row : checker.Items.Rows())
         if ((row.State == Unchecked || row.State == NotOK)
-            && StampOfPath(paths::ListedFilePath(row.Directory, row.Caption), stamp))
-            total += stamp.size;
+            && fileio::Stat(paths::ListedFilePath(row.Directory, row.Caption), file)
+            && file.regular)
+            total += file.size;
     return total;
 }
 

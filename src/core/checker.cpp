@@ -135,13 +135,18 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
 
 void Checker::refreshRow(int index)
 {
-    CheckRow& row = Items.Row(index);
     // The one look at the file per row also gives what its record is held against.
     fileio::FileInfo file;
-    if (!RowFile(index, listDirectory_, pathBuffer_, file)) {
+    refreshRow(index, RowFile(index, listDirectory_, pathBuffer_, file) ? &file : nullptr);
+}
+
+void Checker::refreshRow(int index, const fileio::FileInfo* found)
+{
+    CheckRow& row = Items.Row(index);
+    if (!found) {
         row.Info = "File Not Found";
         Items.SetState(index, Missing);
-    } else if (cache_->Vouches(row.Caption, file, Mode, row.Expected)) {
+    } else if (cache_->Vouches(row.Caption, *found, Mode, row.Expected)) {
         row.Info = "FAC OK";
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
@@ -285,6 +290,13 @@ std::unique_ptr<HashAhead> Checker::startAhead()
         [this](const std::string& path) { return OpenFile(path, path); }, settle_);
 }
 
+bool Checker::aheadHolds(int index, const fileio::FileInfo& read, fileio::FileInfo& now)
+{
+    const CheckRow& row = Items[index];
+    return RowFile(index, listDirectory_, pathBuffer_, now) && now == read
+        && pathBuffer_ == paths::ListedFilePath(row.Directory, row.Caption);
+}
+
 bool Checker::takeAhead(int index)
 {
     // Waits are short enough to keep the front end as lively as a read at
@@ -292,9 +304,12 @@ bool Checker::takeAhead(int index)
     const auto wait
         = std::max<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
     HashAhead::Result result;
+    fileio::FileInfo file;
     for (;;) {
         const auto outcome = ahead_->Take(index, result, wait);
         if (outcome == HashAhead::Outcome::Yours)
+            return false;
+        if (outcome == HashAhead::Outcome::Ready && !aheadHolds(index, result.file, file))
             return false;
         view_.ProgressChanged(0, result.size, result.position);
         if (outcome == HashAhead::Outcome::Ready)
@@ -308,9 +323,10 @@ bool Checker::takeAhead(int index)
     CheckRow& row = Items.Row(index);
     row.Size = std::to_string(result.size);
     row.ReadSize = result.size;
-    row.ReadModified = result.modified;
+    row.ReadModified = result.file.modified;
     row.Actual = std::move(result.actual);
-    UpdateItem(index);
+    refreshRow(index, &file);
+    view_.RowChanged(index);
     return true;
 }
 

@@ -92,12 +92,18 @@ private:
     void finishLoad();
     void addRow(std::string caption, std::string expected, std::string fullName = {});
     void refreshRow(int index);
+    // With what a look at row i's file found; null when it found none.
+    void refreshRow(int index, const fileio::FileInfo* found);
     // Row i's file, as RowFile finds it, opened for reading.
     std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
     void setIndent(int index, int indent);
     void yieldIfDue();
     std::unique_ptr<HashAhead> startAhead();
     bool takeAhead(int index);
+    // The look at row i's file that its refresh needs anyway, which also
+    // proves a result read ahead still holds: it comes after the read, at
+    // the path read, and finds the file as it was when opened.
+    bool aheadHolds(int index, const fileio::FileInfo& read, fileio::FileInfo& now);
 
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;

@@ -109,8 +109,8 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
     // gives the file a later change time, as its time stamp was already old
     // then. A file that had changed too recently for that when it was
     // opened, or whose size is not what was read, is read again at its turn.
-    slot.stamp = file->StampAtOpen();
-    if (slot.stamp.size != done || slot.stamp.changedNs > opened - settleNs_)
+    slot.file = file->InfoAtOpen();
+    if (slot.file.size != done || slot.file.changed > opened - settleNs_)
         return false;
     slot.actual = digest.Text();
     return true;
@@ -151,12 +151,9 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
     slot.state = State::Taken;
     lock.unlock();
     // No worker touches the slot again until the run has moved past it.
-    FileStamp now;
-    if (!StampOfPath(found->path, now) || !(now == slot.stamp))
-        return Outcome::Yours;
     result.actual = std::move(slot.actual);
-    result.size = slot.stamp.size;
+    result.size = slot.file.size;
     result.position = result.size;
-    result.modified = slot.stamp.modifiedNs;
+    result.file = slot.file;
     return Outcome::Ready;
 }

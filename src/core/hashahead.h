@@ -2,15 +2,17 @@
 // Reads and hashes, on worker threads, the files of the rows ahead of the
 // row a run is at. The run still takes the rows in list order and applies
 // each result through its own refresh, so rows, output and cache come out
-// as from a run that reads each file at its turn. A result is handed over
-// only while the file is provably the one that was read: same file, size
-// and change times, and its last change old enough that a later change
-// could not share its time stamp. In every other case (the file could not
+// as from a run that reads each file at its turn. A result counts only
+// while the file is provably the one that was read: its last change was
+// old enough when it was opened that a later change could not share its
+// time stamp, and a look at the row's turn, after the read, finds the same
+// file, size and change times as at the opening (the run makes that look,
+// as its refresh needs it anyway). In every other case (the file could not
 // be opened or read, changed, or is too fresh) the run reads the file at
 // its turn itself, so open and read errors keep their own texts.
 
 #include "core/inputfile.h"
-#include "core/platform/filestamp.h"
+#include "core/platform/fileio.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,7 +35,7 @@ public:
         std::string actual; // the checksum text, when ready
         std::int64_t size = 0; // the file's size
         std::int64_t position = 0; // bytes hashed so far
-        std::int64_t modified = 0; // the file's modification time, when ready
+        fileio::FileInfo file; // the file as it was when opened, when ready
     };
     enum class Outcome {
         Ready, // result holds the file's checksum and size
@@ -58,7 +60,8 @@ public:
 
     // What there is for the row now that the run has come to it, waiting up
     // to the given time while a worker still reads it. Rows before it are
-    // given up; workers go only a bounded number of jobs beyond it.
+    // given up; workers go only a bounded number of jobs beyond it. A ready
+    // result holds while the file at the job's path is still result.file.
     Outcome Take(int row, Result& result, std::chrono::nanoseconds wait);
 
 private:
@@ -69,7 +72,7 @@ private:
         State state = State::Waiting;
         std::atomic<std::int64_t> size {0}, position {0};
         std::string actual;
-        FileStamp stamp;
+        fileio::FileInfo file; // as it was when opened
     };
 
     void work();

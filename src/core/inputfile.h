@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/filestamp.h"
+#include "core/platform/fileio.h"
 
 #include <cstdint>
 #include <string>
@@ -18,17 +18,17 @@ public:
 
     // The size as the system gives it now, and as it was when opened.
     virtual std::int64_t Size();
-    std::int64_t SizeAtOpen() const { return stampAtOpen_.size; }
+    std::int64_t SizeAtOpen() const { return infoAtOpen_.size; }
     // Nanoseconds since 1970.
-    std::int64_t ModifiedAtOpen() const { return stampAtOpen_.modifiedNs; }
+    std::int64_t ModifiedAtOpen() const { return infoAtOpen_.modified; }
     std::int64_t Position() const { return position_; }
     // Reads up to count bytes; the number got, 0 at the end, -1 on an error.
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
     // The file's state as it was when opened.
-    const FileStamp& StampAtOpen() const { return stampAtOpen_; }
+    const fileio::FileInfo& InfoAtOpen() const { return infoAtOpen_; }
 
 protected:
     int fd_ = -1;
     std::int64_t position_ = 0;
-    FileStamp stampAtOpen_;
+    fileio::FileInfo infoAtOpen_;
 };

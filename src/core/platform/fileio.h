@@ -13,7 +13,9 @@ struct FileInfo {
     bool regular = false; // a plain file, not a folder, FIFO, socket or device
     bool directory = false;
     std::int64_t size = 0;
-    std::int64_t modified = 0; // nanoseconds since 1970
+    // Nanoseconds since 1970: when the contents last changed, and when the
+    // contents or the file's own record (name, rights) last changed.
+    std::int64_t modified = 0, changed = 0;
     std::uint64_t device = 0, inode = 0;
     bool operator==(const FileInfo&) const = default;
 };

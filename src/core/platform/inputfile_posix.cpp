@@ -14,14 +14,14 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
         // Non-blocking so that opening a FIFO never waits for a writer.
         fd_ = posixfile::Retried(
             [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
-    if (fd_ >= 0 && !StampOfDescriptor(fd_, stampAtOpen_)) {
+    if (fd_ >= 0 && !posixfile::DescribeRegular(fd_, infoAtOpen_)) {
         ::close(fd_);
         fd_ = -1;
     }
     if (fd_ < 0)
         throw EFOpenError(shownName);
     // Read-ahead advice pays only where there is something to read ahead.
-    if (stampAtOpen_.size >= (std::int64_t(1) << 20))
+    if (infoAtOpen_.size >= (std::int64_t(1) << 20))
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/openerror.h"
 #include "core/platform/widepath_win32.h"
+#include "core/platform/win32file.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -32,7 +33,7 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
             CloseHandle(handle);
     }
     // Only regular files: "NUL", "CON" or a pipe would block or never end.
-    if (fd_ >= 0 && !StampOfDescriptor(fd_, stampAtOpen_)) {
+    if (fd_ >= 0 && (!win32file::Describe(handleOf(fd_), infoAtOpen_) || !infoAtOpen_.regular)) {
         _close(fd_);
         fd_ = -1;
     }

@@ -26,6 +26,9 @@ template <typename Call> auto Retried(Call call)
 
 void Describe(const struct stat& st, fileio::FileInfo& info);
 
+// Describes an open file; false when it is no regular file.
+bool DescribeRegular(int fd, fileio::FileInfo& info);
+
 // Opens without waiting (a FIFO without a writer would block the open) and
 // keeps the descriptor only for a regular file, described in info; -1
 // otherwise.

@@ -29,7 +29,10 @@ bool Describe(void* handle, fileio::FileInfo& info)
         return true;
     }
     BY_HANDLE_FILE_INFORMATION about {};
-    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &about))
+    FILE_BASIC_INFO times {};
+    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &about)
+        || !GetFileInformationByHandleEx(
+            static_cast<HANDLE>(handle), FileBasicInfo, &times, sizeof times))
         return false;
     info.directory = (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.regular = !info.directory;
@@ -37,6 +40,7 @@ bool Describe(void* handle, fileio::FileInfo& info)
     const auto written = static_cast<std::int64_t>(
         joined(about.ftLastWriteTime.dwHighDateTime, about.ftLastWriteTime.dwLowDateTime));
     info.modified = UnixNanoseconds(written);
+    info.changed = UnixNanoseconds(times.ChangeTime.QuadPart);
     info.device = about.dwVolumeSerialNumber;
     info.inode = joined(about.nFileIndexHigh, about.nFileIndexLow);
     return true;
