@@ -44,12 +44,13 @@ void HashAhead::work()
     std::vector<std::uint8_t> buffer(BlockSize);
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (stop_)
-            return;
         // Jobs the run has passed are not wanted any more.
         next_ = std::max(next_, current_);
-        if (next_ >= jobs_.size())
+        if (stop_ || next_ >= jobs_.size()) {
+            ++finishedWorkers_;
+            jobDone_.notify_one(); // the run may wait for a worker to claim a job
             return;
+        }
         Slot& slot = slotOf(next_);
         if (next_ >= current_ + slots_.size() || slot.state == State::Reading) {
             ++idleWorkers_;
@@ -62,9 +63,13 @@ void HashAhead::work()
         slot.state = State::Reading;
         slot.size = 0;
         slot.position = 0;
+        ++readingWorkers_;
+        if (runWaiting_ && job == current_)
+            jobDone_.notify_one();
         lock.unlock();
         const bool done = hash(jobs_[job], slot, buffer);
         lock.lock();
+        --readingWorkers_;
         slot.state = done ? State::Done : State::Failed;
         if (runWaiting_ && job == current_)
             jobDone_.notify_one();
@@ -132,8 +137,24 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
             workReady_.notify_all();
     }
     if (job >= next_) {
-        next_ = job + 1; // no worker has it: the run reads it
-        return Outcome::Yours;
+        // A worker free to claim it does so at once: the run reading it as
+        // well would put one reader more on the processors than there are,
+        // and leave one idle at the end.
+        if (readingWorkers_ + finishedWorkers_ >= static_cast<int>(workers_.size())) {
+            next_ = job + 1; // every worker is busy: the run reads it
+            return Outcome::Yours;
+        }
+        workReady_.notify_all();
+        runWaiting_ = true;
+        jobDone_.wait_for(lock, wait, [&] {
+            return job < next_
+                || readingWorkers_ + finishedWorkers_ >= static_cast<int>(workers_.size());
+        });
+        runWaiting_ = false;
+        if (job >= next_) {
+            result.size = result.position = 0;
+            return Outcome::Busy;
+        }
     }
     Slot& slot = slotOf(job);
     if (slot.state == State::Reading) {

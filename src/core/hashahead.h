@@ -93,6 +93,8 @@ private:
     std::size_t next_ = 0;
     std::size_t current_ = 0;
     int idleWorkers_ = 0;
+    int readingWorkers_ = 0;
+    int finishedWorkers_ = 0;
     bool runWaiting_ = false;
     std::atomic<bool> stop_ {false};
     std::vector<std::thread> workers_;
