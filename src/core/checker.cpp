@@ -292,9 +292,12 @@ std::unique_ptr<HashAhead> Checker::startAhead()
 
 bool Checker::aheadHolds(int index, const fileio::FileInfo& read, fileio::FileInfo& now)
 {
+    if (!RowFile(index, listDirectory_, pathBuffer_, now) || !(now == read))
+        return false;
+    // Only the file under the name the worker opened vouches for its result.
     const CheckRow& row = Items[index];
-    return RowFile(index, listDirectory_, pathBuffer_, now) && now == read
-        && pathBuffer_ == paths::ListedFilePath(row.Directory, row.Caption);
+    paths::ListedFilePath(row.Directory, row.Caption, listedBuffer_);
+    return pathBuffer_ == listedBuffer_;
 }
 
 bool Checker::takeAhead(int index)

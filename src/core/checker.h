@@ -111,6 +111,7 @@ private:
     std::string listDirectory_;
     std::string pathBuffer_; // kept between rows, so a refresh allocates nothing
     std::string foundBuffer_;
+    std::string listedBuffer_;
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;
