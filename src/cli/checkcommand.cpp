@@ -18,12 +18,12 @@
 namespace {
 
 // What a run over the list will read, for the progress line.
-std::int64_t bytesToRead(const Checker& checker)
+std::int64_t bytesToRead(Checker& checker)
 {
     std::int64_t total = 0;
     fileio::FileInfo file;
     for (const auto& row : checker.Items.Rows())
-        if ((row.State == Unchecked || row.State == NotOK)
+        if ((row.State == Unchecked || row.State == NotOK) && !checker.InFac(row.Caption)
             && fileio::Stat(paths::ListedFilePath(row.Directory, row.Caption), file)
             && file.regular)
             total += file.size;
@@ -117,6 +117,8 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
     const bool cached = !options_.NoCache && source.empty();
     Checker checker(view, cached ? std::make_unique<FacCache>() : std::make_unique<NoCache>());
     checker.SetJobs(options_.Jobs);
+    // Nothing is shown before the run, whose look at each row is enough.
+    checker.SetLookOnLoad(false);
     view.BeginList(list);
     try {
         checker.Load(list, source);

@@ -91,7 +91,8 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
     row.FullName = std::move(fullName);
     row.Directory = listDirectory_;
     Items.Add(std::move(row));
-    refreshRow(Items.Count() - 1);
+    if (lookOnLoad_)
+        refreshRow(Items.Count() - 1);
 }
 
 void Checker::Loadsfv(const std::string& fileName, const std::string& source)
@@ -248,14 +249,27 @@ void Checker::Checkit()
     Stopped = false;
     ahead_ = startAhead();
     const int count = Items.Count();
+    // A result read ahead that is ready, or nearly, is taken before the
+    // row's look, so that one look serves the refresh and proves the result.
+    const auto soon
+        = std::min<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
+    HashAhead::Result result;
+    fileio::FileInfo file;
     for (int i = 0; i < count; ++i) {
-        UpdateItem(i);
+        cutShort_ = false;
+        const bool ready = ahead_ && ahead_->Take(i, result, soon) == HashAhead::Outcome::Ready;
+        const bool found = RowFile(i, listDirectory_, pathBuffer_, file);
+        refreshRow(i, found ? &file : nullptr);
+        view_.RowChanged(i);
         setIndent(i, 1);
         view_.RowStarted(i, Items[i]);
-        cutShort_ = false;
         const RowState state = Items[i].State;
-        if (state == Unchecked || state == NotOK)
-            CheckFile(i);
+        if (state == Unchecked || state == NotOK) {
+            if (ready && found && aheadHolds(i, result.file, file))
+                applyAhead(i, result, file);
+            else
+                CheckFile(i);
+        }
         if (i > 8)
             view_.ScrollOneRowDown();
         UpdateTotals();
@@ -263,8 +277,13 @@ void Checker::Checkit()
         setIndent(i, 0);
         if (!cutShort_)
             view_.RowFinished(i, Items[i]);
-        if (Stopped)
+        if (Stopped) {
+            if (!lookOnLoad_)
+                for (int j = i + 1; j < count; ++j)
+                    refreshRow(j);
+            UpdateTotals();
             return;
+        }
     }
     Stopped = true;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -277,12 +296,16 @@ std::unique_ptr<HashAhead> Checker::startAhead()
     if (jobs_ < 2)
         return nullptr;
     // The rows that will be read unless something changes before their turn.
+    // A name in the cache is most likely vouched for, and read at its turn
+    // if not after all.
     std::vector<HashAhead::Job> jobs;
+    cache_->SetSteady(true);
     for (int i = 0; i < Items.Count(); ++i) {
         const CheckRow& row = Items[i];
-        if (row.State == Unchecked || row.State == NotOK)
+        if ((row.State == Unchecked || row.State == NotOK) && !cache_->InFac(row.Caption))
             jobs.push_back({i, paths::ListedFilePath(row.Directory, row.Caption)});
     }
+    cache_->SetSteady(false);
     if (jobs.empty())
         return nullptr;
     return std::make_unique<HashAhead>(
@@ -290,14 +313,26 @@ std::unique_ptr<HashAhead> Checker::startAhead()
         [this](const std::string& path) { return OpenFile(path, path); }, settle_);
 }
 
-bool Checker::aheadHolds(int index, const fileio::FileInfo& read, fileio::FileInfo& now)
+bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now)
 {
-    if (!RowFile(index, listDirectory_, pathBuffer_, now) || !(now == read))
+    if (!(now == read))
         return false;
     // Only the file under the name the worker opened vouches for its result.
     const CheckRow& row = Items[index];
     paths::ListedFilePath(row.Directory, row.Caption, listedBuffer_);
     return pathBuffer_ == listedBuffer_;
+}
+
+void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& now)
+{
+    view_.ProgressChanged(0, result.size, result.position);
+    CheckRow& row = Items.Row(index);
+    row.Size = std::to_string(result.size);
+    row.ReadSize = result.size;
+    row.ReadModified = result.file.modified;
+    row.Actual = std::move(result.actual);
+    refreshRow(index, &now);
+    view_.RowChanged(index);
 }
 
 bool Checker::takeAhead(int index)
@@ -312,24 +347,21 @@ bool Checker::takeAhead(int index)
         const auto outcome = ahead_->Take(index, result, wait);
         if (outcome == HashAhead::Outcome::Yours)
             return false;
-        if (outcome == HashAhead::Outcome::Ready && !aheadHolds(index, result.file, file))
-            return false;
-        view_.ProgressChanged(0, result.size, result.position);
-        if (outcome == HashAhead::Outcome::Ready)
+        // The look the refresh after a read makes anyway.
+        if (outcome == HashAhead::Outcome::Ready) {
+            if (!RowFile(index, listDirectory_, pathBuffer_, file)
+                || !aheadHolds(index, result.file, file))
+                return false;
             break;
+        }
+        view_.ProgressChanged(0, result.size, result.position);
         yieldIfDue();
         if (Stopped) {
             cutShort_ = true;
             return true;
         }
     }
-    CheckRow& row = Items.Row(index);
-    row.Size = std::to_string(result.size);
-    row.ReadSize = result.size;
-    row.ReadModified = result.file.modified;
-    row.Actual = std::move(result.actual);
-    refreshRow(index, &file);
-    view_.RowChanged(index);
+    applyAhead(index, result, file);
     return true;
 }
 

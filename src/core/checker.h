@@ -62,6 +62,12 @@ public:
         settle_ = settle;
     }
 
+    // Whether a load looks at every listed file, so its row shows its state
+    // before a run. A front end that shows nothing before its run may leave
+    // that to the run's own look at each row; a stopped run then looks at
+    // the rows it did not reach, so the totals count them as before.
+    void SetLookOnLoad(bool look) { lookOnLoad_ = look; }
+
     // One verification run over all rows.
     void Checkit();
     void CheckFile(int index);
@@ -100,10 +106,11 @@ private:
     void yieldIfDue();
     std::unique_ptr<HashAhead> startAhead();
     bool takeAhead(int index);
-    // The look at row i's file that its refresh needs anyway, which also
-    // proves a result read ahead still holds: it comes after the read, at
-    // the path read, and finds the file as it was when opened.
-    bool aheadHolds(int index, const fileio::FileInfo& read, fileio::FileInfo& now);
+    // Whether a look at row i's file after a read ahead, which found now at
+    // pathBuffer_, proves the result still holds: it is the path the worker
+    // read, and the file is as it was when opened.
+    bool aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now);
+    void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& now);
 
     CheckView& view_;
     std::unique_ptr<FacCache> cache_;
@@ -116,6 +123,7 @@ private:
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;
     int jobs_ = 1;
+    bool lookOnLoad_ = true;
     std::chrono::nanoseconds settle_ = HashAhead::SettleTime;
     std::unique_ptr<HashAhead> ahead_; // during a run with more than one job
     bool cutShort_ = false; // the row's read was stopped before its end

@@ -169,6 +169,28 @@ TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
     EXPECT_EQ(row(1).State, NotOK);
 }
 
+TEST_F(RunTest, RunStoppedWithoutALookAtLoadStillCountsTheRowsItDidNotReach)
+{
+    dir.Write("big.bin", pattern(5 * 32768));
+    dir.Write("cached.bin", "x");
+    dir.Write("set.FAC", "cached.bin\r\n");
+    dir.Write("waiting.bin", "y");
+    const std::string list = dir.Write("set.sfv",
+        "big.bin 00000000\r\ncached.bin 00000000\r\ngone.bin 00000000\r\n"
+        "waiting.bin 00000000\r\n");
+    for (const bool look : {true, false}) {
+        checker.SetLookOnLoad(look);
+        checker.Load(list);
+        EXPECT_EQ(row(2).State, look ? Missing : Unchecked);
+        view.onMessages = [&] { checker.Stopped = true; };
+        checker.Checkit();
+        // Stopped in big.bin: the rest are as a look at them finds them.
+        EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 1, 2})) << "look on load " << look;
+        EXPECT_EQ(row(1).Info, "FAC OK");
+        EXPECT_EQ(row(2).Info, "File Not Found");
+    }
+}
+
 TEST_F(RunTest, NoSecondRunOrLoadWhileARunIsActive)
 {
     dir.Write("a.bin", pattern(3 * 32768));

@@ -88,6 +88,7 @@ protected:
 class HookView final : public SilentView {
 public:
     std::function<void(int)> onRowStarted;
+    std::function<void(int)> onRowFinished;
     std::function<bool()> onMessages;
     std::vector<int> finished;
 
@@ -96,7 +97,12 @@ public:
         if (onRowStarted)
             onRowStarted(index);
     }
-    void RowFinished(int index, const CheckRow&) override { finished.push_back(index); }
+    void RowFinished(int index, const CheckRow&) override
+    {
+        finished.push_back(index);
+        if (onRowFinished)
+            onRowFinished(index);
+    }
     bool ProcessMessages() override { return onMessages && onMessages(); }
 };
 
@@ -255,30 +261,34 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
         const char* what;
         std::chrono::nanoseconds settle;
         std::function<void(const std::string&)> change;
+        int opens; // of b.bin with workers: theirs, and the run's own when it looks for a file
     };
     const std::vector<Case> cases {
         {"grown", std::chrono::nanoseconds(0),
-            [](const std::string& path) { std::ofstream(path, std::ios::app) << "tail"; }},
+            [](const std::string& path) { std::ofstream(path, std::ios::app) << "tail"; }, 2},
         {"cut short", std::chrono::nanoseconds(0),
-            [](const std::string& path) { fs::resize_file(path, 1000); }},
+            [](const std::string& path) { fs::resize_file(path, 1000); }, 2},
         {"replaced by a file of the same size", std::chrono::nanoseconds(0),
             [&](const std::string& path) {
                 dir.Write("new.bin", after);
                 fs::rename(dir.Path("new.bin"), path);
-            }},
-        {"deleted", std::chrono::nanoseconds(0), [](const std::string& path) { fs::remove(path); }},
+            },
+            2},
+        {"deleted", std::chrono::nanoseconds(0), [](const std::string& path) { fs::remove(path); },
+            1},
         // Same file, same size, its time put back: only its freshness tells.
         {"rewritten in place with its time put back", HashAhead::SettleTime,
             [&](const std::string& path) {
                 const std::int64_t time = WriteTime(path);
                 std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << after;
                 SetWriteTime(path, time);
-            }},
+            },
+            2},
     };
     for (const auto& c : cases) {
         // The same change at the same point of a run that reads each file at
-        // its turn tells what the row must show: after b.bin's refresh,
-        // before it is opened.
+        // its turn tells what the row must show: after a.bin's row, before
+        // b.bin's is looked at.
         CheckRow rows[2];
         for (const int jobs : {1, 2}) {
             dir.Write("a.bin", pattern(100000, 3));
@@ -289,8 +299,8 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
             checker.SetJobs(jobs, c.settle);
             checker.Load(dir.Path("set.sfv"));
             // With workers, one has read b.bin by the time the run comes to it.
-            view.onRowStarted = [&](int index) {
-                if (index != 1)
+            view.onRowFinished = [&](int index) {
+                if (index != 0)
                     return;
                 if (jobs > 1)
                     waitFor([&] { return checker.ClosesOf("b.bin") > 0; });
@@ -301,7 +311,7 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
             // Each pass writes the files anew, so their times differ.
             rows[jobs - 1].ReadModified = 0;
             if (jobs > 1) {
-                EXPECT_EQ(checker.OpensOf("b.bin"), 2) << c.what;
+                EXPECT_EQ(checker.OpensOf("b.bin"), c.opens) << c.what;
             }
         }
         std::string why;
