@@ -39,43 +39,66 @@ HashAhead::~HashAhead()
         worker.join();
 }
 
+bool HashAhead::roomFor(std::size_t job) const
+{
+    return job < current_.load() + slots_.size()
+        && stateOf(slots_[job % slots_.size()].mark.load()) != State::Reading;
+}
+
+void HashAhead::waitForRoom(std::size_t job)
+{
+    // Counted before the run's position is read again, so a run that moves
+    // on meanwhile sees a worker to wake.
+    ++idleWorkers_;
+    std::unique_lock lock(mutex_);
+    workReady_.wait(lock, [&] { return stop_ || roomFor(job) || next_.load() != job; });
+    --idleWorkers_;
+}
+
+void HashAhead::wakeRun()
+{
+    // Taken so the wake cannot fall between the run's test and its sleep.
+    {
+        const std::lock_guard lock(mutex_);
+    }
+    jobDone_.notify_one();
+}
+
 void HashAhead::work()
 {
     std::vector<std::uint8_t> buffer(BlockSize);
-    std::unique_lock lock(mutex_);
-    for (;;) {
+    while (!stop_) {
+        std::size_t job = next_.load();
         // Jobs the run has passed are not wanted any more.
-        next_ = std::max(next_, current_);
-        if (stop_ || next_ >= jobs_.size()) {
-            ++finishedWorkers_;
-            jobDone_.notify_one(); // the run may wait for a worker to claim a job
-            return;
-        }
-        Slot& slot = slotOf(next_);
-        if (next_ >= current_ + slots_.size() || slot.state == State::Reading) {
-            ++idleWorkers_;
-            workReady_.wait(lock);
-            --idleWorkers_;
+        const std::size_t current = current_.load();
+        if (job < current) {
+            next_.compare_exchange_weak(job, current);
             continue;
         }
-        const std::size_t job = next_++;
-        slot.job = job;
-        slot.state = State::Reading;
+        if (job >= jobs_.size())
+            break;
+        if (!roomFor(job)) {
+            waitForRoom(job);
+            continue;
+        }
+        if (!next_.compare_exchange_weak(job, job + 1))
+            continue;
+        Slot& slot = slotOf(job);
         slot.size = 0;
         slot.position = 0;
+        slot.mark = markOf(job, State::Reading);
         ++readingWorkers_;
-        if (runWaiting_ && job == current_)
-            jobDone_.notify_one();
-        lock.unlock();
+        if (runWaiting_ && job == current_.load())
+            wakeRun(); // the run waits for its job to be claimed
         const bool done = hash(jobs_[job], slot, buffer);
-        lock.lock();
+        const std::int64_t work = 1 + slot.size / WorkUnit;
+        slot.mark = markOf(job, done ? State::Done : State::Failed);
         --readingWorkers_;
-        slot.state = done ? State::Done : State::Failed;
-        if (runWaiting_ && job == current_)
-            jobDone_.notify_one();
-        if (idleWorkers_ > 0)
-            workReady_.notify_all();
+        if (workDone_ += work; runWaiting_ && workDone_ >= wakeAt_)
+            wakeRun();
     }
+    ++finishedWorkers_;
+    wakeRun();
 }
 
 bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer)
@@ -121,6 +144,28 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
     return true;
 }
 
+HashAhead::Outcome HashAhead::give(Slot& slot, std::size_t job, Result& result)
+{
+    if (slot.mark.load(std::memory_order_acquire) != markOf(job, State::Done))
+        return Outcome::Yours;
+    // No worker touches the slot again until the run has moved past it.
+    slot.mark.store(markOf(job, State::Taken), std::memory_order_relaxed);
+    result.actual = std::move(slot.actual);
+    result.size = slot.file.size;
+    result.position = result.size;
+    result.file = slot.file;
+    return Outcome::Ready;
+}
+
+template <class Pred> bool HashAhead::runWait(std::chrono::nanoseconds wait, Pred pred)
+{
+    std::unique_lock lock(mutex_);
+    runWaiting_ = true;
+    const bool held = jobDone_.wait_for(lock, wait, pred);
+    runWaiting_ = false;
+    return held;
+}
+
 HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanoseconds wait)
 {
     const auto found = std::lower_bound(
@@ -128,53 +173,61 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
     if (found == jobs_.end() || found->row != row)
         return Outcome::Yours;
     const auto job = static_cast<std::size_t>(found - jobs_.begin());
-    std::unique_lock lock(mutex_);
-    if (job > current_) {
+    if (job > current_.load()) {
         current_ = job;
         // Waking idle workers for every row would cost more than small files
         // take to read: they wait until half the ring is free.
-        if (idleWorkers_ > 0 && next_ + slots_.size() / 2 <= current_ + slots_.size())
+        if (idleWorkers_ > 0 && next_.load() <= job + slots_.size() / 2) {
+            {
+                const std::lock_guard lock(mutex_);
+            }
             workReady_.notify_all();
+        }
     }
-    if (job >= next_) {
+    if (job == runClaimed_)
+        return Outcome::Yours;
+    const int workers = static_cast<int>(workers_.size());
+    std::size_t next = next_.load();
+    if (job >= next) {
         // A worker free to claim it does so at once: the run reading it as
         // well would put one reader more on the processors than there are,
-        // and leave one idle at the end.
-        if (readingWorkers_ + finishedWorkers_ >= static_cast<int>(workers_.size())) {
-            next_ = job + 1; // every worker is busy: the run reads it
-            return Outcome::Yours;
-        }
-        workReady_.notify_all();
-        runWaiting_ = true;
-        jobDone_.wait_for(lock, wait, [&] {
-            return job < next_
-                || readingWorkers_ + finishedWorkers_ >= static_cast<int>(workers_.size());
-        });
-        runWaiting_ = false;
-        if (job >= next_) {
-            result.size = result.position = 0;
-            return Outcome::Busy;
+        // and leave one idle at the end. Every worker is busy: the run reads it.
+        while (job >= next && readingWorkers_ + finishedWorkers_ >= workers)
+            if (next_.compare_exchange_weak(next, job + 1)) {
+                runClaimed_ = job;
+                return Outcome::Yours;
+            }
+        if (job >= next) {
+            workReady_.notify_all();
+            wakeAt_ = 0;
+            if (!runWait(wait,
+                    [&] {
+                        return job < next_.load() || readingWorkers_ + finishedWorkers_ >= workers;
+                    })
+                || job >= next_.load()) {
+                result.size = result.position = 0;
+                return Outcome::Busy;
+            }
         }
     }
     Slot& slot = slotOf(job);
-    if (slot.state == State::Reading) {
-        runWaiting_ = true;
-        jobDone_.wait_for(lock, wait, [&] { return slot.state != State::Reading; });
-        runWaiting_ = false;
-        if (slot.state == State::Reading) {
-            result.size = slot.size;
-            result.position = slot.position;
+    // Woken once the workers are well ahead, not for every small file.
+    // A job just claimed may not show as read yet.
+    const auto settled = [&] {
+        const std::uint64_t mark = slot.mark.load();
+        return mark >> 3 == job && stateOf(mark) != State::Reading
+            && stateOf(mark) != State::Waiting;
+    };
+    if (!settled()) {
+        wakeAt_ = workDone_ + BatchWork;
+        if (!runWait(
+                wait, [&] { return settled() && (workDone_ >= wakeAt_ || finishedWorkers_ > 0); })
+            && !settled()) {
+            const bool reading = slot.mark.load() == markOf(job, State::Reading);
+            result.size = reading ? slot.size.load() : 0;
+            result.position = reading ? slot.position.load() : 0;
             return Outcome::Busy;
         }
     }
-    if (slot.state != State::Done)
-        return Outcome::Yours;
-    slot.state = State::Taken;
-    lock.unlock();
-    // No worker touches the slot again until the run has moved past it.
-    result.actual = std::move(slot.actual);
-    result.size = slot.file.size;
-    result.position = result.size;
-    result.file = slot.file;
-    return Outcome::Ready;
+    return give(slot, job, result);
 }

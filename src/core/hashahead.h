@@ -65,19 +65,31 @@ public:
     Outcome Take(int row, Result& result, std::chrono::nanoseconds wait);
 
 private:
-    enum class State { Waiting, Reading, Done, Failed, Taken };
+    enum class State : std::uint64_t { Waiting, Reading, Done, Failed, Taken };
     // Jobs share a ring of slots, so what is kept does not grow with the list.
     struct Slot {
-        std::size_t job = 0;
-        State state = State::Waiting;
+        // The job and its state in one word, so the run reads both at once
+        // without the lock: a worker publishes a result by storing it.
+        std::atomic<std::uint64_t> mark {0};
         std::atomic<std::int64_t> size {0}, position {0};
         std::string actual;
         fileio::FileInfo file; // as it was when opened
     };
+    static std::uint64_t markOf(std::size_t job, State state)
+    {
+        return std::uint64_t(job) << 3 | static_cast<std::uint64_t>(state);
+    }
+    static State stateOf(std::uint64_t mark) { return static_cast<State>(mark & 7); }
 
     void work();
     bool hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer);
     Slot& slotOf(std::size_t job) { return slots_[job % slots_.size()]; }
+    bool roomFor(std::size_t job) const;
+    void waitForRoom(std::size_t job);
+    void wakeRun();
+    // Waits up to the given time until pred holds; false if it does not.
+    template <class Pred> bool runWait(std::chrono::nanoseconds wait, Pred pred);
+    Outcome give(Slot& slot, std::size_t job, Result& result);
 
     std::uint8_t mode_;
     std::vector<Job> jobs_;
@@ -85,17 +97,25 @@ private:
     Opener open_;
     std::int64_t settleNs_;
 
+    // Jobs before next_ are claimed, by a worker or by the run; the run is at
+    // current_ and workers stay less than one ring ahead of it. Claims and
+    // results pass through atomics; the lock is only there to sleep.
+    std::atomic<std::size_t> next_ {0};
+    std::atomic<std::size_t> current_ {0};
+    std::atomic<int> readingWorkers_ {0};
+    std::atomic<int> finishedWorkers_ {0};
+    std::atomic<int> idleWorkers_ {0};
+    // Work done, in files and blocks of WorkUnit bytes read; a waiting run
+    // is woken once it reaches wakeAt_, not for every small file.
+    static constexpr std::int64_t WorkUnit = 65536;
+    static constexpr std::int64_t BatchWork = 32;
+    std::atomic<std::int64_t> workDone_ {0};
+    std::atomic<std::int64_t> wakeAt_ {0};
+    std::atomic<bool> runWaiting_ {false};
+    std::size_t runClaimed_ = SIZE_MAX; // the job the run took to read itself
+    std::atomic<bool> stop_ {false};
     std::mutex mutex_;
     std::condition_variable workReady_; // the window moved, or a stop
     std::condition_variable jobDone_;
-    // Jobs before next_ are claimed, by a worker or by the run; the run is at
-    // current_ and workers stay less than one ring ahead of it.
-    std::size_t next_ = 0;
-    std::size_t current_ = 0;
-    int idleWorkers_ = 0;
-    int readingWorkers_ = 0;
-    int finishedWorkers_ = 0;
-    bool runWaiting_ = false;
-    std::atomic<bool> stop_ {false};
     std::vector<std::thread> workers_;
 };
