@@ -6,11 +6,12 @@
 
 namespace {
 
-// Enough results ready to keep the workers busy while the run writes out
-// small files, few enough that a stop wastes little.
+// Room for the workers to go on while a waiting run sleeps through a batch
+// of small files and then writes them out, little enough that a stop
+// wastes little.
 std::size_t ringSize(int workers)
 {
-    return std::max<std::size_t>(64, 8 * static_cast<std::size_t>(workers));
+    return std::max<std::size_t>(128, 8 * static_cast<std::size_t>(workers));
 }
 
 } // namespace

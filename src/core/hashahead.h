@@ -106,9 +106,10 @@ private:
     std::atomic<int> finishedWorkers_ {0};
     std::atomic<int> idleWorkers_ {0};
     // Work done, in files and blocks of WorkUnit bytes read; a waiting run
-    // is woken once it reaches wakeAt_, not for every small file.
+    // is woken once it reaches wakeAt_, not for every small file (well
+    // within the ring, so the workers can always get there).
     static constexpr std::int64_t WorkUnit = 65536;
-    static constexpr std::int64_t BatchWork = 32;
+    static constexpr std::int64_t BatchWork = 64;
     std::atomic<std::int64_t> workDone_ {0};
     std::atomic<std::int64_t> wakeAt_ {0};
     std::atomic<bool> runWaiting_ {false};

@@ -11,8 +11,12 @@ std::vector<std::string> SplitLines(std::string_view text)
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
+        // A plain scan: a search for either of two characters tests each
+        // against both through a library call, the larger part of a load.
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        if (end == text.size()) {
             lines.emplace_back(text.substr(start));
             break;
         }

@@ -175,18 +175,20 @@ protected:
 
 TEST_F(HashAheadTest, WorkersGiveTheRowsAndCacheOfTheOneFileRun)
 {
-    // More files than the workers keep ready, so the ring of results turns.
+    // More files than the workers keep ready, so the ring of results turns
+    // more than once.
+    constexpr int files = 300;
     std::string sfv, bad;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < files; ++i) {
         const std::string name = "f" + std::to_string(i) + ".bin";
-        dir.Write(name, pattern(static_cast<std::size_t>(i * 997), static_cast<unsigned>(i)));
+        dir.Write(name, pattern(static_cast<std::size_t>(i % 150 * 997), static_cast<unsigned>(i)));
         sfv += name + " 00000000\r\n";
     }
     // The expected CRCs come from a first run that reads each file itself.
     dir.Write("set.sfv", sfv);
     const Outcome probe = run("set.sfv", 1);
     sfv.clear();
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < files; ++i) {
         const CheckRow& row = probe.rows[static_cast<std::size_t>(i)];
         sfv += row.Caption + " " + (i % 7 == 3 ? "00000000" : row.Actual) + "\r\n";
     }
@@ -218,7 +220,7 @@ TEST_F(HashAheadTest, WorkersGiveTheRowsAndCacheOfTheOneFileRun)
         }
     }
     const Outcome one = run("set.sfv", 1, {}, failReads);
-    EXPECT_EQ(one.rows[150 + 6].Actual.substr(0, 25), "Error : Cannot read file ");
+    EXPECT_EQ(one.rows[files + 6].Actual.substr(0, 25), "Error : Cannot read file ");
 }
 
 TEST_F(HashAheadTest, SettledFilesAreReadOnceFreshOnesAgainAtTheirTurn)
