@@ -98,7 +98,8 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
 void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 {
     // Read before anything changes, so an unreadable list leaves the old one.
-    const auto lines = textlines::LoadFromFile(source.empty() ? fileName : source);
+    const std::string text = textlines::LoadText(source.empty() ? fileName : source);
+    const auto lines = textlines::SplitLineViews(text);
     prepare(fileName, 0, " - CRC32 MODE");
     Items.Reserve(lines.size());
     for (const auto& line : lines) {
@@ -109,7 +110,8 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
         if (length <= 8)
             addRow({}, paths::UpperAZ(line));
         else
-            addRow(line.substr(0, length - 9), paths::UpperAZ(line.substr(length - 8)));
+            addRow(
+                std::string(line.substr(0, length - 9)), paths::UpperAZ(line.substr(length - 8)));
     }
     finishLoad();
 }

@@ -3,8 +3,14 @@
 #include "core/paths.h"
 
 FacCache::FacCache()
+    : FacCache(true)
+{
+}
+
+FacCache::FacCache(bool kept)
     : file_(*this)
     , records_(*this)
+    , kept_(kept)
 {
 }
 
@@ -21,7 +27,7 @@ void FacCache::SetPath(std::string path)
     folded_.clear();
     lockPath_.clear();
     std::string recordPath;
-    recordFolder_ = RecordFolder();
+    recordFolder_ = kept_ ? RecordFolder() : std::string();
     const std::string canonical
         = recordFolder_.empty() ? std::string() : fileio::CanonicalPath(path);
     if (!canonical.empty()) {
@@ -58,6 +64,8 @@ const std::string& FacCache::folded(const std::string& name)
 
 bool FacCache::InFac(const std::string& name)
 {
+    if (!kept_)
+        return false;
     refresh();
     return folded_.contains(folded(name));
 }
@@ -114,7 +122,7 @@ void FacCache::addLine(const std::string& name)
 
 void FacCache::AddToFac(const std::string& name)
 {
-    if (InFac(name))
+    if (!kept_ || InFac(name))
         return;
     fileio::FileLock held;
     lock(held);
@@ -124,7 +132,7 @@ void FacCache::AddToFac(const std::string& name)
 void FacCache::AddVerified(const std::string& name, std::int64_t size, std::int64_t modified,
     int kind, const std::string& checksum)
 {
-    if (!listable(name))
+    if (!kept_ || !listable(name))
         return;
     fileio::FileLock held;
     lock(held);

@@ -53,6 +53,11 @@ public:
     void AddVerified(const std::string& name, std::int64_t size, std::int64_t modified, int kind,
         const std::string& checksum);
 
+protected:
+    // A cache that is never kept lists no name and writes nothing, neither
+    // the cache file nor its records.
+    explicit FacCache(bool kept);
+
 private:
     void refresh(bool force = false);
     void addLine(const std::string& name);
@@ -66,4 +71,5 @@ private:
     std::vector<std::string> lines_;
     std::unordered_set<std::string> folded_; // every line, folded
     std::string probe_;
+    bool kept_;
 };

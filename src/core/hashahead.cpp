@@ -31,11 +31,8 @@ HashAhead::HashAhead(int workers, std::uint8_t mode, std::vector<Job> jobs, Open
 
 HashAhead::~HashAhead()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    workReady_.notify_all();
+    stop_ = true;
+    wakeWorkers();
     for (auto& worker : workers_)
         worker.join();
 }
@@ -56,13 +53,22 @@ void HashAhead::waitForRoom(std::size_t job)
     --idleWorkers_;
 }
 
+// The lock is taken so a wake cannot fall between a sleeper's test and its
+// sleep.
 void HashAhead::wakeRun()
 {
-    // Taken so the wake cannot fall between the run's test and its sleep.
     {
         const std::lock_guard lock(mutex_);
     }
     jobDone_.notify_one();
+}
+
+void HashAhead::wakeWorkers()
+{
+    {
+        const std::lock_guard lock(mutex_);
+    }
+    workReady_.notify_all();
 }
 
 void HashAhead::work()
@@ -178,12 +184,8 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
         current_ = job;
         // Waking idle workers for every row would cost more than small files
         // take to read: they wait until half the ring is free.
-        if (idleWorkers_ > 0 && next_.load() <= job + slots_.size() / 2) {
-            {
-                const std::lock_guard lock(mutex_);
-            }
-            workReady_.notify_all();
-        }
+        if (idleWorkers_ > 0 && next_.load() <= job + slots_.size() / 2)
+            wakeWorkers();
     }
     if (job == runClaimed_)
         return Outcome::Yours;
@@ -199,7 +201,7 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
                 return Outcome::Yours;
             }
         if (job >= next) {
-            workReady_.notify_all();
+            wakeWorkers();
             wakeAt_ = 0;
             if (!runWait(wait,
                     [&] {

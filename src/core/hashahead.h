@@ -87,6 +87,7 @@ private:
     bool roomFor(std::size_t job) const;
     void waitForRoom(std::size_t job);
     void wakeRun();
+    void wakeWorkers();
     // Waits up to the given time until pred holds; false if it does not.
     template <class Pred> bool runWait(std::chrono::nanoseconds wait, Pred pred);
     Outcome give(Slot& slot, std::size_t job, Result& result);

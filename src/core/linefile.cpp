@@ -16,7 +16,7 @@ void LineFile::SetSteady(bool steady)
 
 void LineFile::Forget()
 {
-    held_ = exists_ = readable_ = ourForm_ = looked_ = false;
+    held_ = exists_ = readable_ = ourForm_ = looked_ = absent_ = false;
 }
 
 bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
@@ -28,9 +28,13 @@ bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
     const bool present = !path_.empty() && files_.StatFile(path_, now);
     if (present && held_ && now == id_)
         return false;
+    // Still not there: the lines already hold nothing.
+    if (!present && absent_)
+        return false;
     Forget();
     looked_ = true;
     exists_ = present;
+    absent_ = !present;
     lines.clear();
     std::string bytes;
     // An unreadable file counts as empty, and is tried again next time.
@@ -62,6 +66,7 @@ bool LineFile::Rewrite(const std::vector<std::string>& lines)
         return false;
     }
     exists_ = readable_ = ourForm_ = true;
+    absent_ = false;
     held_ = files_.StatFile(path_, id_);
     return true;
 }

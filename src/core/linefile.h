@@ -48,6 +48,7 @@ private:
     bool looked_ = false; // the file was looked at since it became steady
     bool held_ = false; // the lines mirror the file whose identity is id_
     bool exists_ = false;
+    bool absent_ = false; // the last look found no file, and the lines are empty
     bool readable_ = false;
     bool ourForm_ = false;
     fileio::FileInfo id_;

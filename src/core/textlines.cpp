@@ -5,10 +5,10 @@
 
 namespace textlines {
 
-std::vector<std::string> SplitLines(std::string_view text)
+std::vector<std::string_view> SplitLineViews(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         // A plain scan: a search for either of two characters tests each
@@ -26,6 +26,12 @@ std::vector<std::string> SplitLines(std::string_view text)
             ++start;
     }
     return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    const auto views = SplitLineViews(text);
+    return {views.begin(), views.end()};
 }
 
 namespace {
@@ -88,13 +94,13 @@ std::string DecodeByteOrderMark(std::string bytes)
     return bytes;
 }
 
-std::vector<std::string> LoadFromFile(const std::string& path)
+std::string LoadText(const std::string& path)
 {
     std::string bytes;
     fileio::FileInfo file;
     if (!fileio::ReadFile(path, bytes, file, false))
         throw EFOpenError(path);
-    return SplitLines(DecodeByteOrderMark(std::move(bytes)));
+    return DecodeByteOrderMark(std::move(bytes));
 }
 
 std::string JoinLines(const std::vector<std::string>& lines)

@@ -8,16 +8,17 @@
 namespace textlines {
 
 // Lines end at CR LF, a lone LF or a lone CR; a last line without an end
-// counts; a NUL byte ends the text.
+// counts; a NUL byte ends the text. The views point into text.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
 std::vector<std::string> SplitLines(std::string_view text);
 
 // Skips a UTF-8 byte-order mark and turns UTF-16 text with a byte-order
 // mark into UTF-8; any other text comes back byte for byte.
 std::string DecodeByteOrderMark(std::string bytes);
 
-// Reads a text file (byte-order mark honoured) into lines; throws
-// EFOpenError naming the path when it cannot be read.
-std::vector<std::string> LoadFromFile(const std::string& path);
+// Reads a text file, its byte-order mark honoured; throws EFOpenError
+// naming the path when it cannot be read.
+std::string LoadText(const std::string& path);
 
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);

@@ -92,6 +92,17 @@ TEST_F(FacCacheTest, RemovingTheLastNameLeavesAnEmptyFile)
 
 TEST_F(FacCacheTest, EditsByAnotherProgramAreSeen)
 {
+    // Made, removed and made again while we look.
+    EXPECT_FALSE(cache.InFac("x"));
+    dir.Write("set.FAC", "x\r\n");
+    EXPECT_TRUE(cache.InFac("x"));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(cache.InFac("x"));
+    EXPECT_FALSE(cache.InFac("x"));
+    dir.Write("set.FAC", "y\r\n");
+    EXPECT_TRUE(cache.InFac("y"));
+    std::filesystem::remove(path);
+
     cache.AddToFac("a");
     EXPECT_TRUE(cache.InFac("a"));
     dir.Write("set.FAC", "b\r\n"); // a new file: another identity
