@@ -117,8 +117,8 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
     const bool cached = !options_.NoCache && source.empty();
     Checker checker(view, cached ? std::make_unique<FacCache>() : std::make_unique<NoCache>());
     checker.SetJobs(options_.Jobs);
-    // Nothing is shown before the run, whose look at each row is enough.
-    checker.SetLookOnLoad(false);
+    // Nothing is shown between the load and the run.
+    checker.SetRunFollowsLoad(true);
     view.BeginList(list);
     try {
         checker.Load(list, source);

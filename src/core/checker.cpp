@@ -70,6 +70,7 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     ListFile = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     cache_->SetPath(FacCache::PathFor(fileName));
+    ahead_.reset(); // workers a previous load started
     view_.RowsResetting();
     Items.Clear();
     lookup_.Clear();
@@ -91,7 +92,7 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
     row.FullName = std::move(fullName);
     row.Directory = listDirectory_;
     Items.Add(std::move(row));
-    if (lookOnLoad_)
+    if (!runFollowsLoad_)
         refreshRow(Items.Count() - 1);
 }
 
@@ -101,18 +102,30 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
     const std::string text = textlines::LoadText(source.empty() ? fileName : source);
     const auto lines = textlines::SplitLineViews(text);
     prepare(fileName, 0, " - CRC32 MODE");
-    Items.Reserve(lines.size());
-    for (const auto& line : lines) {
-        if (line.empty() || line[0] == ';')
-            continue;
-        // Cut by position from the end: 8 CRC characters, one separator, the name.
-        const std::size_t length = line.size();
-        if (length <= 8)
-            addRow({}, paths::UpperAZ(line));
-        else
-            addRow(
-                std::string(line.substr(0, length - 9)), paths::UpperAZ(line.substr(length - 8)));
+    // Cut by position from the end: 8 CRC characters, one separator, the name.
+    const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
+    const auto name = [](std::string_view line) {
+        return line.size() <= 8 ? std::string_view() : line.substr(0, line.size() - 9);
+    };
+    const auto crc = [](std::string_view line) {
+        return line.size() <= 8 ? line : line.substr(line.size() - 8);
+    };
+    if (runFollowsLoad_ && jobs_ > 1) {
+        std::vector<HashAhead::Job> jobs;
+        int row = 0;
+        for (const auto& line : lines) {
+            if (!counts(line))
+                continue;
+            if (!cache_->InFac(std::string(name(line))))
+                jobs.push_back({row, paths::ListedFilePath(listDirectory_, name(line))});
+            ++row;
+        }
+        startAhead(std::move(jobs));
     }
+    Items.Reserve(lines.size());
+    for (const auto& line : lines)
+        if (counts(line))
+            addRow(std::string(name(line)), paths::UpperAZ(crc(line)));
     finishLoad();
 }
 
@@ -249,7 +262,8 @@ void Checker::Checkit()
     lastYield_ = start;
     lookup_.Clear();
     Stopped = false;
-    ahead_ = startAhead();
+    if (!ahead_)
+        startAhead(rowJobs());
     const int count = Items.Count();
     // A result read ahead that is ready, or nearly, is taken before the
     // row's look, so that one look serves the refresh and proves the result.
@@ -280,7 +294,7 @@ void Checker::Checkit()
         if (!cutShort_)
             view_.RowFinished(i, Items[i]);
         if (Stopped) {
-            if (!lookOnLoad_)
+            if (runFollowsLoad_)
                 for (int j = i + 1; j < count; ++j)
                     refreshRow(j);
             UpdateTotals();
@@ -293,14 +307,22 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
-std::unique_ptr<HashAhead> Checker::startAhead()
+void Checker::startAhead(std::vector<HashAhead::Job> jobs)
 {
-    if (jobs_ < 2)
-        return nullptr;
-    // The rows that will be read unless something changes before their turn.
+    if (jobs_ < 2 || jobs.empty())
+        return;
+    ahead_ = std::make_unique<HashAhead>(
+        jobs_, Mode, std::move(jobs),
+        [this](const std::string& path) { return OpenFile(path, path); }, settle_);
+}
+
+std::vector<HashAhead::Job> Checker::rowJobs()
+{
     // A name in the cache is most likely vouched for, and read at its turn
     // if not after all.
     std::vector<HashAhead::Job> jobs;
+    if (jobs_ < 2)
+        return jobs;
     cache_->SetSteady(true);
     for (int i = 0; i < Items.Count(); ++i) {
         const CheckRow& row = Items[i];
@@ -308,11 +330,7 @@ std::unique_ptr<HashAhead> Checker::startAhead()
             jobs.push_back({i, paths::ListedFilePath(row.Directory, row.Caption)});
     }
     cache_->SetSteady(false);
-    if (jobs.empty())
-        return nullptr;
-    return std::make_unique<HashAhead>(
-        jobs_, Mode, std::move(jobs),
-        [this](const std::string& path) { return OpenFile(path, path); }, settle_);
+    return jobs;
 }
 
 bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now)

@@ -62,11 +62,12 @@ public:
         settle_ = settle;
     }
 
-    // Whether a load looks at every listed file, so its row shows its state
-    // before a run. A front end that shows nothing before its run may leave
-    // that to the run's own look at each row; a stopped run then looks at
-    // the rows it did not reach, so the totals count them as before.
-    void SetLookOnLoad(bool look) { lookOnLoad_ = look; }
+    // For a front end that runs straight after every load and shows nothing
+    // in between: the load leaves its look at each listed file to the run
+    // (a stopped run then looks at the rows it did not reach, so the totals
+    // count them as before), and with more than one job the workers start
+    // reading an SFV list's files while its rows are being made.
+    void SetRunFollowsLoad(bool follows) { runFollowsLoad_ = follows; }
 
     // One verification run over all rows.
     void Checkit();
@@ -89,7 +90,9 @@ public:
 
 protected:
     // Seam for tests that inject failing reads. With more than one job the
-    // workers call it too, from their own threads.
+    // workers call it too, from their own threads, until the run ends or the
+    // next load: a subclass must not be destroyed between a load its run
+    // follows and that run.
     virtual std::unique_ptr<InputFile> OpenFile(
         const std::string& path, const std::string& shownName);
 
@@ -104,7 +107,10 @@ private:
     std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
     void setIndent(int index, int indent);
     void yieldIfDue();
-    std::unique_ptr<HashAhead> startAhead();
+    // Starts workers over the jobs, if there are any and more than one job.
+    void startAhead(std::vector<HashAhead::Job> jobs);
+    // The rows that will be read unless something changes before their turn.
+    std::vector<HashAhead::Job> rowJobs();
     bool takeAhead(int index);
     // Whether a look at row i's file after a read ahead, which found now at
     // pathBuffer_, proves the result still holds: it is the path the worker
@@ -123,8 +129,9 @@ private:
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;
     int jobs_ = 1;
-    bool lookOnLoad_ = true;
+    bool runFollowsLoad_ = false;
     std::chrono::nanoseconds settle_ = HashAhead::SettleTime;
-    std::unique_ptr<HashAhead> ahead_; // during a run with more than one job
+    // With more than one job: during a run, and from a load the run follows.
+    std::unique_ptr<HashAhead> ahead_;
     bool cutShort_ = false; // the row's read was stopped before its end
 };

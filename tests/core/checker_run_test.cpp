@@ -179,7 +179,7 @@ TEST_F(RunTest, RunStoppedWithoutALookAtLoadStillCountsTheRowsItDidNotReach)
         "big.bin 00000000\r\ncached.bin 00000000\r\ngone.bin 00000000\r\n"
         "waiting.bin 00000000\r\n");
     for (const bool look : {true, false}) {
-        checker.SetLookOnLoad(look);
+        checker.SetRunFollowsLoad(!look);
         checker.Load(list);
         EXPECT_EQ(row(2).State, look ? Missing : Unchecked);
         view.onMessages = [&] { checker.Stopped = true; };

@@ -157,13 +157,14 @@ protected:
     // One run over the list with the given jobs, from a fresh cache.
     Outcome run(const std::string& list, int jobs,
         std::chrono::nanoseconds settle = std::chrono::nanoseconds(0),
-        const std::map<std::string, int>& failReads = {})
+        const std::map<std::string, int>& failReads = {}, bool runFollowsLoad = false)
     {
         fs::remove(dir.Path("set.FAC"));
         HookView view;
         CountingChecker checker(view);
         checker.SetYieldInterval({});
         checker.SetJobs(jobs, settle);
+        checker.SetRunFollowsLoad(runFollowsLoad);
         checker.failReadsAfter = failReads;
         checker.Load(dir.Path(list));
         checker.Checkit();
@@ -211,13 +212,15 @@ TEST_F(HashAheadTest, WorkersGiveTheRowsAndCacheOfTheOneFileRun)
 
     for (const char* list : {"set.sfv", "set.par"}) {
         const Outcome one = run(list, 1, {}, failReads);
-        for (int jobs : {2, 3, 8}) {
-            const Outcome many = run(list, jobs, {}, failReads);
-            std::string why;
-            EXPECT_TRUE(sameRows(one.rows, many.rows, why))
-                << list << " -j " << jobs << ": " << why;
-            EXPECT_EQ(one.cache, many.cache) << list << " -j " << jobs;
-        }
+        for (int jobs : {2, 3, 8})
+            // Also with workers that start while the list is loaded.
+            for (const bool follows : {false, true}) {
+                const Outcome many = run(list, jobs, {}, failReads, follows);
+                std::string why;
+                EXPECT_TRUE(sameRows(one.rows, many.rows, why))
+                    << list << " -j " << jobs << (follows ? " from the load: " : ": ") << why;
+                EXPECT_EQ(one.cache, many.cache) << list << " -j " << jobs << " " << follows;
+            }
     }
     const Outcome one = run("set.sfv", 1, {}, failReads);
     EXPECT_EQ(one.rows[files + 6].Actual.substr(0, 25), "Error : Cannot read file ");
