@@ -2,10 +2,18 @@
 
 #include "digest/md5.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string escape(std::string_view text, bool backslashes)
 {
+    // Most names need nothing: one copy, not a character at a time.
+    if (std::all_of(text.begin(), text.end(), [&](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x20 && byte != 0x7F && !(c == '\\' && backslashes);
+        }))
+        return std::string(text);
     std::string shown;
     shown.reserve(text.size());
     for (const char c : text) {

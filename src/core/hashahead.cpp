@@ -175,8 +175,15 @@ template <class Pred> bool HashAhead::runWait(std::chrono::nanoseconds wait, Pre
 
 HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanoseconds wait)
 {
-    const auto found = std::lower_bound(
-        jobs_.begin(), jobs_.end(), row, [](const Job& job, int r) { return job.row < r; });
+    // Rows come in order, and most have the next job or none: a few steps
+    // from the last one before a search.
+    auto found
+        = jobs_.begin() + static_cast<std::ptrdiff_t>(std::min(current_.load(), jobs_.size()));
+    for (int step = 0; step < 4 && found != jobs_.end() && found->row < row; ++step)
+        ++found;
+    if (found != jobs_.end() && found->row < row)
+        found = std::lower_bound(
+            found, jobs_.end(), row, [](const Job& job, int r) { return job.row < r; });
     if (found == jobs_.end() || found->row != row)
         return Outcome::Yours;
     const auto job = static_cast<std::size_t>(found - jobs_.begin());
