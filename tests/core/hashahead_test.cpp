@@ -358,3 +358,28 @@ TEST_F(HashAheadTest, StopEndsEveryWorkerAndLeavesTheCacheAsFarAsTheRunGot)
     EXPECT_EQ(checker.Items[3].State, Unchecked);
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\n");
 }
+
+TEST_F(HashAheadTest, WorkersALoadStartedStopAtTheNextLoad)
+{
+#ifdef _WIN32
+    const std::uintmax_t huge = std::uintmax_t(1) << 30;
+#else
+    const std::uintmax_t huge = std::uintmax_t(1) << 40;
+#endif
+    fs::resize_file(dir.Write("huge.bin", ""), huge);
+    dir.Write("a.bin", "123456789");
+    dir.Write("first.sfv", "huge.bin 00000000\r\n");
+    dir.Write("second.sfv", "a.bin CBF43926\r\n");
+    HookView view;
+    CountingChecker checker(view);
+    checker.SetJobs(2, std::chrono::nanoseconds(0));
+    checker.SetRunFollowsLoad(true);
+    checker.Load(dir.Path("first.sfv"));
+    // A worker reads before any run, and lets go of the file at the next load.
+    waitFor([&] { return checker.OpensOf("huge.bin") > 0; });
+    checker.Load(dir.Path("second.sfv"));
+    EXPECT_EQ(checker.ClosesOf("huge.bin"), checker.OpensOf("huge.bin"));
+    checker.Checkit();
+    EXPECT_EQ(checker.Items[0].State, OK);
+    EXPECT_EQ(checker.OpensOf("a.bin"), 1);
+}
