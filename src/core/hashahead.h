@@ -59,7 +59,9 @@ public:
     HashAhead& operator=(const HashAhead&) = delete;
 
     // What there is for the row now that the run has come to it, waiting up
-    // to the given time while a worker still reads it. Rows before it are
+    // to the given time while a worker still reads it; a run that has to
+    // sleep sleeps on until the workers are some way ahead, or the time is
+    // up, so that small files do not wake it one by one. Rows before it are
     // given up; workers go only a bounded number of jobs beyond it. A ready
     // result holds while the file at the job's path is still result.file.
     Outcome Take(int row, Result& result, std::chrono::nanoseconds wait);
