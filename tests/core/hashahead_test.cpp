@@ -170,6 +170,18 @@ protected:
         checker.Checkit();
         return {checker.Items.Rows(), TempDir::Read(dir.Path("set.FAC"))};
     }
+
+    // Holes read back as zeros: far more than a test would ever read. The
+    // standard library's Windows side sizes files below 2 GiB only.
+    void makeHuge(const std::string& name)
+    {
+#ifdef _WIN32
+        const std::uintmax_t huge = std::uintmax_t(1) << 30;
+#else
+        const std::uintmax_t huge = std::uintmax_t(1) << 40;
+#endif
+        fs::resize_file(dir.Write(name, ""), huge);
+    }
 };
 
 } // namespace
@@ -327,15 +339,8 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
 TEST_F(HashAheadTest, StopEndsEveryWorkerAndLeavesTheCacheAsFarAsTheRunGot)
 {
     dir.Write("a.bin", "123456789");
-    // Holes read back as zeros: far more than a test would ever read. The
-    // standard library's Windows side sizes files below 2 GiB only.
-#ifdef _WIN32
-    const std::uintmax_t huge = std::uintmax_t(1) << 30;
-#else
-    const std::uintmax_t huge = std::uintmax_t(1) << 40;
-#endif
-    fs::resize_file(dir.Write("huge1.bin", ""), huge);
-    fs::resize_file(dir.Write("huge2.bin", ""), huge);
+    makeHuge("huge1.bin");
+    makeHuge("huge2.bin");
     dir.Write("b.bin", "123456789");
     dir.Write("set.sfv",
         "a.bin CBF43926\r\nhuge1.bin 00000000\r\nhuge2.bin 00000000\r\nb.bin CBF43926\r\n");
@@ -361,12 +366,7 @@ TEST_F(HashAheadTest, StopEndsEveryWorkerAndLeavesTheCacheAsFarAsTheRunGot)
 
 TEST_F(HashAheadTest, WorkersALoadStartedStopAtTheNextLoad)
 {
-#ifdef _WIN32
-    const std::uintmax_t huge = std::uintmax_t(1) << 30;
-#else
-    const std::uintmax_t huge = std::uintmax_t(1) << 40;
-#endif
-    fs::resize_file(dir.Write("huge.bin", ""), huge);
+    makeHuge("huge.bin");
     dir.Write("a.bin", "123456789");
     dir.Write("first.sfv", "huge.bin 00000000\r\n");
     dir.Write("second.sfv", "a.bin CBF43926\r\n");
