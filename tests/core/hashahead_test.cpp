@@ -369,7 +369,8 @@ TEST_F(HashAheadTest, WorkersALoadStartedStopAtTheNextLoad)
     makeHuge("huge.bin");
     dir.Write("a.bin", "123456789");
     dir.Write("first.sfv", "huge.bin 00000000\r\n");
-    dir.Write("second.sfv", "a.bin CBF43926\r\n");
+    // A PAR file's workers start with its run, not while it loads.
+    dir.Write("second.par", ParBuilder(1).Entry(u"a.bin", ParBuilder::Md5Of("123456789")).Bytes());
     HookView view;
     CountingChecker checker(view);
     checker.SetJobs(2, std::chrono::nanoseconds(0));
@@ -377,7 +378,7 @@ TEST_F(HashAheadTest, WorkersALoadStartedStopAtTheNextLoad)
     checker.Load(dir.Path("first.sfv"));
     // A worker reads before any run, and lets go of the file at the next load.
     waitFor([&] { return checker.OpensOf("huge.bin") > 0; });
-    checker.Load(dir.Path("second.sfv"));
+    checker.Load(dir.Path("second.par"));
     EXPECT_EQ(checker.ClosesOf("huge.bin"), checker.OpensOf("huge.bin"));
     checker.Checkit();
     EXPECT_EQ(checker.Items[0].State, OK);
