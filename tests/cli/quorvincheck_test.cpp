@@ -640,6 +640,9 @@ TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Readi
 
 TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsSoFar)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a console's Ctrl-C cannot be sent to a program without one";
+#else
     dir.Write("a.bin", Text);
     // Holes read back as zeros: long enough to be stopped in the middle of.
     std::filesystem::resize_file(dir.Write("huge.bin", ""), std::uintmax_t(64) << 30);
@@ -647,9 +650,6 @@ TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsS
     dir.Write("set.sfv",
         std::string("a.bin ") + TextCrc + "\nhuge.bin 00000000\nb.bin " + TextCrc + "\n");
 
-#ifdef _WIN32
-    GTEST_SKIP() << "a console's Ctrl-C cannot be sent to a program without one";
-#else
     CliProcess process({"set.sfv"}, dir.Dir());
     // The cache gets its first name once a.bin is done; the run is then
     // reading huge.bin or about to.
