@@ -22,11 +22,11 @@ std::int64_t bytesToRead(Checker& checker)
 {
     std::int64_t total = 0;
     fileio::FileInfo file;
-    for (const auto& row : checker.Items.Rows())
-        if ((row.State == Unchecked || row.State == NotOK) && !checker.InFac(row.Caption)
-            && fileio::Stat(paths::ListedFilePath(row.Directory, row.Caption), file)
-            && file.regular)
+    for (const int i : checker.RowsToRead()) {
+        const CheckRow& row = checker.Items[i];
+        if (fileio::Stat(paths::ListedFilePath(row.Directory, row.Caption), file) && file.regular)
             total += file.size;
+    }
     return total;
 }
 

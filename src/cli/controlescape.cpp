@@ -8,20 +8,20 @@ namespace {
 
 std::string escape(std::string_view text, bool backslashes)
 {
+    const auto plain = [&](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte != 0x7F && !(c == '\\' && backslashes);
+    };
     // Most names need nothing: one copy, not a character at a time.
-    if (std::all_of(text.begin(), text.end(), [&](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte >= 0x20 && byte != 0x7F && !(c == '\\' && backslashes);
-        }))
+    if (std::all_of(text.begin(), text.end(), plain))
         return std::string(text);
     std::string shown;
     shown.reserve(text.size());
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' && backslashes) {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte != 0x7F) {
+        if (plain(c)) {
             shown.push_back(c);
+        } else if (c == '\\') {
+            shown += "\\\\";
         } else if (c == '\t') {
             shown += "\\t";
         } else if (c == '\n') {
@@ -30,7 +30,7 @@ std::string escape(std::string_view text, bool backslashes)
             shown += "\\r";
         } else {
             shown += "\\x";
-            AppendHex(shown, byte);
+            AppendHex(shown, static_cast<unsigned char>(c));
         }
     }
     return shown;

@@ -111,6 +111,7 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
         return line.size() <= 8 ? line : line.substr(line.size() - 8);
     };
     if (runFollowsLoad_ && jobs_ > 1) {
+        // The jobs of RowsToRead, from the lines: the rows are still to come.
         std::vector<HashAhead::Job> jobs;
         int row = 0;
         for (const auto& line : lines) {
@@ -316,20 +317,26 @@ void Checker::startAhead(std::vector<HashAhead::Job> jobs)
         [this](const std::string& path) { return OpenFile(path, path); }, settle_);
 }
 
-std::vector<HashAhead::Job> Checker::rowJobs()
+std::vector<int> Checker::RowsToRead()
 {
-    // A name in the cache is most likely vouched for, and read at its turn
-    // if not after all.
-    std::vector<HashAhead::Job> jobs;
-    if (jobs_ < 2)
-        return jobs;
+    std::vector<int> rows;
     cache_->SetSteady(true);
     for (int i = 0; i < Items.Count(); ++i) {
         const CheckRow& row = Items[i];
         if ((row.State == Unchecked || row.State == NotOK) && !cache_->InFac(row.Caption))
-            jobs.push_back({i, paths::ListedFilePath(row.Directory, row.Caption)});
+            rows.push_back(i);
     }
     cache_->SetSteady(false);
+    return rows;
+}
+
+std::vector<HashAhead::Job> Checker::rowJobs()
+{
+    std::vector<HashAhead::Job> jobs;
+    if (jobs_ < 2)
+        return jobs;
+    for (const int i : RowsToRead())
+        jobs.push_back({i, paths::ListedFilePath(Items[i].Directory, Items[i].Caption)});
     return jobs;
 }
 

@@ -69,6 +69,11 @@ public:
     // reading an SFV list's files while its rows are being made.
     void SetRunFollowsLoad(bool follows) { runFollowsLoad_ = follows; }
 
+    // The rows a run will read unless something changes before their turn:
+    // those not found good, whose names the cache does not list (a listed
+    // name is most likely vouched for, and is read at its turn if not).
+    std::vector<int> RowsToRead();
+
     // One verification run over all rows.
     void Checkit();
     void CheckFile(int index);
@@ -109,7 +114,7 @@ private:
     void yieldIfDue();
     // Starts workers over the jobs, if there are any and more than one job.
     void startAhead(std::vector<HashAhead::Job> jobs);
-    // The rows that will be read unless something changes before their turn.
+    // A job for each of RowsToRead (none with one job).
     std::vector<HashAhead::Job> rowJobs();
     bool takeAhead(int index);
     // Whether a look at row i's file after a read ahead, which found now at

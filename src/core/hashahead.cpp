@@ -101,6 +101,9 @@ void HashAhead::work()
         const std::int64_t work = 1 + slot.size / WorkUnit;
         slot.mark = markOf(job, done ? State::Done : State::Failed);
         --readingWorkers_;
+        // A worker may wait for this slot to claim the job one ring later.
+        if (idleWorkers_ > 0 && next_.load() == job + slots_.size())
+            wakeWorkers();
         if (workDone_ += work; runWaiting_ && workDone_ >= wakeAt_)
             wakeRun();
     }
@@ -209,7 +212,6 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
             }
         if (job >= next) {
             wakeWorkers();
-            wakeAt_ = 0;
             if (!runWait(wait,
                     [&] {
                         return job < next_.load() || readingWorkers_ + finishedWorkers_ >= workers;

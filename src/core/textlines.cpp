@@ -12,7 +12,7 @@ std::vector<std::string_view> SplitLineViews(std::string_view text)
     std::size_t start = 0;
     while (start < text.size()) {
         // A plain scan: a search for either of two characters tests each
-        // against both through a library call, the larger part of a load.
+        // against both through a library call, a large part of a load.
         std::size_t end = start;
         while (end < text.size() && text[end] != '\r' && text[end] != '\n')
             ++end;
