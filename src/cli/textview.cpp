@@ -117,6 +117,14 @@ void TextView::ListEndsEarly(const std::string& message)
     std::fprintf(stderr, "%s\n", EscapeControls(message).c_str());
 }
 
+void TextView::CacheNotWritten(const std::string& message)
+{
+    if (format_ == Format::Status)
+        return;
+    std::fflush(out_);
+    std::fprintf(stderr, "quorvin-check: %s\n", EscapeControls(message).c_str());
+}
+
 void TextView::PrintTotals()
 {
     if (progress_)

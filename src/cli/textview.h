@@ -48,6 +48,7 @@ public:
     // Ctrl-C asks the run to stop.
     bool ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
+    void CacheNotWritten(const std::string& message) override;
 
 private:
     void report(const CheckRow& row);

@@ -35,6 +35,24 @@ struct RunGuard {
     }
 };
 
+// What tells a list apart wherever it lies: its kind, its size and a digest
+// of its start, which holds the names of all but the largest lists.
+std::string listKey(const std::string& fileName, std::uint8_t mode)
+{
+    try {
+        InputFile file(fileName, fileName);
+        std::array<std::uint8_t, 65536> head {};
+        const std::int64_t got = file.Read(head.data(), std::int64_t(head.size()));
+        TMD5 md5;
+        md5.Init();
+        md5.Update(head.data(), static_cast<std::int32_t>(std::max<std::int64_t>(got, 0)));
+        return std::to_string(mode) + ':' + std::to_string(file.SizeAtOpen()) + ':'
+            + HexDigest(md5);
+    } catch (const EFOpenError&) {
+        return {};
+    }
+}
+
 } // namespace
 
 Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
@@ -69,7 +87,8 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
     ListFile = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
-    cache_->SetPath(FacCache::PathFor(fileName));
+    cache_->SetPath(FacCache::PathFor(fileName), listKey(fileName, mode));
+    toldCache_ = false;
     ahead_.reset(); // workers a previous load started
     view_.RowsResetting();
     Items.Clear();
@@ -82,6 +101,15 @@ void Checker::finishLoad()
     cache_->SetSteady(false);
     view_.RowsReset();
     UpdateTotals();
+    tellCache();
+}
+
+void Checker::tellCache()
+{
+    if (toldCache_ || cache_->NotWritten().empty())
+        return;
+    toldCache_ = true;
+    view_.CacheNotWritten(cache_->NotWritten());
 }
 
 void Checker::addRow(std::string caption, std::string expected, std::string fullName)
@@ -169,7 +197,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = "File OK";
-        cache_->AddVerified(row.Caption, row.ReadSize, row.ReadModified, Mode, row.Actual);
+        cache_->AddVerified(row.Caption, row.Read, Mode, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = "Unchecked";
         Items.SetState(index, Unchecked);
@@ -299,10 +327,12 @@ void Checker::Checkit()
                 for (int j = i + 1; j < count; ++j)
                     refreshRow(j);
             UpdateTotals();
+            tellCache();
             return;
         }
     }
     Stopped = true;
+    tellCache();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     view_.ElapsedText(DoneText(elapsed.count()));
@@ -355,8 +385,8 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
     view_.ProgressChanged(0, result.size, result.position);
     CheckRow& row = Items.Row(index);
     row.Size = std::to_string(result.size);
-    row.ReadSize = result.size;
-    row.ReadModified = result.file.modified;
+    // Settled when opened and unchanged since, or it would not be here.
+    row.Read = {result.file.size, result.file.modified, result.file.changed, result.file.inode};
     row.Actual = std::move(result.actual);
     refreshRow(index, &now);
     view_.RowChanged(index);
@@ -434,8 +464,7 @@ void Checker::CheckFile(int index)
         digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
     row.Size = std::to_string(size);
-    row.ReadSize = file->SizeAtOpen();
-    row.ReadModified = file->ModifiedAtOpen();
+    row.Read = VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), file->InfoNow(), settle_);
     file.reset();
     row.Actual = digest.Text();
     UpdateItem(index);

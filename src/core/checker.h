@@ -112,6 +112,8 @@ private:
     std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
     void setIndent(int index, int indent);
     void yieldIfDue();
+    // Tells the front end, once, when the cache stopped being kept.
+    void tellCache();
     // Starts workers over the jobs, if there are any and more than one job.
     void startAhead(std::vector<HashAhead::Job> jobs);
     // A job for each of RowsToRead (none with one job).
@@ -139,4 +141,5 @@ private:
     // With more than one job: during a run, and from a load the run follows.
     std::unique_ptr<HashAhead> ahead_;
     bool cutShort_ = false; // the row's read was stopped before its end
+    bool toldCache_ = false;
 };

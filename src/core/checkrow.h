@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/verifiedfile.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,10 +18,9 @@ struct CheckRow {
     std::string Info = "?";
     std::string Directory; // of the list file, with its trailing separator
     std::string Size = "?";
-    // The file as it was opened for the read that gave Actual; its record in
-    // the cache vouches for nothing else. -1: not known.
-    std::int64_t ReadSize = -1;
-    std::int64_t ReadModified = 0;
+    // The file the read that gave Actual saw; its record in the cache
+    // vouches for nothing else.
+    VerifiedFile Read;
     RowState State = Unchecked;
     int Indent = 0; // 1 while the run reads this row
     // A PAR entry's name decoded in full from UTF-16, where it differs from

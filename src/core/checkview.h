@@ -33,4 +33,8 @@ public:
     // A list was read only in part (a PAR file that ends early); its rows
     // so far stand. Told once, at the end of the load, in words for the user.
     virtual void ListEndsEarly(const std::string& /*message*/) { }
+    // The cache could not be kept (its lock held elsewhere, no folder for
+    // its records): from now on it is neither trusted nor written. Told once
+    // per load and run, in words for the user.
+    virtual void CacheNotWritten(const std::string& /*message*/) { }
 };

@@ -1,6 +1,8 @@
 #include "core/faccache.h"
 
 #include "core/paths.h"
+#include "core/recordpruning.h"
+#include "digest/md5.h"
 
 FacCache::FacCache()
     : FacCache(true)
@@ -16,16 +18,21 @@ FacCache::FacCache(bool kept)
 
 std::string FacCache::PathFor(std::string_view listFile)
 {
-    while (!listFile.empty() && listFile.back() != '.')
-        listFile.remove_suffix(1);
-    return std::string(listFile) + "FAC";
+    const std::size_t name = listFile.find_last_of("/\\") + 1;
+    const std::size_t dot = listFile.rfind('.');
+    if (dot != std::string_view::npos && dot >= name)
+        listFile = listFile.substr(0, dot);
+    return std::string(listFile) + ".FAC";
 }
 
-void FacCache::SetPath(std::string path)
+void FacCache::SetPath(std::string path, std::string listKey)
 {
     lines_.clear();
     folded_.clear();
     lockPath_.clear();
+    indexPath_.clear();
+    notWritten_.clear();
+    indexed_ = false;
     std::string recordPath;
     recordFolder_ = kept_ ? RecordFolder() : std::string();
     const std::string canonical
@@ -33,9 +40,15 @@ void FacCache::SetPath(std::string path)
     if (!canonical.empty()) {
         recordPath = recordFolder_ + "/" + VerifiedRecords::FileNameFor(canonical);
         lockPath_ = recordPath.substr(0, recordPath.size() - 3) + "lock";
+        if (!listKey.empty()) {
+            TMD5 md5;
+            md5.Init();
+            md5.Update(listKey.data(), static_cast<std::int32_t>(listKey.size()));
+            indexPath_ = recordFolder_ + "/" + HexDigest(md5) + ".set";
+        }
     }
     file_.SetPath(std::move(path));
-    records_.SetPath(std::move(recordPath));
+    records_.SetPath(std::move(recordPath), canonical);
 }
 
 void FacCache::SetSteady(bool steady)
@@ -44,14 +57,93 @@ void FacCache::SetSteady(bool steady)
     records_.SetSteady(steady);
 }
 
-void FacCache::refresh(bool force)
+void FacCache::giveUp(std::string why)
 {
-    if (!file_.Refresh(lines_, force))
+    if (notWritten_.empty())
+        notWritten_ = Path() + " is left as it is: " + why;
+}
+
+bool FacCache::lock(fileio::FileLock& held)
+{
+    if (!notWritten_.empty())
+        return false;
+    if (lockPath_.empty()) {
+        giveUp("there is no folder for the records of verified files");
+        return false;
+    }
+    // Waited for once: a run does not crawl behind a lock that is not let go.
+    if (!fileio::MakeFolders(recordFolder_) || !held.Acquire(lockPath_, lockWait_)) {
+        giveUp("its lock in " + recordFolder_ + " could not be had");
+        return false;
+    }
+    // Whatever another process changed meanwhile is read before we write.
+    readBoth();
+    return true;
+}
+
+void FacCache::readBoth()
+{
+    records_.Refresh(true);
+    if (records_.Absent())
+        adopt();
+    if (file_.Refresh(lines_, true)) {
+        folded_.clear();
+        folded_.reserve(lines_.size());
+        for (const auto& line : lines_)
+            folded_.insert(paths::UpperAZ(line));
+    }
+}
+
+void FacCache::adopt()
+{
+    // A set moved or mounted elsewhere: the records its list last had,
+    // under the cache's new path. They still vouch only for the very files
+    // they name, so a copy of the set is read again.
+    std::string bytes, recordName, cachePath;
+    fileio::FileInfo info;
+    if (indexPath_.empty() || !ReadFile(indexPath_, bytes, info))
         return;
-    folded_.clear();
-    folded_.reserve(lines_.size());
-    for (const auto& line : lines_)
-        folded_.insert(paths::UpperAZ(line));
+    recordName = bytes.substr(0, bytes.find_first_of("\r\n"));
+    const std::string from = recordFolder_ + "/" + recordName;
+    if (recordName.empty() || recordName.find_first_of("/\\") != std::string::npos
+        || from == records_.Path())
+        return;
+    fileio::FileLock theirs;
+    if (!theirs.Acquire(from.substr(0, from.size() - 3) + "lock", lockWait_)
+        || !ReadFile(from, bytes, info))
+        return;
+    const std::size_t firstEnd = bytes.find("\r\n");
+    if (firstEnd == std::string::npos
+        || !VerifiedRecords::CacheNamed(std::string_view(bytes).substr(0, firstEnd), cachePath))
+        return;
+    if (ReplaceFile(records_.Path(),
+            VerifiedRecords::HeaderFor(records_.CachePath()) + bytes.substr(firstEnd)))
+        records_.Refresh(true);
+}
+
+void FacCache::index()
+{
+    if (indexed_ || indexPath_.empty())
+        return;
+    const std::string& records = records_.Path();
+    indexed_ = ReplaceFile(indexPath_, records.substr(records.rfind('/') + 1) + "\r\n");
+}
+
+bool FacCache::refresh()
+{
+    if (!kept_)
+        return false;
+    if (!notWritten_.empty() && !lockPath_.empty())
+        return false;
+    if (!file_.Changed() && !records_.Changed())
+        return true;
+    // Without a folder for records no process keeps any: nothing to lock.
+    if (lockPath_.empty()) {
+        readBoth();
+        return true;
+    }
+    fileio::FileLock held;
+    return lock(held);
 }
 
 const std::string& FacCache::folded(const std::string& name)
@@ -64,10 +156,7 @@ const std::string& FacCache::folded(const std::string& name)
 
 bool FacCache::InFac(const std::string& name)
 {
-    if (!kept_)
-        return false;
-    refresh();
-    return folded_.contains(folded(name));
+    return refresh() && folded_.contains(folded(name));
 }
 
 bool FacCache::Vouches(
@@ -75,22 +164,11 @@ bool FacCache::Vouches(
 {
     if (!file.regular || !InFac(name))
         return false;
-    const VerifiedRecord* record = records_.Find(probe_);
-    if (!record)
-        return true;
-    if (record->size != file.size || record->modified != file.modified)
-        return false;
-    const std::string& checksum = kind == 0 ? record->crc : record->md5;
-    return checksum.empty() || checksum == expected;
-}
-
-void FacCache::lock(fileio::FileLock& held)
-{
-    // Without a folder for the lock the old unlocked way is all there is.
-    if (!lockPath_.empty() && fileio::MakeFolders(recordFolder_))
-        held.Acquire(lockPath_);
-    // Whatever another process changed meanwhile is read before we write.
-    refresh(true);
+    if (const VerifiedRecord* record = records_.Find(name)) {
+        const std::string_view sum = record->Sum(kind);
+        return record->file.Matches(file) && !sum.empty() && sum == expected;
+    }
+    return !records_.AnyOfCase(probe_);
 }
 
 bool FacCache::listable(const std::string& name)
@@ -99,13 +177,13 @@ bool FacCache::listable(const std::string& name)
     return name.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-void FacCache::addLine(const std::string& name)
+bool FacCache::addLine(const std::string& name)
 {
-    if (folded_.contains(folded(name)) || !listable(name))
-        return;
-    // A cache we cannot read is left alone rather than replaced by one name.
-    if (file_.Unreadable())
-        return;
+    if (folded_.contains(folded(name)))
+        return true;
+    // A cache we would not write back as it is is left alone.
+    if (!listable(name) || !file_.Writable())
+        return false;
     bool written;
     if (file_.CanAppend()) {
         written = file_.Append(name);
@@ -118,6 +196,7 @@ void FacCache::addLine(const std::string& name)
         lines_.push_back(name);
         folded_.insert(probe_);
     }
+    return written;
 }
 
 void FacCache::AddToFac(const std::string& name)
@@ -125,43 +204,52 @@ void FacCache::AddToFac(const std::string& name)
     if (!kept_ || InFac(name))
         return;
     fileio::FileLock held;
-    lock(held);
-    addLine(name);
+    if (lock(held))
+        addLine(name);
 }
 
-void FacCache::AddVerified(const std::string& name, std::int64_t size, std::int64_t modified,
-    int kind, const std::string& checksum)
+void FacCache::AddVerified(
+    const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum)
 {
     if (!kept_ || !listable(name))
         return;
     fileio::FileLock held;
-    lock(held);
-    if (file_.Unreadable())
+    if (!lock(held) || !file_.Writable())
         return;
     // The record goes first: a name listed without its record would be
     // trusted by the old rule.
-    records_.Put(folded(name), size, modified, kind, checksum);
+    if (!records_.Put(name, file, kind, checksum))
+        return;
+    index();
+    recordpruning::PruneIfDue(recordFolder_);
     addLine(name);
+}
+
+bool FacCache::removeLines(const std::string& folded)
+{
+    std::vector<std::string> kept;
+    kept.reserve(lines_.size());
+    for (const auto& line : lines_)
+        if (paths::UpperAZ(line) != folded)
+            kept.push_back(line);
+    if (!file_.Rewrite(kept))
+        return false;
+    lines_ = std::move(kept);
+    folded_.erase(folded);
+    return true;
 }
 
 void FacCache::RemoveFromFac(const std::string& name)
 {
-    if (!InFac(name))
+    if (!InFac(name) && !records_.Find(name))
         return;
     fileio::FileLock held;
-    lock(held);
-    if (!folded_.contains(folded(name)))
+    if (!lock(held))
         return;
-    const std::string gone = probe_;
-    std::vector<std::string> kept;
-    kept.reserve(lines_.size());
-    for (const auto& line : lines_)
-        if (paths::UpperAZ(line) != gone)
-            kept.push_back(line);
-    if (!file_.Rewrite(kept))
-        return;
-    lines_ = std::move(kept);
-    folded_.erase(gone);
-    // Only once the line is gone: the record keeps a stale name untrusted.
-    records_.Drop(gone);
+    const std::string gone = folded(name);
+    if (!folded_.contains(gone) || removeLines(gone))
+        records_.Drop(gone);
+    else
+        // The line stays: a record that vouches for nothing keeps it untrusted.
+        records_.Put(name, VerifiedFile {}, 0, {});
 }

@@ -4,16 +4,19 @@
 // calls and read again whenever it changed on disk, so another program's
 // edits are seen; errors never leave this class.
 //
-// A listed name is trusted only while this program's record of the file
-// (size, time, checksum) still matches it, or when there is no record (a
-// name another program listed). Changes of the cache and of its records are
-// made under one lock between processes, each after reading the files again.
+// A listed name counts as verified only while this program's record of that
+// very file (see VerifiedRecords) still matches it and holds the checksum
+// the row expects, or when no record of the name exists at all (a name
+// another program listed). The cache and its records are read together and
+// changed together under one lock between processes, each change after
+// reading both again; a name enters the cache only once its record is
+// written. A process that cannot have the lock trusts and writes nothing.
 
 #include "core/cachefiles.h"
 #include "core/linefile.h"
 #include "core/verifiedrecords.h"
 
-#include <cstdint>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,16 +24,23 @@
 
 class FacCache : protected CacheFiles {
 public:
+    // How long a process waits for the lock before it gives the cache up.
+    static constexpr std::chrono::milliseconds LockWait {3000};
+
     FacCache();
     FacCache(const FacCache&) = delete;
     FacCache& operator=(const FacCache&) = delete;
 
-    // The cache path that belongs to a list path: the text after its last
-    // "." replaced by "FAC" ("set.sfv" -> "set.FAC", "a.b/set" -> "a.FAC").
+    // The cache path that belongs to a list path: the extension of its last
+    // part replaced by "FAC" ("set.sfv" -> "set.FAC"), or ".FAC" appended
+    // to a name without one ("dir.d/set" -> "dir.d/set.FAC").
     static std::string PathFor(std::string_view listFile);
 
-    void SetPath(std::string path);
+    // listKey tells the list itself (its kind and a digest of its bytes), so
+    // a set that was moved or mounted elsewhere finds its records again.
+    void SetPath(std::string path, std::string listKey = {});
     const std::string& Path() const { return file_.Path(); }
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
     // While steady, the files are looked at once instead of before every
     // lookup: for a load, which runs through without yielding to anyone.
@@ -39,19 +49,23 @@ public:
     bool InFac(const std::string& name);
     // Lists a name without a record, as another program would.
     void AddToFac(const std::string& name);
-    // Removes the name's lines and its record.
+    // Removes the name's lines and their records.
     void RemoveFromFac(const std::string& name);
 
     // True when the name is listed and the file may count as verified
-    // without being read: a regular file that matches the name's record in
-    // size and time, and whose record of this kind (0 CRC-32, 1 MD5), if
-    // any, holds the expected checksum; or any listed file without a record.
+    // without being read: a regular file that its record names (identity,
+    // size, both times) with the expected checksum of the kind (0 CRC-32,
+    // 1 MD5); or any listed file of whose name no record exists.
     bool Vouches(const std::string& name, const fileio::FileInfo& file, int kind,
         const std::string& expected);
-    // Lists a file that was just verified good, recording the size and time
-    // it had when it was read and the checksum of the kind.
-    void AddVerified(const std::string& name, std::int64_t size, std::int64_t modified, int kind,
-        const std::string& checksum);
+    // Lists a file that was just verified good, recording the file as read
+    // and the checksum of the kind.
+    void AddVerified(
+        const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum);
+
+    // Why nothing was or will be written since the path was set, in words
+    // for the user; empty while the cache works.
+    const std::string& NotWritten() const { return notWritten_; }
 
 protected:
     // A cache that is never kept lists no name and writes nothing, neither
@@ -59,17 +73,27 @@ protected:
     explicit FacCache(bool kept);
 
 private:
-    void refresh(bool force = false);
-    void addLine(const std::string& name);
-    void lock(fileio::FileLock& held);
+    // Reads the cache and its records again where either changed, under the
+    // lock; false when they cannot be trusted.
+    bool refresh();
+    bool lock(fileio::FileLock& held);
+    void readBoth();
+    void adopt();
+    void index();
+    bool addLine(const std::string& name);
+    bool removeLines(const std::string& folded);
+    void giveUp(std::string why);
     static bool listable(const std::string& name);
     const std::string& folded(const std::string& name);
 
     LineFile file_;
     VerifiedRecords records_;
-    std::string recordFolder_, lockPath_;
+    std::string recordFolder_, lockPath_, indexPath_;
     std::vector<std::string> lines_;
     std::unordered_set<std::string> folded_; // every line, folded
     std::string probe_;
+    std::string notWritten_;
+    std::chrono::milliseconds lockWait_ = LockWait;
     bool kept_;
+    bool indexed_ = false; // the list's index names this cache's records
 };

@@ -1,6 +1,7 @@
 #include "core/hashahead.h"
 
 #include "core/filedigest.h"
+#include "core/verifiedfile.h"
 
 #include <algorithm>
 
@@ -119,9 +120,6 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
     } catch (...) {
         return false; // the run opens it again and shows why it failed
     }
-    const std::int64_t opened = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                                    .count();
     slot.size = file->SizeAtOpen();
     FileDigest digest(mode_);
     std::int64_t done = 0;
@@ -148,7 +146,8 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
     // then. A file that had changed too recently for that when it was
     // opened, or whose size is not what was read, is read again at its turn.
     slot.file = file->InfoAtOpen();
-    if (slot.file.size != done || slot.file.changed > opened - settleNs_)
+    if (slot.file.size != done
+        || !VerifiedFile::Settled(slot.file, file->OpenedAt(), std::chrono::nanoseconds(settleNs_)))
         return false;
     slot.actual = digest.Text();
     return true;

@@ -26,9 +26,14 @@ public:
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
     // The file's state as it was when opened.
     const fileio::FileInfo& InfoAtOpen() const { return infoAtOpen_; }
+    // The wall clock right before the open, in nanoseconds since 1970.
+    std::int64_t OpenedAt() const { return openedAt_; }
+    // The file's state now; a file that cannot be looked at is no regular one.
+    virtual fileio::FileInfo InfoNow();
 
 protected:
     int fd_ = -1;
     std::int64_t position_ = 0;
     fileio::FileInfo infoAtOpen_;
+    std::int64_t openedAt_ = 0;
 };

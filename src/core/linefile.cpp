@@ -16,7 +16,17 @@ void LineFile::SetSteady(bool steady)
 
 void LineFile::Forget()
 {
-    held_ = exists_ = readable_ = ourForm_ = looked_ = absent_ = false;
+    held_ = exists_ = readable_ = ourForm_ = looked_ = absent_ = nul_ = false;
+}
+
+bool LineFile::Changed()
+{
+    if (steady_ && looked_)
+        return false;
+    fileio::FileInfo now;
+    const bool present = !path_.empty() && files_.StatFile(path_, now);
+    // Still not there: the lines already hold nothing.
+    return present ? !(held_ && now == id_) : !absent_;
 }
 
 bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
@@ -28,7 +38,6 @@ bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
     const bool present = !path_.empty() && files_.StatFile(path_, now);
     if (present && held_ && now == id_)
         return false;
-    // Still not there: the lines already hold nothing.
     if (!present && absent_)
         return false;
     Forget();
@@ -41,6 +50,7 @@ bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
     if (present && files_.ReadFile(path_, bytes, id_)) {
         lines = textlines::SplitLines(bytes);
         ourForm_ = textlines::JoinLines(lines) == bytes;
+        nul_ = bytes.find('\0') != std::string::npos;
         readable_ = true;
         // A file that changed while it was read is read again next time; one
         // whose reading stopped at a NUL holds nothing further that counts.
@@ -61,7 +71,7 @@ bool LineFile::Append(const std::string& line)
 
 bool LineFile::Rewrite(const std::vector<std::string>& lines)
 {
-    if (Unreadable() || !files_.ReplaceFile(path_, textlines::JoinLines(lines))) {
+    if (!Writable() || !files_.ReplaceFile(path_, textlines::JoinLines(lines))) {
         Forget();
         return false;
     }

@@ -27,16 +27,24 @@ public:
     // now holds its lines (none when it is gone or unreadable). A forced
     // refresh looks even while steady.
     bool Refresh(std::vector<std::string>& lines, bool force = false);
+    // Whether a refresh would read the file: it changed since it was read,
+    // or was never read. While steady, only the first look counts.
+    bool Changed();
 
     // The file is there but is no regular file or could not be read: it is
     // neither trusted nor written.
     bool Unreadable() const { return exists_ && !readable_; }
+    // A file holding NUL (UTF-16 text, say) lists nothing beyond it, and a
+    // rewrite would lose what follows: it is read, never written.
+    bool Writable() const { return !Unreadable() && !nul_; }
 
     // Appends one line in a single write; only for an existing file in the
     // form we write (every line ended by CR LF, no NUL).
     bool Append(const std::string& line);
     bool Rewrite(const std::vector<std::string>& lines);
-    bool CanAppend() const { return exists_ && readable_ && ourForm_; }
+    // The last look found no file.
+    bool Absent() const { return absent_; }
+    bool CanAppend() const { return exists_ && readable_ && ourForm_ && !nul_; }
 
     // Drops what is held, so the next refresh reads the file.
     void Forget();
@@ -51,5 +59,6 @@ private:
     bool absent_ = false; // the last look found no file, and the lines are empty
     bool readable_ = false;
     bool ourForm_ = false;
+    bool nul_ = false;
     fileio::FileInfo id_;
 };

@@ -1,24 +1,31 @@
 #pragma once
-// What this program saw of each file it put into a cache: the file's size and
-// modification time, and the checksum it verified the file against, by kind
-// (an SFV list and a PAR file of one set share a cache). They are kept apart
-// from the cache file, which other programs share in its plain format: one
-// record file per cache in the user's cache folder, a line per name (the name
-// folded as the cache folds it, size, time, CRC-32, MD5; tab-separated, a kind
-// not verified left empty). Records only ever withdraw trust: a missing or
-// damaged one leaves the cache's own rule, and no error leaves this class.
+// What this program saw of each file it put into a cache: which file it was
+// (see VerifiedFile) and the checksum of each kind it verified the file
+// against (an SFV list and a PAR file of one set share a cache). They are
+// kept apart from the cache file, which other programs share in its plain
+// format: one record file per cache in the user's cache folder. Its first
+// line names the format and the cache; then a line per name as listed:
+// name, size, write time, change time, inode, and the checksums as
+// "kind:HEX" joined by ","; tab-separated. A record of size -1 vouches for
+// nothing. Records of an older format, kept by the name with "a" to "z"
+// upper-cased and without the file's identity, are read as records that
+// vouch for nothing. No error leaves this class.
 
 #include "core/cachefiles.h"
 #include "core/linefile.h"
+#include "core/verifiedfile.h"
 
-#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 struct VerifiedRecord {
-    std::int64_t size = -1; // -1: nothing vouched for
-    std::int64_t modified = 0; // nanoseconds since 1970
-    std::string crc, md5; // upper-case hex; empty when not verified by that kind
+    VerifiedFile file;
+    std::string sums; // "kind:HEX,kind:HEX"; empty when it vouches for nothing
+    // The checksum of a kind (0 CRC-32, 1 MD5), or empty.
+    std::string_view Sum(int kind) const;
     bool operator==(const VerifiedRecord&) const = default;
 };
 
@@ -30,30 +37,55 @@ public:
     }
 
     // The record file of the cache whose absolute path is given: its name is
-    // the MD5 of that path. Empty paths: no records.
+    // the MD5 of that path.
     static std::string FileNameFor(const std::string& cachePath);
+    // The first line of the record file of that cache.
+    static std::string HeaderFor(const std::string& cachePath);
+    // The cache a record file's first line names; false for a file of no
+    // or another format.
+    static bool CacheNamed(std::string_view firstLine, std::string& cachePath);
 
-    void SetPath(std::string path) { file_.SetPath(std::move(path)); }
+    // Empty paths: no records.
+    void SetPath(std::string path, std::string cachePath);
     const std::string& Path() const { return file_.Path(); }
+    const std::string& CachePath() const { return cachePath_; }
     void SetSteady(bool steady) { file_.SetSteady(steady); }
+    bool Changed() { return !Path().empty() && file_.Changed(); }
+    void Refresh(bool force);
+    // No record file, or one without records.
+    bool Empty() const { return records_.empty(); }
 
-    // The record of a folded name, or none.
-    const VerifiedRecord* Find(const std::string& folded);
+    // The record of a name as listed, or none.
+    const VerifiedRecord* Find(const std::string& name) const;
+    // Whether a record may exist of a name that differs from this one only
+    // in "a" to "z" letter case (folded: the name upper-cased so): one is
+    // there, or the file is there but holds what cannot be read.
+    bool AnyOfCase(const std::string& folded) const { return damaged_ || folded_.contains(folded); }
+    // No record file at all.
+    bool Absent() const { return file_.Absent(); }
 
-    // Records that the file of this name, as it was when read (size and
-    // time), gave the checksum of the kind (0 CRC-32, 1 MD5). A record of the
-    // same size and time keeps its other kind. The caller holds the lock.
-    void Put(const std::string& folded, std::int64_t size, std::int64_t modified, int kind,
-        const std::string& checksum);
-    // The caller holds the lock.
-    void Drop(const std::string& folded);
+    // The caller holds the lock for these; each reads the file again first
+    // and is true once the file holds the change.
+    // Records that the file of this name, as read, gave the checksum of the
+    // kind. A record of the very same file keeps its other kinds.
+    bool Put(
+        const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum);
+    // Drops the records of every name of that folded form.
+    bool Drop(const std::string& folded);
 
 private:
-    void refresh(bool force);
+    bool store(const std::string& name, const VerifiedRecord& record);
     bool rewrite();
-    static std::string lineOf(const std::string& folded, const VerifiedRecord& record);
+    static std::string lineOf(const std::string& name, const VerifiedRecord& record);
 
     LineFile file_;
+    std::string cachePath_;
     std::unordered_map<std::string, VerifiedRecord> records_;
+    std::unordered_multiset<std::string> folded_; // every record's name, folded
     std::size_t lines_ = 0; // lines in the file, superseded ones included
+    bool current_ = false; // the file is in this format, header first
+    bool damaged_ = false;
+    // Lines that could not be read: kept at a rewrite, as they may be the
+    // record of any name.
+    std::vector<std::string> unread_;
 };

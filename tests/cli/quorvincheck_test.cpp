@@ -304,6 +304,8 @@ TEST_F(QuorvinCheckTest, CacheBesideTheListIsUsedAndUpdated)
     dir.Write("a.bin", Text);
     dir.Write("b.bin", Text);
     dir.Write("set.sfv", std::string("a.bin ") + TextCrc + "\nb.bin " + TextCrc + "\n");
+    // Only a file left alone for a moment is vouched for without a read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
 
     const CliResult first = run({"--tsv", "set.sfv"});
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\nb.bin\r\n");

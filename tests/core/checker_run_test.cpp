@@ -42,8 +42,13 @@ std::string pattern(std::size_t size)
 
 class RunTest : public ::testing::Test {
 protected:
-    // Yields at every block and every row, so tests can act at each of them.
-    RunTest() { checker.SetYieldInterval({}); }
+    // Yields at every block and every row, so tests can act at each of them;
+    // files written a moment ago are settled enough to be vouched for.
+    RunTest()
+    {
+        checker.SetYieldInterval({});
+        checker.SetJobs(1, std::chrono::nanoseconds(0));
+    }
 
     TempDir dir;
     RecordingView view;

@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(FacCache, PathReplacesTheTextAfterTheLastDot)
+TEST(FacCache, PathReplacesTheExtensionOfTheListsName)
 {
     const struct {
         const char* list;
@@ -20,9 +20,11 @@ TEST(FacCache, PathReplacesTheTextAfterTheLastDot)
         {"/dl/set.PAR", "/dl/set.FAC"},
         {"/dl/set.P01", "/dl/set.FAC"},
         {"/dl/set.", "/dl/set.FAC"},
-        {"/dl.new/set", "/dl.FAC"},
-        {"set", "FAC"},
-        {"", "FAC"},
+        // A name without an extension keeps its folder's dots out of it.
+        {"/dl.new/set", "/dl.new/set.FAC"},
+        {"rel.d/set", "rel.d/set.FAC"},
+        {"dir\\sub.d\\set", "dir\\sub.d\\set.FAC"},
+        {"set", "set.FAC"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FacCache::PathFor(c.list), c.cache) << c.list;

@@ -114,15 +114,23 @@ TEST(FileIo, FoldersAreMadeWithTheirParents)
 TEST(FileIo, LockIsHeldUntilReleased)
 {
     TempDir dir;
+    const std::string path = dir.Path("x.lock");
+    const std::chrono::milliseconds wait(50);
     fileio::FileLock first;
-    ASSERT_TRUE(first.Acquire(dir.Path("x.lock")));
+    ASSERT_TRUE(first.Acquire(path, wait));
     EXPECT_TRUE(first.Held());
+    fileio::FileLock second;
+    EXPECT_FALSE(second.Acquire(path, wait)); // gives up after its wait
+    EXPECT_FALSE(fileio::FileLock::RemoveUnused(path));
+    EXPECT_TRUE(fs::exists(TempDir::Native(path)));
     first.Release();
     EXPECT_FALSE(first.Held());
-    fileio::FileLock second;
-    EXPECT_TRUE(second.Acquire(dir.Path("x.lock")));
+    EXPECT_TRUE(second.Acquire(path, wait));
+    second.Release();
+    EXPECT_TRUE(fileio::FileLock::RemoveUnused(path));
+    EXPECT_FALSE(fs::exists(TempDir::Native(path)));
     fileio::FileLock onFolder;
-    EXPECT_FALSE(onFolder.Acquire(dir.Dir()));
+    EXPECT_FALSE(onFolder.Acquire(dir.Dir(), wait));
 }
 
 TEST(FileIo, NamesBeyondAsciiWorkForEveryCall)
@@ -140,7 +148,7 @@ TEST(FileIo, NamesBeyondAsciiWorkForEveryCall)
     EXPECT_EQ(TempDir::Read(file), bytes);
     ASSERT_TRUE(fileio::MakeFolders(dir.Path(name + "/" + name)));
     fileio::FileLock lock;
-    EXPECT_TRUE(lock.Acquire(dir.Path(name + "/" + name + "/x.lock")));
+    EXPECT_TRUE(lock.Acquire(dir.Path(name + "/" + name + "/x.lock"), std::chrono::seconds(1)));
     const std::string canonical = fileio::CanonicalPath(file);
     EXPECT_TRUE(
         canonical.ends_with("/" + name + ".FAC") || canonical.ends_with("\\" + name + ".FAC"))

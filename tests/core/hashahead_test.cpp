@@ -139,7 +139,8 @@ bool sameRows(const std::vector<CheckRow>& a, const std::vector<CheckRow>& b, st
             return std::vector<std::string> {r.Caption, r.Expected, r.Actual, r.Info, r.Directory,
                 r.Size, std::to_string(r.State), std::to_string(r.Indent),
                 // what the cache's record of the file will hold
-                std::to_string(r.ReadSize), std::to_string(r.ReadModified)};
+                std::to_string(r.Read.size), std::to_string(r.Read.modified),
+                std::to_string(r.Read.changed), std::to_string(r.Read.inode)};
         };
         if (fieldsOf(a[i]) != fieldsOf(b[i])) {
             why = "row " + std::to_string(i) + " (" + a[i].Caption + "): " + a[i].Info + " "
@@ -326,7 +327,8 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
             checker.Checkit();
             rows[jobs - 1] = checker.Items[1];
             // Each pass writes the files anew, so their times differ.
-            rows[jobs - 1].ReadModified = 0;
+            rows[jobs - 1].Read.modified = rows[jobs - 1].Read.changed = 0;
+            rows[jobs - 1].Read.inode = 0;
             if (jobs > 1) {
                 EXPECT_EQ(checker.OpensOf("b.bin"), c.opens) << c.what;
             }

@@ -34,6 +34,10 @@ public:
     }
 
     void ListEndsEarly(const std::string& message) override { endsEarly.push_back(message); }
+    void CacheNotWritten(const std::string& message) override
+    {
+        cacheNotWritten.push_back(message);
+    }
 
     std::string caption = "QUORVIN";
     int resets = 0;
@@ -43,5 +47,6 @@ public:
     std::string elapsed;
     int messages = 0;
     std::vector<std::string> endsEarly;
+    std::vector<std::string> cacheNotWritten;
     std::function<void()> onMessages;
 };

@@ -40,6 +40,7 @@ public: // the cases of a table change the files through the fixture
     RecordsTest()
     {
         checker.SetYieldInterval({});
+        checker.SetJobs(1, std::chrono::nanoseconds(0));
         saved_ = GetEnv(CacheHomeVariable);
         SetEnv(CacheHomeVariable, home.Dir());
     }
@@ -67,15 +68,21 @@ public: // the cases of a table change the files through the fixture
         return home.Path(
             "quorvin/" + VerifiedRecords::FileNameFor(fileio::CanonicalPath(dir.Path("set.FAC"))));
     }
+    // The record lines, without the file's first line.
     std::vector<std::string> records() const
     {
-        return textlines::SplitLines(TempDir::Read(recordPath()));
+        auto lines = textlines::SplitLines(TempDir::Read(recordPath()));
+        if (!lines.empty() && lines.front().starts_with("quorvin records 2\t"))
+            lines.erase(lines.begin());
+        return lines;
     }
-    static std::int64_t modified(const std::string& path)
+    // The record of a.bin as it is now, with the checksums given.
+    std::string recordOfFile(const std::string& sums) const
     {
         fileio::FileInfo info;
-        fileio::Stat(path, info);
-        return info.modified;
+        fileio::Stat(file, info);
+        return "a.bin\t" + std::to_string(info.size) + "\t" + std::to_string(info.modified) + "\t"
+            + std::to_string(info.changed) + "\t" + std::to_string(info.inode) + "\t" + sums;
     }
     // Verifies "123456789" once, so it is listed with its record.
     void verifyOnce()
@@ -85,9 +92,7 @@ public: // the cases of a table change the files through the fixture
         ASSERT_TRUE(run());
         ASSERT_EQ(checker.Items[0].Info, "File OK");
         ASSERT_EQ(cache(), "a.bin\r\n");
-        ASSERT_EQ(records(),
-            std::vector<std::string> {
-                "A.BIN\t9\t" + std::to_string(modified(file)) + "\tCBF43926\t"});
+        ASSERT_EQ(records(), std::vector<std::string> {recordOfFile("0:CBF43926")});
     }
 
 private:
@@ -113,13 +118,13 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
     } cases[] = {
         {"unchanged: not read", [](RecordsTest&) {}, "CBF43926", false, "FAC OK", true},
         {"same size, new time, same bytes: read, then good",
-            [](RecordsTest& t) { shiftTime(t.file, std::chrono::seconds(5)); }, "CBF43926", true,
+            [](RecordsTest& t) { shiftTime(t.file, std::chrono::seconds(-5)); }, "CBF43926", true,
             "File OK", true},
         {"same size, new time, other bytes: read, then bad",
             [](RecordsTest& t) {
                 const auto time = WriteTime(t.file);
                 t.dir.Write("a.bin", "123456780");
-                SetWriteTime(t.file, time + 5 * WriteTimeTicksPerSecond);
+                SetWriteTime(t.file, time - 5 * WriteTimeTicksPerSecond);
             },
             "CBF43926", true, "Error in file", false},
         {"new size", [](RecordsTest& t) { t.dir.Write("a.bin", "1234567890"); }, "CBF43926", true,
@@ -131,13 +136,20 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
         {"touched, bytes the same: read, then good",
             [](RecordsTest& t) { t.dir.Write("a.bin", "123456789"); }, "CBF43926", true, "File OK",
             true},
-        {"other bytes, size and time kept: still trusted",
+        {"other bytes, size and write time put back: the change time tells",
             [](RecordsTest& t) {
                 const auto time = WriteTime(t.file);
                 t.dir.Write("a.bin", "xxxxxxxxx");
                 SetWriteTime(t.file, time);
             },
-            "CBF43926", false, "FAC OK", true},
+            "CBF43926", true, "Error in file", false},
+        {"another file of the same size and times moved in its place",
+            [](RecordsTest& t) {
+                const std::string other = t.dir.Write("other.bin", "xxxxxxxxx");
+                SetWriteTime(other, WriteTime(t.file));
+                fs::rename(TempDir::Native(other), TempDir::Native(t.file));
+            },
+            "CBF43926", true, "Error in file", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,10 +164,7 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
         EXPECT_EQ(cache(), c.listed ? "a.bin\r\n" : "");
         if (c.listed) {
             // A fresh record of the file as it is now, in place of the old one.
-            std::vector<std::string> fresh = records();
-            EXPECT_EQ(fresh.back(),
-                "A.BIN\t" + std::to_string(fs::file_size(file)) + "\t"
-                    + std::to_string(modified(file)) + "\tCBF43926\t");
+            EXPECT_EQ(records().back(), recordOfFile("0:CBF43926"));
             checker.Load(list(c.crcInList));
             EXPECT_EQ(checker.Items[0].Info, "FAC OK");
             EXPECT_FALSE(run());
@@ -191,26 +200,40 @@ TEST_F(RecordsTest, NamesListedByAnotherProgramFollowTheOldRule)
     EXPECT_FALSE(fs::exists(recordPath()));
 }
 
-TEST_F(RecordsTest, DamagedOrUnavailableRecordsFollowTheOldRule)
+TEST_F(RecordsTest, RecordsThatCannotBeReadVouchForNothingAndUnkeptOnesListNothing)
 {
     const struct {
         const char* what;
         std::function<void(RecordsTest&)> spoil;
+        const char* changedFile; // the Info of a.bin, changed after it was verified
+        const char* cacheAfter; // once b.bin was verified too
+        bool told; // the front end heard that the cache is not kept
     } cases[] = {
         {"damaged lines",
             [](RecordsTest& t) {
                 std::ofstream(t.recordPath(), std::ios::binary)
-                    << "A.BIN\t9\r\nA.BIN\tnine\t1\tCBF43926\t\r\nA.BIN\t9\t1\tcbf43926\t\r\n"
-                       "A.BIN\t9\t1\tCBF4392\t\r\nA.BIN\t9\t1\t\tABC\r\n";
-            }},
+                    << "quorvin records 2\t" << t.dir.Path("set.FAC") << "\r\n"
+                    << "a.bin\t9\r\na.bin\tnine\t1\t1\t1\t0:CBF43926\r\n"
+                       "a.bin\t9\t1\t1\t1\t0:cbf43926\r\na.bin\t9\t1\t1\t1\t\r\n";
+            },
+            "Error in file", "b.bin\r\n", false},
+        {"records of the older format, which name no file",
+            [](RecordsTest& t) {
+                std::ofstream(t.recordPath(), std::ios::binary) << "A.BIN\t9\t1\tCBF43926\t\r\n";
+            },
+            "Error in file", "b.bin\r\n", false},
         {"record file is a folder",
             [](RecordsTest& t) {
                 fs::remove(t.recordPath());
                 fs::create_directory(t.recordPath());
-            }},
-        {"no cache folder", [](RecordsTest&) { UnsetEnv(CacheHomeVariable), UnsetEnv("HOME"); }},
+            },
+            "Error in file", "", false},
+        // No process can keep records there, so none vouches against the old rule.
+        {"no cache folder", [](RecordsTest&) { UnsetEnv(CacheHomeVariable), UnsetEnv("HOME"); },
+            "FAC OK", "a.bin\r\n", true},
         {"cache folder cannot be made",
-            [](RecordsTest& t) { SetEnv(CacheHomeVariable, t.dir.Write("blocker", "")); }},
+            [](RecordsTest& t) { SetEnv(CacheHomeVariable, t.dir.Write("blocker", "")); },
+            "Error in file", "a.bin\r\n", true},
     };
     const std::string savedHome = GetEnv("HOME");
     for (const auto& c : cases) {
@@ -220,16 +243,19 @@ TEST_F(RecordsTest, DamagedOrUnavailableRecordsFollowTheOldRule)
         SetEnv(CacheHomeVariable, home.Dir());
         verifyOnce();
         c.spoil(*this);
+        view.cacheNotWritten.clear();
         dir.Write("a.bin", "changed: only the record could tell");
         checker.Load(list());
-        EXPECT_EQ(checker.Items[0].Info, "FAC OK");
-        EXPECT_FALSE(run());
-        // A file verified now is still listed, records or not.
+        run();
+        checker.UpdateItem(0);
+        EXPECT_EQ(checker.Items[0].Info, c.changedFile);
+        // A name whose record cannot be written is not listed either.
         dir.Write("b.bin", "123456789");
         checker.Load(dir.Write("set.sfv", "b.bin CBF43926\r\n"));
         EXPECT_TRUE(run());
         EXPECT_EQ(checker.Items[0].Info, "File OK");
-        EXPECT_EQ(cache(), "a.bin\r\nb.bin\r\n");
+        EXPECT_EQ(cache(), c.cacheAfter);
+        EXPECT_EQ(!view.cacheNotWritten.empty(), c.told);
         SetEnv("HOME", savedHome);
     }
 }
@@ -248,20 +274,19 @@ TEST_F(RecordsTest, MarkUncheckedDropsTheRecordWithTheLine)
 TEST_F(RecordsTest, SfvAndParOfOneSetKeepBothChecksumsOfOneFile)
 {
     verifyOnce();
-    const std::string time = std::to_string(modified(file));
     TMD5Digest digest = ParBuilder::Md5Of("123456789");
     const std::string par = dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", digest).Bytes());
+    // The record holds no MD5: the file is read, and the same file keeps
+    // its CRC in the record.
     checker.Load(par);
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK"); // no MD5 recorded: size and time decide
-
-    // Another program took the name out of the cache; verified by MD5 now,
-    // the same file keeps its CRC in the record.
-    dir.Write("set.FAC", "");
-    checker.Load(par);
+    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
     EXPECT_TRUE(run());
     EXPECT_EQ(checker.Items[0].Info, "File OK");
-    EXPECT_EQ(
-        records().back(), "A.BIN\t9\t" + time + "\tCBF43926\t25F9E794323B453885F5181F1B624D0B");
+    EXPECT_EQ(records().back(), recordOfFile("0:CBF43926,1:25F9E794323B453885F5181F1B624D0B"));
+    checker.Load(par);
+    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    checker.Load(list());
+    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
 
     digest[0] ^= 1;
     checker.Load(dir.Write("other.par", ParBuilder(1).Entry(u"a.bin", digest).Bytes()));

@@ -4,6 +4,7 @@
 // are byte strings as the lists give them; a path holding NUL names nothing.
 // Nothing here throws.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,14 @@ struct FileInfo {
     bool operator==(const FileInfo&) const = default;
 };
 
+// The wall clock in nanoseconds since 1970, as file times are kept.
+inline std::int64_t WallClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // False when nothing is at the path. Links are followed.
 bool Stat(const std::string& path, FileInfo& info);
 
@@ -29,7 +38,8 @@ bool Stat(const std::string& path, FileInfo& info);
 bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool untilNul);
 
 // Appends bytes in one write to an existing regular file; info is the file
-// right after the write.
+// right after the write. A write that fails (a full disk) is cut off again, so
+// no torn line is left behind to be read as a name.
 bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info);
 
 // Puts bytes in place of the file at path, or creates it: a temporary file
@@ -37,7 +47,13 @@ bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& inf
 // crash leaves the old file or the new one. An existing file must be a
 // regular file that we may open for writing; its permission bits (and its
 // owner, where we may) are kept. On failure the old file stays as it was.
+// A symbolic link is written through: its target is replaced, the link
+// stays. The first rewrite of a path in a process removes the temporary
+// files an earlier process left there when it was killed.
 bool ReplaceFile(const std::string& path, const std::string& bytes);
+
+// Removes a file (not a folder); false when nothing was removed.
+bool RemoveFile(const std::string& path);
 
 // The path with its folder made absolute and free of links, so every process
 // names one file alike; empty when the folder cannot be resolved.
@@ -59,11 +75,14 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Creates the lock file if needed and waits for the lock, a few seconds at
-    // most: a process stopped while it holds the lock must not hang this one.
-    bool Acquire(const std::string& path);
+    // Creates the lock file if needed and waits for the lock, at most for
+    // wait: a process stopped while it holds the lock must not hang this one.
+    bool Acquire(const std::string& path, std::chrono::milliseconds wait);
     void Release();
     bool Held() const { return handle_ >= 0; }
+
+    // Removes a lock file nobody holds or waits for; one in use stays.
+    static bool RemoveUnused(const std::string& path);
 
 private:
     std::intptr_t handle_ = -1;

@@ -1,5 +1,6 @@
 #include "core/platform/fileio.h"
 
+#include "core/platform/leftovers.h"
 #include "core/platform/posixfile.h"
 #include "core/platform/readwhole.h"
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -42,6 +44,27 @@ std::string folderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a link at path leads to, however many links deep; path itself
+// when it is no link. Empty for a loop of links.
+std::string throughLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return path;
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
+    }
+    return {};
+}
+
+bool processGone(std::uint64_t process)
+{
+    return process > 0 && process <= std::uint64_t(INT_MAX) && ::kill(pid_t(process), 0) != 0
+        && errno == ESRCH;
 }
 
 bool syncFolder(const std::string& folder)
@@ -88,15 +111,21 @@ bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& inf
         return false;
     struct stat st { };
     bool ok = writeAll(fd, bytes) && ::fstat(fd, &st) == 0;
+    if (!ok && ::ftruncate(fd, info.size) != 0) {
+        // Nothing more can be done: the caller reads the file anew.
+    }
     ok = ::close(fd) == 0 && ok;
     if (ok)
         posixfile::Describe(st, info);
     return ok;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes)
+bool ReplaceFile(const std::string& linkOrFile, const std::string& bytes)
 {
-    if (!Usable(path))
+    if (!Usable(linkOrFile))
+        return false;
+    const std::string path = throughLinks(linkOrFile);
+    if (path.empty())
         return false;
     struct stat old { };
     bool existed = false;
@@ -112,9 +141,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     } else if (errno != ENOENT) {
         return false;
     }
+    const std::size_t slash = path.rfind('/');
+    RemoveLeftovers(folderOf(path), slash == std::string::npos ? path : path.substr(slash + 1),
+        processGone, [](const std::string& leftover) { ::unlink(leftover.c_str()); });
     static std::atomic<unsigned> serial {0};
-    const std::string temp
-        = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    const std::string temp = TemporaryName(path, std::uint64_t(::getpid()), serial++);
     const int fd = Retried(
         [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0)
@@ -135,6 +166,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     // The rename is on disk only once the folder is.
     syncFolder(folderOf(path));
     return true;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return Usable(path) && ::unlink(path.c_str()) == 0;
 }
 
 std::string CanonicalPath(const std::string& path)
@@ -178,26 +214,47 @@ bool MakeFolders(const std::string& path)
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool FileLock::Acquire(const std::string& path)
+bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait)
 {
     Release();
-    FileInfo info;
-    const int fd = posixfile::OpenRegular(path, O_RDWR | O_CREAT, info);
-    if (fd < 0)
-        return false;
     using namespace std::chrono;
-    const auto giveUp = steady_clock::now() + seconds(5);
+    const auto giveUp = steady_clock::now() + wait;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        FileInfo info;
+        const int fd = posixfile::OpenRegular(path, O_RDWR | O_CREAT, info);
+        if (fd < 0)
+            return false;
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                break;
+            if ((errno != EWOULDBLOCK && errno != EINTR) || steady_clock::now() > giveUp) {
+                ::close(fd);
+                return false;
+            }
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        // A lock file removed while we waited locks nothing: the next
+        // process makes a new one. Lock the file that is there now.
+        FileInfo now;
+        if (Stat(path, now) && posixfile::DescribeRegular(fd, info) && now.inode == info.inode
+            && now.device == info.device) {
             handle_ = fd;
             return true;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || steady_clock::now() > giveUp) {
-            ::close(fd);
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(1));
+        ::close(fd);
     }
+}
+
+bool FileLock::RemoveUnused(const std::string& path)
+{
+    FileInfo info;
+    const int fd = posixfile::OpenRegular(path, O_RDWR, info);
+    if (fd < 0)
+        return false;
+    // Removed while held, so whoever opened it before is sent to a new file.
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 void FileLock::Release()

@@ -1,5 +1,6 @@
 #include "core/platform/fileio.h"
 
+#include "core/platform/leftovers.h"
 #include "core/platform/readwhole.h"
 #include "core/platform/widepath_win32.h"
 #include "core/platform/win32file.h"
@@ -90,6 +91,21 @@ std::string folderOf(const std::string& path)
     return at == 0 ? path.substr(0, 1) : path.substr(0, at);
 }
 
+bool processGone(std::uint64_t process)
+{
+    if (process == 0 || process > MAXDWORD)
+        return false;
+    const HANDLE handle
+        = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+    if (handle != nullptr) {
+        DWORD code = 0;
+        const bool ended = GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
+        CloseHandle(handle);
+        return ended;
+    }
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
 } // namespace
 
 bool Stat(const std::string& path, FileInfo& info)
@@ -118,12 +134,18 @@ bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool 
 
 bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info)
 {
-    // Writing holds the file to ourselves.
-    Handle handle(openRegular(path, FILE_APPEND_DATA, 0, OPEN_EXISTING, info));
+    // Writing holds the file to ourselves; the right to write anywhere lets
+    // a failed write be cut off again.
+    Handle handle(openRegular(path, GENERIC_WRITE, 0, OPEN_EXISTING, info));
     if (!handle.Valid())
         return false;
+    LARGE_INTEGER end {};
+    end.QuadPart = info.size;
     FileInfo after;
-    bool ok = writeAll(handle.Get(), bytes) && win32file::Describe(handle.Get(), after);
+    bool ok = SetFilePointerEx(handle.Get(), end, nullptr, FILE_BEGIN)
+        && writeAll(handle.Get(), bytes) && win32file::Describe(handle.Get(), after);
+    if (!ok && SetFilePointerEx(handle.Get(), end, nullptr, FILE_BEGIN))
+        SetEndOfFile(handle.Get());
     ok = handle.Close() && ok;
     if (ok)
         info = after;
@@ -153,9 +175,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
                error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
         return false;
     }
+    const std::size_t at = lastSeparator(path);
+    RemoveLeftovers(folderOf(path), at == std::string::npos ? path : path.substr(at + 1),
+        processGone, [](const std::string& leftover) { RemoveFile(leftover); });
     static std::atomic<unsigned> serial {0};
-    const std::string temp
-        = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    const std::string temp = TemporaryName(path, GetCurrentProcessId(), serial++);
     const auto wideTemp = WidePath(temp);
     if (!wideTemp)
         return false;
@@ -172,6 +196,12 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     if (!ok)
         DeleteFileW(wideTemp->c_str());
     return ok;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    const auto wide = WidePath(path);
+    return wide && DeleteFileW(wide->c_str());
 }
 
 std::string CanonicalPath(const std::string& path)
@@ -249,7 +279,7 @@ bool MakeFolders(const std::string& path)
     return CreateDirectoryW(wide->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool FileLock::Acquire(const std::string& path)
+bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait)
 {
     Release();
     FileInfo info;
@@ -257,7 +287,7 @@ bool FileLock::Acquire(const std::string& path)
     if (!file.Valid())
         return false;
     using namespace std::chrono;
-    const auto giveUp = steady_clock::now() + seconds(5);
+    const auto giveUp = steady_clock::now() + wait;
     for (;;) {
         OVERLAPPED at {};
         if (LockFileEx(
@@ -269,6 +299,13 @@ bool FileLock::Acquire(const std::string& path)
             return false;
         std::this_thread::sleep_for(milliseconds(1));
     }
+}
+
+bool FileLock::RemoveUnused(const std::string& path)
+{
+    // Opened by nobody else, or the open fails: a file in use stays.
+    const Handle file(open(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE));
+    return file.Valid();
 }
 
 void FileLock::Release()

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 InputFile::InputFile(const std::string& path, const std::string& shownName)
+    : openedAt_(fileio::WallClockNs())
 {
     // Only regular files: a FIFO or a device would block or never end.
     if (posixfile::Usable(path))
@@ -36,6 +37,13 @@ std::int64_t InputFile::Size()
     if (::fstat(fd_, &st) != 0)
         return 0;
     return st.st_size;
+}
+
+fileio::FileInfo InputFile::InfoNow()
+{
+    fileio::FileInfo info;
+    posixfile::DescribeRegular(fd_, info);
+    return info;
 }
 
 std::int64_t InputFile::Read(std::uint8_t* buffer, std::int64_t count)

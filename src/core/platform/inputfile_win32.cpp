@@ -21,6 +21,7 @@ HANDLE handleOf(int fd)
 } // namespace
 
 InputFile::InputFile(const std::string& path, const std::string& shownName)
+    : openedAt_(fileio::WallClockNs())
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (const auto wide = WidePath(path))
@@ -52,6 +53,13 @@ std::int64_t InputFile::Size()
     if (!GetFileSizeEx(handleOf(fd_), &size))
         return 0;
     return size.QuadPart;
+}
+
+fileio::FileInfo InputFile::InfoNow()
+{
+    fileio::FileInfo info;
+    win32file::Describe(handleOf(fd_), info);
+    return info;
 }
 
 std::int64_t InputFile::Read(std::uint8_t* buffer, std::int64_t count)

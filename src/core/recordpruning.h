@@ -1,0 +1,19 @@
+#pragma once
+// Keeps the folder of records from growing for ever: the records, locks and
+// list indexes of caches that are gone are removed, at most once a day.
+
+#include <string>
+
+namespace recordpruning {
+
+// A cache gone from a folder that is still there was deleted: its records
+// go a day later. A cache whose folder is gone too may be on a disk that is
+// not mounted now, and a set without its records would trust every name
+// again once it is back: its records are kept half a year.
+constexpr long long DayNs = 86'400'000'000'000;
+constexpr long long GoneFolderNs = 182 * DayNs;
+
+// Prunes the folder of records unless it was pruned less than a day ago.
+void PruneIfDue(const std::string& folder);
+
+} // namespace recordpruning
