@@ -25,3 +25,9 @@ std::string CacheFiles::RecordFolder()
 {
     return fileio::UserCacheFolder();
 }
+
+bool CacheFiles::Lock(
+    fileio::FileLock& lock, const std::string& path, std::chrono::milliseconds wait)
+{
+    return lock.Acquire(path, wait);
+}

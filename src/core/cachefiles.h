@@ -23,4 +23,6 @@ public:
     virtual bool ReplaceFile(const std::string& path, const std::string& bytes);
     // Where records and locks are kept; empty: neither is kept.
     virtual std::string RecordFolder();
+    virtual bool Lock(
+        fileio::FileLock& lock, const std::string& path, std::chrono::milliseconds wait);
 };

@@ -72,7 +72,7 @@ bool FacCache::lock(fileio::FileLock& held)
         return false;
     }
     // Waited for once: a run does not crawl behind a lock that is not let go.
-    if (!fileio::MakeFolders(recordFolder_) || !held.Acquire(lockPath_, lockWait_)) {
+    if (!fileio::MakeFolders(recordFolder_) || !Lock(held, lockPath_, lockWait_)) {
         giveUp("its lock in " + recordFolder_ + " could not be had");
         return false;
     }
@@ -109,7 +109,7 @@ void FacCache::adopt()
         || from == records_.Path())
         return;
     fileio::FileLock theirs;
-    if (!theirs.Acquire(from.substr(0, from.size() - 3) + "lock", lockWait_)
+    if (!Lock(theirs, from.substr(0, from.size() - 3) + "lock", lockWait_)
         || !ReadFile(from, bytes, info))
         return;
     const std::size_t firstEnd = bytes.find("\r\n");

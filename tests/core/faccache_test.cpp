@@ -1,10 +1,12 @@
 #include "core/faccache.h"
+#include "core/platform/fileio.h"
 
 #include "tempdir.h"
 
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -141,10 +143,11 @@ TEST(FacCacheFaults, CacheBelowARegularFileIsNeitherReadNorWritten)
     EXPECT_EQ(TempDir::Read(blocker), "x");
 }
 
-// Fails the file operations a test names.
+// Fails the file operations a test names; failRecords fails every write in
+// the folder of records, as a full disk or a read-only folder would.
 class FaultyCache final : public FacCache {
 public:
-    bool failRead = false, failAppend = false, failReplace = false;
+    bool failRead = false, failAppend = false, failReplace = false, failRecords = false;
 
 protected:
     bool ReadFile(const std::string& path, std::string& bytes, fileio::FileInfo& info) override
@@ -154,13 +157,103 @@ protected:
     bool AppendFile(
         const std::string& path, const std::string& bytes, fileio::FileInfo& info) override
     {
-        return !failAppend && FacCache::AppendFile(path, bytes, info);
+        return !failAppend && !inRecords(path) && FacCache::AppendFile(path, bytes, info);
     }
     bool ReplaceFile(const std::string& path, const std::string& bytes) override
     {
-        return !failReplace && FacCache::ReplaceFile(path, bytes);
+        return !failReplace && !inRecords(path) && FacCache::ReplaceFile(path, bytes);
+    }
+
+private:
+    bool inRecords(const std::string& path)
+    {
+        return failRecords && path.starts_with(RecordFolder());
     }
 };
+
+// The file as it is now, as a read would record it.
+VerifiedFile fileNow(const std::string& path, fileio::FileInfo& info)
+{
+    fileio::Stat(path, info);
+    return {info.size, info.modified, info.changed, info.inode};
+}
+
+TEST(FacCacheFaults, NameWhoseRecordCannotBeWrittenIsNotListed)
+{
+    TempDir dir;
+    fileio::FileInfo info;
+    const VerifiedFile file = fileNow(dir.Write("a.bin", "123456789"), info);
+    FaultyCache cache;
+    cache.SetPath(dir.Path("set.FAC"));
+    cache.failRecords = true;
+    cache.AddVerified("a.bin", file, 0, "CBF43926");
+    EXPECT_FALSE(cache.InFac("a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("set.FAC")));
+    cache.failRecords = false;
+    cache.AddVerified("a.bin", file, 0, "CBF43926");
+    EXPECT_TRUE(cache.Vouches("a.bin", info, 0, "CBF43926"));
+}
+
+// Runs a hook once, right after the cache file itself was read.
+class RacedCache final : public FacCache {
+public:
+    std::function<void()> afterCacheRead;
+
+protected:
+    bool ReadFile(const std::string& path, std::string& bytes, fileio::FileInfo& info) override
+    {
+        const bool read = FacCache::ReadFile(path, bytes, info);
+        if (afterCacheRead && path == Path())
+            std::exchange(afterCacheRead, nullptr)();
+        return read;
+    }
+};
+
+TEST(FacCacheFaults, RemovalByAnotherProcessBetweenTheReadsNeverLeavesANameTrusted)
+{
+    TempDir dir;
+    const std::string path = dir.Path("set.FAC");
+    const std::string good = dir.Write("a.bin", "123456789");
+    fileio::FileInfo info;
+    {
+        FacCache verifier;
+        verifier.SetPath(path);
+        verifier.AddVerified("a.bin", fileNow(good, info), 0, "CBF43926");
+    }
+    // Changed since, with its size and write time as they were.
+    const auto time = std::filesystem::last_write_time(good);
+    dir.Write("a.bin", "12345678X");
+    std::filesystem::last_write_time(good, time);
+    fileNow(good, info);
+
+    RacedCache reader;
+    reader.SetPath(path);
+    FacCache remover; // another process that found the file bad
+    remover.SetPath(path);
+    remover.SetLockWait(std::chrono::milliseconds(50));
+    reader.afterCacheRead = [&] { remover.RemoveFromFac("a.bin"); };
+    EXPECT_FALSE(reader.Vouches("a.bin", info, 0, "CBF43926"));
+}
+
+TEST(FacCacheFaults, CacheHoldingNulIsReadButNeverWritten)
+{
+    TempDir dir;
+    const std::string bytes("a\r\nb\0\r\nc\r\n", 10);
+    const std::string path = dir.Write("set.FAC", bytes);
+    fileio::FileInfo info;
+    const VerifiedFile file = fileNow(dir.Write("a", "123456789"), info);
+    FacCache cache;
+    cache.SetPath(path);
+    EXPECT_TRUE(cache.InFac("a"));
+    cache.AddVerified("d", file, 0, "CBF43926");
+    cache.AddToFac("e");
+    EXPECT_FALSE(cache.InFac("d"));
+    // A name that cannot leave the cache keeps a record that vouches for nothing.
+    cache.RemoveFromFac("a");
+    EXPECT_TRUE(cache.InFac("a"));
+    EXPECT_FALSE(cache.Vouches("a", info, 0, "CBF43926"));
+    EXPECT_EQ(TempDir::Read(path), bytes);
+}
 
 TEST(FacCacheFaults, UnreadableCacheIsLeftAloneAndCountsAsEmpty)
 {

@@ -4,8 +4,12 @@
 #include "tempdir.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -136,4 +140,59 @@ TEST(FileIoPosix, FoldersAreMadeForThisUserOnly)
     EXPECT_EQ(modeOf(dir.Path("a")), 0700u);
     EXPECT_TRUE(fileio::MakeFolders(deep));
     EXPECT_FALSE(fileio::MakeFolders(dir.Write("file", "") + "/sub"));
+}
+
+TEST(FileIoPosix, AppendThatFillsTheDiskLeavesNoTornLine)
+{
+    TempDir dir;
+    const std::string small = dir.Path("small");
+    fs::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::string path = dir.Write("small/set.FAC", "a\r\n");
+    // Filled up, but for what is left of the cache's own block.
+    {
+        std::ofstream filler(dir.Path("small/filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 32 && filler; ++i)
+            filler << block << std::flush;
+    }
+    fileio::FileInfo info;
+    EXPECT_FALSE(fileio::AppendFile(path, std::string(20000, 'b') + "\r\n", info));
+    EXPECT_EQ(TempDir::Read(path), "a\r\n");
+    ::umount(small.c_str());
+}
+
+TEST(FileIoPosix, RewriteClearsTheLeftoversOfKilledRewritesOnly)
+{
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = "set.FAC.tmp" + std::to_string(child) + "-3";
+    const std::string alive = "set.FAC.tmp" + std::to_string(::getpid()) + "-99";
+    for (const auto& name : {dead, alive, std::string("set.FAC.tmpx-1"),
+             "other.FAC.tmp" + std::to_string(child) + "-0"})
+        dir.Write(name, "left over");
+    ASSERT_TRUE(fileio::ReplaceFile(dir.Path("set.FAC"), "a\r\n"));
+    EXPECT_FALSE(fs::exists(dir.Path(dead)));
+    EXPECT_TRUE(fs::exists(dir.Path(alive)));
+    EXPECT_TRUE(fs::exists(dir.Path("set.FAC.tmpx-1")));
+    EXPECT_TRUE(fs::exists(dir.Path("other.FAC.tmp" + std::to_string(child) + "-0")));
+}
+
+TEST(FileIoPosix, RewriteOfALinkReplacesItsTargetAndKeepsTheLink)
+{
+    TempDir dir;
+    fs::create_directory(dir.Path("real"));
+    const std::string target = dir.Write("real/set.FAC", "a\r\n");
+    fs::create_symlink("real/set.FAC", dir.Path("set.FAC"));
+    fs::create_symlink(dir.Path("nowhere.FAC"), dir.Path("dangling.FAC"));
+    ASSERT_TRUE(fileio::ReplaceFile(dir.Path("set.FAC"), "b\r\n"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path("set.FAC")));
+    EXPECT_EQ(TempDir::Read(target), "b\r\n");
+    ASSERT_TRUE(fileio::ReplaceFile(dir.Path("dangling.FAC"), "c\r\n"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path("dangling.FAC")));
+    EXPECT_EQ(TempDir::Read(dir.Path("nowhere.FAC")), "c\r\n");
 }

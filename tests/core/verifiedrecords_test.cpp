@@ -5,6 +5,7 @@
 #include "core/platform/fileio.h"
 #include "core/textlines.h"
 #include "core/verifiedrecords.h"
+#include "digest/crc32.h"
 
 #include "parbuilder.h"
 #include "recordingview.h"
@@ -12,28 +13,78 @@
 #include "userenv.h"
 #include "writetime.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Fails the open of every file while asked to.
+// Calls a hook once its first block was read.
+class HookedFile final : public InputFile {
+public:
+    HookedFile(const std::string& path, const std::string& shown, std::function<void()> hook)
+        : InputFile(path, shown)
+        , hook_(std::move(hook))
+    {
+    }
+    std::int64_t Read(std::uint8_t* buffer, std::int64_t count) override
+    {
+        const std::int64_t got = InputFile::Read(buffer, count);
+        if (hook_)
+            std::exchange(hook_, nullptr)();
+        return got;
+    }
+
+private:
+    std::function<void()> hook_;
+};
+
+// Fails the open of every file while asked to, or changes the file while it
+// is being read.
 class UnopenableChecker final : public Checker {
 public:
     using Checker::Checker;
     bool failOpen = false;
+    std::function<void()> afterFirstRead;
 
 protected:
     std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
     {
         if (failOpen)
             throw EFOpenError(shown);
+        if (afterFirstRead)
+            return std::make_unique<HookedFile>(path, shown, afterFirstRead);
         return Checker::OpenFile(path, shown);
     }
 };
+
+// Counts the times the lock is asked for.
+class CountingLocks final : public FacCache {
+public:
+    int locks = 0;
+
+protected:
+    bool Lock(
+        fileio::FileLock& lock, const std::string& path, std::chrono::milliseconds wait) override
+    {
+        ++locks;
+        return FacCache::Lock(lock, path, wait);
+    }
+};
+
+std::string crcText(const std::string& bytes)
+{
+    const std::uint32_t crc = CRC32Final(CRC32UpdateBuffer(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), CRC32Init()));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", crc);
+    return text;
+}
 
 class RecordsTest : public ::testing::Test {
 public: // the cases of a table change the files through the fixture
@@ -63,10 +114,10 @@ public: // the cases of a table change the files through the fixture
         return !view.progress.empty();
     }
     std::string cache() const { return TempDir::Read(dir.Path("set.FAC")); }
-    std::string recordPath() const
+    std::string recordPath(const std::string& cache = "set.FAC") const
     {
         return home.Path(
-            "quorvin/" + VerifiedRecords::FileNameFor(fileio::CanonicalPath(dir.Path("set.FAC"))));
+            "quorvin/" + VerifiedRecords::FileNameFor(fileio::CanonicalPath(dir.Path(cache))));
     }
     // The record lines, without the file's first line.
     std::vector<std::string> records() const
@@ -317,4 +368,123 @@ TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
     EXPECT_EQ(checker.Items[0].Info, "Error in file");
     EXPECT_EQ(cache(), "");
 #endif
+}
+
+TEST_F(RecordsTest, MovedSetKeepsItsRecordsWhileACopyIsReadAgain)
+{
+    fs::create_directory(dir.Path("one"));
+    dir.Write("one/a.bin", "123456789");
+    checker.Load(dir.Write("one/set.sfv", "a.bin CBF43926\r\n"));
+    ASSERT_TRUE(run());
+    fs::rename(dir.Path("one"), dir.Path("two"));
+    const std::string moved = dir.Path("two/a.bin");
+
+    // Moved: the very same file, found by the list's records.
+    checker.Load(dir.Path("two/set.sfv"));
+    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_FALSE(run());
+
+    // A copy is another file, even with the same bytes and times.
+    fs::copy(dir.Path("two"), dir.Path("three"), fs::copy_options::recursive);
+    SetWriteTime(dir.Path("three/a.bin"), WriteTime(moved));
+    checker.Load(dir.Path("three/set.sfv"));
+    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].Info, "File OK");
+
+    // A byte changed in the moved set, its write time put back.
+    const auto time = WriteTime(moved);
+    dir.Write("two/a.bin", "123456780");
+    SetWriteTime(moved, time);
+    checker.Load(dir.Path("two/set.sfv"));
+    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+}
+
+TEST_F(RecordsTest, FileChangedShortlyBeforeItsReadGetsARecordThatNeverVouches)
+{
+    // On a file system that keeps whole seconds, a change right after the
+    // read could leave the very times the record holds.
+    checker.SetJobs(1, HashAhead::SettleTime);
+    dir.Write("a.bin", "123456789");
+    checker.Load(list());
+    ASSERT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].Info, "File OK");
+    EXPECT_EQ(cache(), "a.bin\r\n");
+    EXPECT_EQ(records(), std::vector<std::string> {"a.bin\t-1\t0\t0\t0\t"});
+    checker.Load(list());
+    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_TRUE(run());
+}
+
+TEST_F(RecordsTest, FileChangedWhileItIsReadIsNotVouchedFor)
+{
+    // Changed in the part already read, its write time put back: the read
+    // itself still finds the old bytes good.
+    const std::string bytes(100000, 'q');
+    dir.Write("a.bin", bytes);
+    checker.Load(list(crcText(bytes)));
+    checker.afterFirstRead = [&] {
+        const auto time = WriteTime(file);
+        std::fstream(TempDir::Native(file), std::ios::in | std::ios::out | std::ios::binary)
+            .put('x');
+        SetWriteTime(file, time);
+    };
+    ASSERT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].Info, "File OK");
+    checker.afterFirstRead = nullptr;
+    checker.Load(list(crcText(bytes)));
+    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+}
+
+TEST_F(RecordsTest, RecordVouchesForItsOwnNameNotForOneOfAnotherCase)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "two names that differ only in case are one file on Windows";
+#else
+    verifyOnce();
+    const std::string other = dir.Write("A.bin", "12345678X");
+    SetWriteTime(other, WriteTime(file));
+    // The cache lists "a.bin", which matches "A.bin" ignoring case.
+    checker.Load(dir.Write("set.sfv", "A.bin CBF43926\r\n"));
+    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+#endif
+}
+
+TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritten)
+{
+    verifyOnce();
+    std::string lines = "a.bin CBF43926\r\n";
+    for (int i = 0; i < 20; ++i) {
+        dir.Write("f" + std::to_string(i) + ".bin", "123456789");
+        lines += "f" + std::to_string(i) + ".bin CBF43926\r\n";
+    }
+    const std::string listPath = dir.Write("set.sfv", lines);
+    const std::string before = TempDir::Read(recordPath());
+    fileio::FileLock stuck; // as if held by a stopped process
+    const std::string lockPath = recordPath().substr(0, recordPath().size() - 3) + "lock";
+    ASSERT_TRUE(stuck.Acquire(lockPath, std::chrono::seconds(1)));
+
+    auto counting = std::make_unique<CountingLocks>();
+    counting->SetLockWait(std::chrono::milliseconds(50));
+    const CountingLocks& cache = *counting;
+    RecordingView otherView;
+    Checker other(otherView, std::move(counting));
+    other.SetYieldInterval({});
+    other.SetJobs(1, std::chrono::nanoseconds(0));
+    other.Load(listPath);
+    EXPECT_EQ(other.Items[0].Info, "Unchecked");
+    other.Checkit();
+    for (int i = 0; i < other.Items.Count(); ++i)
+        EXPECT_EQ(other.Items[i].Info, "File OK") << i;
+    EXPECT_EQ(cache.locks, 1);
+    EXPECT_EQ(this->cache(), "a.bin\r\n");
+    EXPECT_EQ(TempDir::Read(recordPath()), before);
+    ASSERT_EQ(otherView.cacheNotWritten.size(), 1u);
+    EXPECT_NE(otherView.cacheNotWritten[0].find("set.FAC is left as it is"), std::string::npos);
 }
