@@ -179,8 +179,11 @@ std::string ProgressLine::Line(std::int64_t done, double seconds, int columnCoun
             rest = '[' + std::string(filled, '#')
                 + std::string(static_cast<std::size_t>(form.bar) - filled, '.') + "] ";
         }
-        for (const int figure : form.shown)
-            rest += (figure == Percent ? "" : std::string(Gap)) + figures[figure];
+        for (const int figure : form.shown) {
+            if (!rest.empty() && rest.back() != ' ')
+                rest += Gap;
+            rest += figures[figure];
+        }
         const int restColumns = columns(rest);
         nameRoom = width - restColumns - (rest.empty() ? 0 : static_cast<int>(Gap.size()));
         if (form.nameKept ? nameRoom >= nameKeeps : restColumns <= width)

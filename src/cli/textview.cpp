@@ -27,14 +27,18 @@ TextView::TextView(
 void TextView::write(const std::string& text)
 {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() && writeError_ == 0)
-        writeError_ = errno != 0 ? errno : EIO;
+    keepError(std::fwrite(text.data(), 1, text.size(), out_) == text.size());
 }
 
 void TextView::flush()
 {
     errno = 0;
-    if (std::fflush(out_) != 0 && writeError_ == 0)
+    keepError(std::fflush(out_) == 0);
+}
+
+void TextView::keepError(bool written)
+{
+    if (!written && writeError_ == 0)
         writeError_ = errno != 0 ? errno : EIO;
 }
 

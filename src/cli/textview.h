@@ -64,6 +64,8 @@ private:
     void put(const std::string& line);
     void write(const std::string& text);
     void flush();
+    // Keeps the reason of the first write that failed.
+    void keepError(bool written);
 
     Format format_;
     bool quiet_;
