@@ -50,7 +50,7 @@ void CheckCommand::complain(const std::string& message)
     if (options_.Status)
         return;
     std::fflush(out_);
-    std::fprintf(err_, "quorvin-check: %s\n", EscapeControls(message).c_str());
+    std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
 int CheckCommand::Run()
@@ -63,8 +63,9 @@ int CheckCommand::Run()
         ? std::make_unique<ProgressLine>(err_)
         : nullptr;
     TextView view(format, options_.Quiet, out_, std::move(progress));
+    fullCaptions_ = options_.Lists.size() > 1;
     for (const auto& list : options_.Lists) {
-        if (Interrupt::Requested())
+        if (view.Stopping())
             break;
         if (list == "-")
             checkStdin(view);
@@ -73,10 +74,15 @@ int CheckCommand::Run()
         else
             check(view, list);
     }
-    if (loaded_ >= 2 && !Interrupt::Requested())
+    if (loaded_ >= 2 && !view.Stopping())
         view.PrintGrandTotal(loaded_);
     if (Interrupt::Requested())
         return Interrupted;
+    if (view.WriteError() != 0) {
+        complain(
+            std::string("cannot write to standard output: ") + std::strerror(view.WriteError()));
+        return Failed;
+    }
     if (unreadable_)
         return Failed;
     return allOK_ ? AllOK : NotAllOK;
@@ -93,8 +99,9 @@ void CheckCommand::checkFolder(TextView& view, const std::string& folder)
         complain("no lists in " + folder);
         unreadable_ = true;
     }
+    fullCaptions_ = fullCaptions_ || found.Lists.size() > 1;
     for (const auto& list : found.Lists) {
-        if (Interrupt::Requested())
+        if (view.Stopping())
             return;
         check(view, list);
     }
@@ -119,7 +126,7 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
     checker.SetJobs(options_.Jobs);
     // Nothing is shown between the load and the run.
     checker.SetRunFollowsLoad(true);
-    view.BeginList(list);
+    view.BeginList(list, fullCaptions_);
     try {
         checker.Load(list, source);
     } catch (const EFOpenError& error) {
@@ -129,12 +136,16 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
         return;
     }
     ++loaded_;
-    // "Nothing checked" must not pass for "all good".
-    if (checker.Items.Count() == 0) {
+    // "Not every listed file checked" and "nothing checked" must not pass
+    // for "all good".
+    if (!view.EndsEarly().empty()) {
+        complain(view.EndsEarly());
+        allOK_ = false;
+    } else if (checker.Items.Count() == 0) {
         complain("no files listed in " + list);
         allOK_ = false;
     }
-    if (!Interrupt::Requested()) {
+    if (!view.Stopping()) {
         if (view.ShowsProgress())
             view.BeginRun(bytesToRead(checker));
         checker.Checkit();

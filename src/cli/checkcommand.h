@@ -32,6 +32,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     int loaded_ = 0; // lists loaded
+    bool fullCaptions_ = false; // more than one list: captions name them by path
     bool unreadable_ = false;
     bool allOK_ = true;
 };

@@ -126,10 +126,11 @@ const char* CommandLine::Usage()
            "  -h, --help      show this help and exit\n"
            "  -V, --version   show the version and exit\n"
            "\n"
-           "Control characters in names are shown escaped (\\t, \\n, \\x1b).\n"
+           "Control characters in names are shown escaped as their bytes (\\t,\n"
+           "\\n, \\x1b, \\xc2\\x9b).\n"
            "\n"
            "Exit status: 0 every row of every list is OK; 1 a row is bad, missing\n"
-           "or left unchecked, or a list names no files; 2 usage error, or a list\n"
-           "or folder that cannot be read, or a folder without lists; 130 stopped\n"
-           "by Ctrl-C.\n";
+           "or left unchecked, a list names no files, or a PAR file ends early;\n"
+           "2 usage error, a list or folder that cannot be read, a folder without\n"
+           "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n";
 }

@@ -13,7 +13,8 @@ namespace console {
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // Sets the standard streams up to pass bytes unchanged: UTF-8 text out, no
-// line-end translation.
+// line-end translation. A stream the caller closed stays unusable, and no
+// file opened later takes its place.
 void PrepareStreams();
 
 // The processors this process may run on.

@@ -18,7 +18,16 @@ std::vector<std::string> Arguments(int argc, char** argv)
     return {argv, argv + argc};
 }
 
-void PrepareStreams() { }
+void PrepareStreams()
+{
+    // A stream closed by the caller would hand its number to the next file
+    // opened, and the report would be written into a cache or lock file.
+    // /dev/null holds the number instead, opened the wrong way round, so a
+    // use of the stream still fails as on a closed one.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+}
 
 int Processors()
 {

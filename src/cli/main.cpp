@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     const CommandLine options = CommandLine::Parse(static_cast<int>(arguments.size()), args.data());
     if (!options.Error.empty()) {
         std::fprintf(stderr, "quorvin-check: %s\nTry 'quorvin-check --help'.\n",
-            EscapeControls(options.Error).c_str());
+            ShownText(options.Error).c_str());
         return CheckCommand::Failed;
     }
     if (options.Help) {

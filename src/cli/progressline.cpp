@@ -1,15 +1,21 @@
 #include "progressline.h"
 
 #include "console.h"
+#include "core/textcodec.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
 // A run done sooner than this is over before a bar would be worth reading.
 constexpr auto FirstDraw = std::chrono::milliseconds(250);
 constexpr auto Redraw = std::chrono::milliseconds(100);
-constexpr int BarWidth = 20;
+// Columns the name keeps before the line gives up the bar or a figure.
+constexpr int NameRoom = 16;
+constexpr std::string_view Cut = "...";
+constexpr std::string_view Gap = "  ";
 
 std::string timeText(double seconds)
 {
@@ -21,6 +27,88 @@ std::string timeText(double seconds)
     else
         std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;
+}
+
+template <typename... Values> std::string format(const char* pattern, Values... values)
+{
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, pattern, values...);
+    return std::string(text, static_cast<std::size_t>(std::clamp<int>(length, 0, sizeof text - 1)));
+}
+
+// East Asian wide and full-width characters take two columns. Counting
+// one too many only shortens the line; one too few would wrap it.
+int columnsOf(char32_t code)
+{
+    constexpr std::array<std::pair<char32_t, char32_t>, 12> wide {{
+        {0x1100, 0x115F},
+        {0x2E80, 0x303E},
+        {0x3041, 0x33FF},
+        {0x3400, 0x4DBF},
+        {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF},
+        {0xAC00, 0xD7A3},
+        {0xF900, 0xFAFF},
+        {0xFE30, 0xFE4F},
+        {0xFF00, 0xFF60},
+        {0xFFE0, 0xFFE6},
+        {0x1F300, 0x3FFFD},
+    }};
+    for (const auto& [first, last] : wide)
+        if (code >= first && code <= last)
+            return 2;
+    return 1;
+}
+
+// The characters of UTF-8 text: where each starts, and its columns.
+struct Character {
+    std::size_t at;
+    int columns;
+};
+
+std::vector<Character> charactersOf(std::string_view text)
+{
+    std::vector<Character> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        char32_t code = 0;
+        if (!textcodec::NextCodePoint(text, at, code))
+            ++at; // a stray byte shows as one replacement character
+        characters.push_back({start, columnsOf(code)});
+    }
+    return characters;
+}
+
+int columns(std::string_view text)
+{
+    int total = 0;
+    for (const auto& character : charactersOf(text))
+        total += character.columns;
+    return total;
+}
+
+// The text in at most room columns: its start and its end with "..."
+// between them when it does not fit.
+std::string shortened(std::string_view text, int room)
+{
+    if (columns(text) <= room)
+        return std::string(text);
+    const int cut = static_cast<int>(Cut.size());
+    const auto characters = charactersOf(text);
+    int headRoom = (room - cut) / 2;
+    int tailRoom = room - cut - headRoom;
+    std::size_t head = 0; // characters kept from the start
+    while (head < characters.size() && characters[head].columns <= headRoom)
+        headRoom -= characters[head++].columns;
+    std::size_t tail = characters.size(); // first character kept at the end
+    while (tail > head && characters[tail - 1].columns <= tailRoom)
+        tailRoom -= characters[--tail].columns;
+    // Too short to show a little of each end: nothing.
+    if (head == 0 || tail == characters.size())
+        return {};
+    const std::size_t headEnd = characters[head].at;
+    return std::string(text.substr(0, headEnd)) + std::string(Cut)
+        + std::string(text.substr(characters[tail].at));
 }
 
 } // namespace
@@ -46,37 +134,72 @@ void ProgressLine::Update(std::int64_t done)
     draw(done, now);
 }
 
-void ProgressLine::draw(std::int64_t done, Clock::time_point now)
+std::string ProgressLine::Line(std::int64_t done, double seconds, int columnCount) const
 {
     // Files may grow while they are read; the bar never runs past its end.
     const std::int64_t total = std::max(total_, done);
     const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
-    const int filled = static_cast<int>(part * BarWidth);
-    const double seconds = std::chrono::duration<double>(now - started_).count();
     const double speed = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const bool gib = total >= (std::int64_t(1) << 30);
     const double unit = gib ? 1024.0 * 1024.0 * 1024.0 : 1024.0 * 1024.0;
-    const char* unitName = gib ? "GiB" : "MiB";
-    char numbers[160];
-    const int length
-        = std::snprintf(numbers, sizeof numbers, "] %3d%%  %.1f / %.1f %s  %.1f MiB/s  %s left  ",
-            static_cast<int>(part * 100), static_cast<double>(done) / unit,
-            static_cast<double>(total) / unit, unitName, speed / (1024.0 * 1024.0),
-            speed > 0 ? timeText(static_cast<double>(total - done) / speed).c_str() : "?:??");
-    std::string line = "[";
-    line.append(static_cast<std::size_t>(filled), '#');
-    line.append(static_cast<std::size_t>(BarWidth - filled), '.');
-    line.append(numbers, static_cast<std::size_t>(std::max(length, 0)));
-    line += name_;
-    // A line wider than the terminal would wrap and never be erased; cut it,
-    // not inside a UTF-8 sequence.
-    auto width = static_cast<std::size_t>(std::max(console::TerminalColumns(terminal_) - 1, 1));
-    if (line.size() > width) {
-        while (width > 0 && (static_cast<unsigned char>(line[width]) & 0xC0) == 0x80)
-            --width;
-        line.resize(width);
+    enum { Percent, Bytes, Speed, Left };
+    const std::array<std::string, 4> figures {
+        format("%3d%%", static_cast<int>(part * 100)),
+        format("%.1f / %.1f %s", static_cast<double>(done) / unit,
+            static_cast<double>(total) / unit, gib ? "GiB" : "MiB"),
+        format("%.1f MiB/s", speed / (1024.0 * 1024.0)),
+        (speed > 0 ? timeText(static_cast<double>(total - done) / speed) : "?:??") + " left",
+    };
+    // What gives way when the line is too wide, in turn: the bar shrinks,
+    // then goes; then the speed and the bytes, while the name keeps
+    // NameRoom columns; then the name, then the time left and the percentage.
+    struct Form {
+        int bar;
+        std::vector<int> shown;
+        bool nameKept;
+    };
+    const std::array<Form, 7> forms {{
+        {20, {Percent, Bytes, Speed, Left}, true},
+        {10, {Percent, Bytes, Speed, Left}, true},
+        {0, {Percent, Bytes, Speed, Left}, true},
+        {0, {Percent, Bytes, Left}, true},
+        {0, {Percent, Left}, false},
+        {0, {Percent}, false},
+        {0, {}, false},
+    }};
+    // The last column stays free: a terminal wraps a line that fills it.
+    const int width = std::max(columnCount - 1, 0);
+    const int nameKeeps = std::min(columns(name_), NameRoom);
+    std::string rest;
+    int nameRoom = 0;
+    for (const auto& form : forms) {
+        rest.clear();
+        if (form.bar > 0) {
+            const auto filled = static_cast<std::size_t>(part * form.bar);
+            rest = '[' + std::string(filled, '#')
+                + std::string(static_cast<std::size_t>(form.bar) - filled, '.') + "] ";
+        }
+        for (const int figure : form.shown) {
+            if (!rest.empty() && rest.back() != ' ')
+                rest += Gap;
+            rest += figures[figure];
+        }
+        const int restColumns = columns(rest);
+        nameRoom = width - restColumns - (rest.empty() ? 0 : static_cast<int>(Gap.size()));
+        if (form.nameKept ? nameRoom >= nameKeeps : restColumns <= width)
+            break;
     }
-    const int shown = static_cast<int>(line.size());
+    std::string line = shortened(name_, nameRoom);
+    if (!line.empty() && !rest.empty())
+        line += Gap;
+    return line + rest;
+}
+
+void ProgressLine::draw(std::int64_t done, Clock::time_point now)
+{
+    std::string line = Line(done, std::chrono::duration<double>(now - started_).count(),
+        console::TerminalColumns(terminal_));
+    const int shown = columns(line);
     // A shorter line than the last one must not leave its tail behind.
     if (shown < shownWidth_)
         line.append(static_cast<std::size_t>(shownWidth_ - shown), ' ');

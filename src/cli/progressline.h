@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-// One line on a terminal showing how far a run has got: a bar, the
-// percentage, the bytes done of the bytes to read, the speed, the time left
-// and the file being read. It appears only once a run takes a noticeable
+// One line on a terminal showing how far a run has got: the file being
+// read, a bar, the percentage, the bytes done of the bytes to read, the
+// speed and the time left. It appears only once a run takes a noticeable
 // time and is redrawn a few times a second, not per block.
 class ProgressLine final {
 public:
@@ -22,6 +22,11 @@ public:
     // Removes the line, if it is shown.
     void Erase();
 
+    // The line after seconds of the run with done bytes read, fitted to a
+    // terminal of the given columns: each figure whole or left out, the
+    // name shortened in the middle.
+    std::string Line(std::int64_t done, double seconds, int columns) const;
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -32,5 +37,5 @@ private:
     std::string name_;
     Clock::time_point started_;
     Clock::time_point drawn_;
-    int shownWidth_ = 0; // characters of the line on screen, 0 when none
+    int shownWidth_ = 0; // columns of the line on screen, 0 when none
 };

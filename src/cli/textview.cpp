@@ -1,14 +1,17 @@
 #include "textview.h"
 
 #include "controlescape.h"
-#include "core/textcodec.h"
+#include "core/paths.h"
 #include "interrupt.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
 constexpr int InfoWidth = 14; // "File Not Found", the longest Info text
+// What the checker's caption puts before the list's file name.
+constexpr std::string_view CaptionStart = "QUORVIN: ";
 
 } // namespace
 
@@ -21,21 +24,50 @@ TextView::TextView(
 {
 }
 
+void TextView::write(const std::string& text)
+{
+    errno = 0;
+    keepError(std::fwrite(text.data(), 1, text.size(), out_) == text.size());
+}
+
+void TextView::flush()
+{
+    errno = 0;
+    keepError(std::fflush(out_) == 0);
+}
+
+void TextView::keepError(bool written)
+{
+    if (!written && writeError_ == 0)
+        writeError_ = errno != 0 ? errno : EIO;
+}
+
 void TextView::put(const std::string& line)
 {
-    if (gapDue_) {
-        std::fputc('\n', out_);
-        gapDue_ = false;
-    }
-    std::fputs(line.c_str(), out_);
-    std::fputc('\n', out_);
+    write((gapDue_ ? "\n" : "") + line + '\n');
+    gapDue_ = false;
+}
+
+void TextView::BeginList(const std::string& list, bool fullCaption)
+{
+    list_ = list;
+    fullCaption_ = fullCaption;
+    endsEarly_.clear();
 }
 
 void TextView::CaptionChanged(const std::string& caption)
 {
     // Kept under --quiet too: with several lists, a row must be placeable.
-    if (format_ == Format::Text)
-        put(EscapeControls(caption));
+    if (format_ != Format::Text)
+        return;
+    // Lists found in folders share their file names often: the path tells
+    // them apart.
+    const std::string name = paths::ExtractFileName(list_);
+    if (fullCaption_ && caption.starts_with(std::string(CaptionStart) + name))
+        put(ShownText(
+            std::string(CaptionStart) + list_ + caption.substr(CaptionStart.size() + name.size())));
+    else
+        put(ShownText(caption));
 }
 
 void TextView::BeginRun(std::int64_t total)
@@ -50,7 +82,7 @@ void TextView::RowStarted(int, const CheckRow& row)
 {
     rowBytes_ = 0;
     if (progress_)
-        progress_->File(EscapeControls(row.Caption));
+        progress_->File(ShownText(row.Caption));
 }
 
 void TextView::RowFinished(int, const CheckRow& row)
@@ -72,17 +104,16 @@ void TextView::report(const CheckRow& row)
         const std::string line = std::to_string(row.State) + '\t' + row.Info + '\t'
             + EscapeField(row.Caption) + '\t' + EscapeField(row.Expected) + '\t'
             + EscapeField(row.Actual) + '\t' + EscapeField(row.Size) + '\t' + EscapeField(list_);
-        std::fputs((line + '\n').c_str(), out_);
+        write(line + '\n');
         return;
     }
     std::string line = row.Info;
     line.resize(std::max<std::size_t>(line.size(), InfoWidth), ' ');
-    line += "  " + EscapeControls(textcodec::ReadableText(row.Caption));
+    line += "  " + ShownText(row.Caption);
     if (row.Actual.starts_with("Error : "))
-        line += "  " + EscapeControls(row.Actual);
+        line += "  " + ShownText(row.Actual);
     else if (row.State == NotOK)
-        line += "  expected " + EscapeControls(row.Expected) + "  actual "
-            + EscapeControls(row.Actual);
+        line += "  expected " + ShownText(row.Expected) + "  actual " + ShownText(row.Actual);
     put(line);
 }
 
@@ -98,9 +129,9 @@ void TextView::ProgressChanged(std::int64_t, std::int64_t, std::int64_t position
         progress_->Update(bytesDone_ + rowBytes_);
 }
 
-bool TextView::ProcessMessages()
+bool TextView::Stopping() const
 {
-    return Interrupt::Requested();
+    return Interrupt::Requested() || writeError_ != 0;
 }
 
 void TextView::putTotals(const std::array<int, 4>& totals)
@@ -111,18 +142,12 @@ void TextView::putTotals(const std::array<int, 4>& totals)
     put("Files Left: " + std::to_string(totals[3]));
 }
 
-void TextView::ListEndsEarly(const std::string& message)
-{
-    std::fflush(out_);
-    std::fprintf(stderr, "%s\n", EscapeControls(message).c_str());
-}
-
 void TextView::CacheNotWritten(const std::string& message)
 {
     if (format_ == Format::Status)
         return;
     std::fflush(out_);
-    std::fprintf(stderr, "quorvin-check: %s\n", EscapeControls(message).c_str());
+    std::fprintf(stderr, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
 void TextView::PrintTotals()
@@ -137,7 +162,7 @@ void TextView::PrintTotals()
             put(elapsed_);
         gapDue_ = true;
     }
-    std::fflush(out_);
+    flush();
 }
 
 void TextView::PrintGrandTotal(int lists)
@@ -146,5 +171,5 @@ void TextView::PrintGrandTotal(int lists)
         return;
     put("Total of " + std::to_string(lists) + " lists");
     putTotals(grandTotals_);
-    std::fflush(out_);
+    flush();
 }

@@ -22,8 +22,9 @@ public:
     // progress is null when no progress line is wanted (not a terminal).
     TextView(Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress);
 
-    // The list whose rows come next, as given on the command line.
-    void BeginList(const std::string& list) { list_ = list; }
+    // The list whose rows come next, as given on the command line; its
+    // caption names it so in full, else by its file name alone.
+    void BeginList(const std::string& list, bool fullCaption);
     // A run over files of total bytes begins; only the progress line uses it.
     void BeginRun(std::int64_t total);
     bool ShowsProgress() const { return progress_ != nullptr; }
@@ -45,10 +46,16 @@ public:
     void ScrollToTop() override { }
     void ScrollOneRowDown() override { }
     void ElapsedText(const std::string& text) override { elapsed_ = text; }
-    // Ctrl-C asks the run to stop.
-    bool ProcessMessages() override;
-    void ListEndsEarly(const std::string& message) override;
+    // Ctrl-C, or a report that can no longer be written, ends the call.
+    bool Stopping() const;
+    bool ProcessMessages() override { return Stopping(); }
+    void ListEndsEarly(const std::string& message) override { endsEarly_ = message; }
     void CacheNotWritten(const std::string& message) override;
+    // Why the last list loaded was read only in part; empty when it was whole.
+    const std::string& EndsEarly() const { return endsEarly_; }
+    // The system's error number of the first write to out that failed; 0
+    // while every write has gone through.
+    int WriteError() const { return writeError_; }
 
 private:
     void report(const CheckRow& row);
@@ -56,12 +63,19 @@ private:
     // Writes a line of the text format, a blank line first when an earlier
     // list's output stands above it.
     void put(const std::string& line);
+    void write(const std::string& text);
+    void flush();
+    // Keeps the reason of the first write that failed.
+    void keepError(bool written);
 
     Format format_;
     bool quiet_;
     std::FILE* out_;
     std::unique_ptr<ProgressLine> progress_;
     std::string list_;
+    bool fullCaption_ = false;
+    std::string endsEarly_;
+    int writeError_ = 0;
     std::array<int, 4> totals_ {}; // OK, not OK, missing, left
     std::array<int, 4> grandTotals_ {};
     std::string elapsed_;

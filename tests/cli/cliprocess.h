@@ -8,6 +8,11 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -133,12 +138,22 @@ private:
     int status_ = -1;
 };
 #else
+// Where a run's standard output goes instead of a file the test reads.
+enum class CliOutput {
+    Caught,
+    Full, // a device where every write fails
+    Closed,
+    BrokenPipe, // a pipe nobody reads any more, SIGPIPE as it comes by default
+};
+
 // One run of the built quorvin-check in a given folder, its standard input
-// given, its standard output and error caught in files.
+// given, its standard output and error caught in files; or standard error
+// a terminal of the given columns.
 class CliProcess {
 public:
     CliProcess(const std::vector<std::string>& args, const std::string& folder,
-        const std::string& input = {})
+        const std::string& input = {}, CliOutput output = CliOutput::Caught,
+        int terminalColumns = 0)
         : in_(std::tmpfile())
         , out_(std::tmpfile())
         , err_(std::tmpfile())
@@ -152,16 +167,41 @@ public:
         for (auto& arg : all)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
+        int terminal = -1;
+        if (terminalColumns > 0) {
+            terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ::grantpt(terminal_);
+            ::unlockpt(terminal_);
+            const winsize size {24, static_cast<unsigned short>(terminalColumns), 0, 0};
+            ::ioctl(terminal_, TIOCSWINSZ, &size);
+            terminal = ::open(::ptsname(terminal_), O_RDWR | O_NOCTTY);
+        }
+        // The reading end is closed before the run starts: its first write breaks.
+        int pipe[2] = {-1, -1};
+        if (output == CliOutput::BrokenPipe && ::pipe(pipe) == 0)
+            ::close(pipe[0]);
         pid_ = ::fork();
         if (pid_ == 0) {
             if (::chdir(folder.c_str()) != 0)
                 ::_exit(127);
             ::dup2(::fileno(in_), 0);
-            ::dup2(::fileno(out_), 1);
-            ::dup2(::fileno(err_), 2);
+            if (output == CliOutput::Caught)
+                ::dup2(::fileno(out_), 1);
+            else if (output == CliOutput::Full)
+                ::dup2(::open("/dev/full", O_WRONLY), 1);
+            else if (output == CliOutput::Closed)
+                ::close(1);
+            else {
+                ::dup2(pipe[1], 1);
+                ::signal(SIGPIPE, SIG_DFL);
+            }
+            ::dup2(terminal >= 0 ? terminal : ::fileno(err_), 2);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        for (const int fd : {pipe[1], terminal})
+            if (fd >= 0)
+                ::close(fd);
     }
     ~CliProcess()
     {
@@ -169,6 +209,8 @@ public:
             ::kill(pid_, SIGKILL);
             Wait();
         }
+        if (terminal_ >= 0)
+            ::close(terminal_);
         std::fclose(in_);
         std::fclose(out_);
         std::fclose(err_);
@@ -190,11 +232,27 @@ public:
     }
     std::string Out() { return ReadFromStart(out_); }
     std::string Err() { return ReadFromStart(err_); }
+    // What reached the terminal within the time given, once anything has.
+    std::string ReadTerminal(std::chrono::milliseconds wait)
+    {
+        pollfd ready {terminal_, POLLIN, 0};
+        std::string text;
+        char block[4096];
+        for (int timeout = static_cast<int>(wait.count());
+             ::poll(&ready, 1, timeout) > 0 && (ready.revents & POLLIN); timeout = 0) {
+            const ssize_t got = ::read(terminal_, block, sizeof block);
+            if (got <= 0)
+                break;
+            text.append(block, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
 
 private:
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
+    int terminal_ = -1;
     pid_t pid_ = -1;
     int status_ = -1;
 };

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -113,20 +115,81 @@ TEST_F(QuorvinCheckTest, ParFileIsCheckedWithMd5)
     EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(QuorvinCheckTest, ParFileCutShortIsCheckedAsFarAsItGoesAndSaysSoOnStandardError)
+TEST_F(QuorvinCheckTest, ParFileCutShortIsCheckedAsFarAsItGoesAndIsNotAllGood)
 {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
     dir.Write("abc.txt", "abc");
-    const std::string whole = ParBuilder(2)
+    dir.Write("text.txt", Text);
+    const std::string whole = ParBuilder(4)
+                                  .Entry(u"abc.txt", digestOf(AbcMd5))
+                                  .Entry(u"text.txt", digestOf(TextMd5))
                                   .Entry(u"abc.txt", digestOf(AbcMd5))
                                   .Entry(u"text.txt", digestOf(TextMd5))
                                   .Bytes();
-    dir.Write("set.par", whole.substr(0, whole.size() - 3));
+    // The header, the first entry (56 bytes and its name) and a part of the second.
+    dir.Write("set.par", whole.substr(0, 96 + 56 + 14 + 20));
+    dir.Write("head.par", whole.substr(0, 50));
+    const std::string abcRow
+        = std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\tset.par\n";
+    const std::vector<Case> cases {
+        {{"--tsv", "set.par"}, abcRow,
+            "quorvin-check: set.par ends early: 1 of its 4 entries were read\n"},
+        {{"--tsv", "head.par"}, "", "quorvin-check: head.par ends early, inside its header\n"},
+        {{"--status", "set.par"}, "", ""},
+        {{"--status", "head.par"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run(c.args);
 
-    const CliResult result = run({"--tsv", "set.par"});
+        EXPECT_EQ(result.out, c.out) << c.args[1];
+        EXPECT_EQ(result.err, c.err) << c.args[1];
+        EXPECT_EQ(result.status, 1) << c.args[0] << " " << c.args[1];
+    }
+}
 
-    EXPECT_EQ(result.err, "set.par ends early: 1 of its 2 entries were read\n");
-    EXPECT_EQ(result.out,
-        std::string("1\tFile OK\tabc.txt\t") + AbcMd5 + "\t" + AbcMd5 + "\t3\tset.par\n");
+TEST_F(QuorvinCheckTest, AReportThatCannotBeWrittenEndsTheCallWithTheReason)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the system has no device that is always full";
+#else
+    struct Case {
+        const char* name;
+        CliOutput output;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    dir.Write("good.bin", Text);
+    dir.Write("a.sfv", std::string("good.bin ") + TextCrc + "\n");
+    dir.Write("b.sfv", std::string("good.bin ") + TextCrc + "\n");
+    const std::string failed = "quorvin-check: cannot write to standard output: ";
+    const std::vector<Case> cases {
+        {"a full device", CliOutput::Full, {"--tsv", "a.sfv", "b.sfv"}, 2,
+            failed + std::strerror(ENOSPC) + "\n"},
+        {"a full device, text", CliOutput::Full, {"a.sfv", "b.sfv"}, 2,
+            failed + std::strerror(ENOSPC) + "\n"},
+        {"a closed stream", CliOutput::Closed, {"--tsv", "a.sfv", "b.sfv"}, 2,
+            failed + std::strerror(EBADF) + "\n"},
+        // Killed by SIGPIPE, as a program in a pipe is expected to be.
+        {"a broken pipe", CliOutput::BrokenPipe, {"--tsv", "a.sfv", "b.sfv"}, 128 + SIGPIPE, ""},
+        {"nothing written", CliOutput::Full, {"--status", "a.sfv", "b.sfv"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.Path("a.FAC"));
+        std::filesystem::remove(dir.Path("b.FAC"));
+        CliProcess process(c.args, dir.Dir(), {}, c.output);
+
+        EXPECT_EQ(process.Wait(), c.status) << c.name;
+        EXPECT_EQ(process.Err(), c.err) << c.name;
+        // The report of the first list fails; the second is not checked.
+        EXPECT_TRUE(exists("a.FAC")) << c.name;
+        EXPECT_EQ(exists("b.FAC"), c.status == 0) << c.name;
+    }
+#endif
 }
 
 TEST_F(QuorvinCheckTest, TsvGivesSevenFieldsPerRowAndNothingElse)
@@ -442,6 +505,58 @@ TEST_F(QuorvinCheckTest, TsvFieldsUnescapeToTheirBytesAndTheSeventhNamesTheListA
         std::string::npos);
 }
 
+TEST_F(QuorvinCheckTest, C1ControlsAreShownEscapedAsTheBytesOfTheName)
+{
+    struct Case {
+        const char* what;
+        std::string listed;
+        std::string shown; // in the text format
+        std::string field; // in the tab-separated format
+    };
+    const std::vector<Case> cases {
+        {"CSI in UTF-8",
+            "csi\xc2\x9b"
+            "31mred",
+            "csi\\xc2\\x9b31mred", "csi\\xc2\\x9b31mred"},
+        {"C1 at the end", "end\xc2\x85", "end\\xc2\\x85", "end\\xc2\\x85"},
+        {"other characters of the same lead byte", "nbsp\xc2\xa0sect\xc2\xa7",
+            "nbsp\xc2\xa0sect\xc2\xa7", "nbsp\xc2\xa0sect\xc2\xa7"},
+        {"continuation bytes in that range", "euro\xe2\x82\xac", "euro\xe2\x82\xac",
+            "euro\xe2\x82\xac"},
+        // Not UTF-8: shown in the Windows-1252 reading, where 0x81 is
+        // undefined and reads as a C1 control; the field keeps the bytes.
+        {"Windows-1252", "w\x81\x9b\xdc", "w\\x81\u203a\u00dc", "w\x81\x9b\xdc"},
+        {"C1 bytes in a name that is not UTF-8", "bad\xff\xc2\x9b", "bad\u00ff\u00c2\u203a",
+            "bad\xff\\xc2\\x9b"},
+    };
+    std::string sfv;
+    for (const auto& c : cases)
+        sfv += c.listed + " 00000000\r\n";
+    dir.Write("set.sfv", sfv);
+
+    const CliResult text = run({"--no-cache", "set.sfv"});
+    const CliResult tsv = run({"--no-cache", "--tsv", "set.sfv"});
+
+    const auto rows = lines(tsv.out);
+    ASSERT_EQ(rows.size(), cases.size()) << tsv.out;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_NE(text.out.find("File Not Found  " + c.shown + "\n"), std::string::npos)
+            << c.what << "\n"
+            << text.out;
+        EXPECT_EQ(fields(rows[i])[2], c.field) << c.what;
+        EXPECT_EQ(unescapeField(fields(rows[i])[2]), c.listed) << c.what;
+    }
+    // The list's own name, in its caption and in a complaint.
+    const std::string list = "l\xc2\x9b.sfv";
+    dir.Write(list, "");
+    const CliResult named = run({"--no-cache", list, "gone\xc2\x9b.sfv"});
+    EXPECT_EQ(lines(named.out).at(0), "QUORVIN: l\\xc2\\x9b.sfv - CRC32 MODE");
+    EXPECT_EQ(named.err.find("\xc2\x9b"), std::string::npos) << named.err;
+    EXPECT_NE(named.err.find("no files listed in l\\xc2\\x9b.sfv"), std::string::npos);
+    EXPECT_NE(named.err.find("Cannot open file gone\\xc2\\x9b.sfv"), std::string::npos);
+}
+
 TEST_F(QuorvinCheckTest, FolderStandsForItsListsInNameOrderAndRecursiveForThoseBelow)
 {
     namespace fs = std::filesystem;
@@ -485,6 +600,44 @@ TEST_F(QuorvinCheckTest, FolderStandsForItsListsInNameOrderAndRecursiveForThoseB
     const CliResult empty = run({"lists/sub/deeper/e.sfv", "lists/sub/none"});
     EXPECT_EQ(empty.status, 2);
     EXPECT_EQ(empty.err, "quorvin-check: no lists in lists/sub/none\n");
+}
+
+TEST_F(QuorvinCheckTest, CaptionsNameTheListsAsGivenWhenThereAreSeveral)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> captions;
+    };
+    std::filesystem::create_directories(dir.Path("set/a/b"));
+    std::filesystem::create_directories(dir.Path("set/c"));
+    std::filesystem::create_directories(dir.Path("one"));
+    std::filesystem::create_directories(dir.Path("par"));
+    for (const char* list :
+        {"set/c1.sfv", "set/a/c1.sfv", "set/a/b/c1.sfv", "set/c/c1.sfv", "one/c1.sfv"})
+        dir.Write(list, "gone.bin 00000000\n");
+    dir.Write("par/x.par", ParBuilder(1).Entry(u"gone.bin", digestOf(AbcMd5)).Bytes());
+    const std::vector<Case> cases {
+        {{"-r", "set"},
+            {"QUORVIN: set/c1.sfv - CRC32 MODE", "QUORVIN: set/a/c1.sfv - CRC32 MODE",
+                "QUORVIN: set/a/b/c1.sfv - CRC32 MODE", "QUORVIN: set/c/c1.sfv - CRC32 MODE"}},
+        {{"set/a/c1.sfv", "./set/c/c1.sfv"},
+            {"QUORVIN: set/a/c1.sfv - CRC32 MODE", "QUORVIN: ./set/c/c1.sfv - CRC32 MODE"}},
+        {{"par/x.par", "-"}, {"QUORVIN: par/x.par - MD5 MODE", "QUORVIN: - - CRC32 MODE"}},
+        // One list alone keeps the short caption.
+        {{"set/a/c1.sfv"}, {"QUORVIN: c1.sfv - CRC32 MODE"}},
+        {{"one"}, {"QUORVIN: c1.sfv - CRC32 MODE"}},
+        {{"-r", "set/a/b"}, {"QUORVIN: c1.sfv - CRC32 MODE"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args {"--no-cache"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> captions;
+        for (const auto& line : lines(run(args, "gone.bin 00000000\n").out))
+            if (line.starts_with("QUORVIN: "))
+                captions.push_back(line);
+
+        EXPECT_EQ(captions, c.captions) << c.args.back();
+    }
 }
 
 TEST_F(QuorvinCheckTest, ListFromStandardInputNamesFilesFromTheCurrentFolderWithoutACache)
@@ -638,6 +791,36 @@ TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Readi
         "SUB\\\\ST\xdc"
         "CK.TXT");
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), listed + "\r\n");
+}
+
+TEST_F(QuorvinCheckTest, ProgressLineFitsANarrowTerminalNameFirstEveryFigureWhole)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a console cannot be handed to a program started here";
+#else
+    const std::string name = "a-rather-long-folder-name/and-a-long-file-name-being-read.bin";
+    std::filesystem::create_directories(dir.Path("a-rather-long-folder-name"));
+    // Holes read back as zeros: long enough for the line to be drawn.
+    std::filesystem::resize_file(dir.Write(name, ""), std::uintmax_t(64) << 30);
+    dir.Write("set.sfv", name + " 00000000\n");
+
+    CliProcess process({"--no-cache", "set.sfv"}, dir.Dir(), {}, CliOutput::Caught, 60);
+    // Each drawing starts with a carriage return: the first between two is whole.
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::count(shown.begin(), shown.end(), '\r') < 2
+        && std::chrono::steady_clock::now() < deadline)
+        shown += process.ReadTerminal(std::chrono::milliseconds(100));
+    ASSERT_GE(std::count(shown.begin(), shown.end(), '\r'), 2) << shown;
+    const std::size_t start = shown.find('\r') + 1;
+    const std::string line = shown.substr(start, shown.find('\r', start) - start);
+
+    EXPECT_LE(line.size(), 59u) << line;
+    EXPECT_TRUE(std::regex_match(line,
+        std::regex(R"(a-rather-[-a-z]*\.\.\.[-a-z]*\.bin +\d+%  \d+\.\d / 64\.0 GiB)"
+                   R"((  \d+\.\d MiB/s)?  (\d+:)?\d+:\d\d left)")))
+        << line;
+#endif
 }
 
 TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsSoFar)

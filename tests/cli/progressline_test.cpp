@@ -1,0 +1,79 @@
+#include "progressline.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t MiB = 1024 * 1024;
+const std::string LongName = "folder/a-long-name-of-a-file-being-read-now.bin";
+// Nine characters two columns wide each.
+const std::string WideName = "\u6587\u4ef6\u540d\u79f0\u5f88\u957f\u7684\u6587\u4ef6.bin";
+
+// Half of 100 MiB read in 5 seconds.
+std::string halfway(const std::string& name, int columns)
+{
+    ProgressLine progress(nullptr);
+    progress.Start(100 * MiB);
+    progress.File(name);
+    return progress.Line(50 * MiB, 5, columns);
+}
+
+TEST(ProgressLineTest, GivesWayInTurnBarSpeedBytesNameTimeLeftPercentage)
+{
+    struct Case {
+        std::string name;
+        int columns;
+        std::string line;
+    };
+    const std::string all = "  50%  50.0 / 100.0 MiB  10.0 MiB/s  0:05 left";
+    const std::vector<Case> cases {
+        {"f.bin", 80, "f.bin  [##########..........]" + all},
+        {"", 80, "[##########..........]" + all},
+        {LongName, 120, LongName + "  [##########..........]" + all},
+        {LongName, 100, "folder/a-long...-read-now.bin  [##########..........]" + all},
+        {LongName, 80, "folder/a...-now.bin  [#####.....]" + all},
+        {LongName, 70, "folder/a-...ad-now.bin " + all},
+        {LongName, 60, "folder/a-l...ead-now.bin   50%  50.0 / 100.0 MiB  0:05 left"},
+        {LongName, 45, "folder/a-lon...read-now.bin   50%  0:05 left"},
+        {LongName, 30, "fold...w.bin   50%  0:05 left"},
+        {LongName, 20, " 50%  0:05 left"},
+        {LongName, 12, "f...n   50%"},
+        {LongName, 8, " 50%"},
+        {LongName, 4, ""},
+        {LongName, 0, ""},
+        {WideName, 100, WideName + "  [##########..........]" + all},
+        {WideName, 80, "\u6587\u4ef6\u540d\u79f0...\u6587\u4ef6.bin  [#####.....]" + all},
+        {WideName, 30, "\u6587\u4ef6....bin   50%  0:05 left"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(halfway(c.name, c.columns), c.line) << c.columns << " " << c.name;
+}
+
+TEST(ProgressLineTest, NeverFillsTheLastColumnNorCutsAFigure)
+{
+    const std::regex whole(R"(.*( \d+%|MiB|MiB/s| left)|)");
+    for (int columns = 0; columns <= 130; ++columns) {
+        const std::string line = halfway(LongName, columns);
+
+        EXPECT_LT(static_cast<int>(line.size()), std::max(columns, 1)) << line;
+        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+    }
+}
+
+TEST(ProgressLineTest, CountsHoursAndGibibytesOnceThereAreThatMany)
+{
+    ProgressLine progress(nullptr);
+    progress.Start(std::int64_t(8) << 30);
+    progress.File("big.bin");
+
+    // 1 GiB in 100 seconds: 7 GiB more take 700.
+    EXPECT_EQ(progress.Line(std::int64_t(1) << 30, 100, 80),
+        "big.bin  [##..................]  12%  1.0 / 8.0 GiB  10.2 MiB/s  11:40 left");
+    EXPECT_EQ(progress.Line(std::int64_t(1) << 30, 1000, 80),
+        "big.bin  [##..................]  12%  1.0 / 8.0 GiB  1.0 MiB/s  1:56:40 left");
+}
+
+} // namespace
