@@ -5,6 +5,7 @@
 #include "core/textcodec.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -84,9 +85,7 @@ bool NameLookup::Find(const std::string& directory, std::string_view name,
 bool NameLookup::walk(const std::string& directory, std::string_view name, std::string& path)
 {
     std::string& at = at_;
-    at = directory;
-    if (at.empty() && !name.empty() && isSeparator(name.front()))
-        at.push_back('/'); // joined to no folder, the name is a path from the root
+    at = directory; // empty: the current folder, whatever the name starts with
     Parts parts(name);
     std::string_view part;
     bool last = false;
@@ -141,24 +140,19 @@ int NameLookup::matchSpelling(
     const Folder& folder, std::string_view spelling, platform::EntryType type, std::string& entry)
 {
     casefold::FoldName(spelling, folded_);
-    auto it = std::lower_bound(folder.begin(), folder.end(), folded_,
-        [](const Entry& e, const std::string& key) { return e.Folded < key; });
-    const platform::DirectoryEntry* only = nullptr;
-    int fitting = 0;
-    for (; it != folder.end() && it->Folded == folded_; ++it) {
-        const platform::DirectoryEntry& candidate = it->Listed;
-        if (candidate.Type != type)
-            continue;
-        if (candidate.Name == spelling) {
-            entry = candidate.Name;
-            return 1;
-        }
-        only = &candidate;
-        ++fitting;
+    const auto [first, last]
+        = std::ranges::equal_range(folder, FoldedType(folded_, type), {}, foldedType);
+    if (first == last)
+        return 0;
+    const auto exact = std::ranges::lower_bound(first, last, spelling, {}, listedName);
+    if (exact != last && exact->Listed.Name == spelling) {
+        entry = exact->Listed.Name;
+        return 1;
     }
-    if (fitting == 1)
-        entry = only->Name;
-    return fitting > 1 ? -1 : fitting;
+    if (last - first > 1)
+        return -1;
+    entry = first->Listed.Name;
+    return 1;
 }
 
 const NameLookup::Folder& NameLookup::listed(const std::string& path)
@@ -173,7 +167,7 @@ const NameLookup::Folder& NameLookup::listed(const std::string& path)
     for (auto& entry : entries)
         if (entry.Type != platform::EntryType::Other)
             folder.push_back({casefold::FoldName(entry.Name), std::move(entry)});
-    std::sort(folder.begin(), folder.end(),
-        [](const Entry& a, const Entry& b) { return a.Folded < b.Folded; });
+    std::ranges::sort(
+        folder, {}, [](const Entry& e) { return std::tuple(foldedType(e), listedName(e)); });
     return folder;
 }

@@ -69,6 +69,12 @@ TEST_F(LookupTest, NamesFromWindowsFindTheFileWindowsWouldHaveFound)
             "DIR. \\COVER.JPG. ", true},
         {"the exact name wins over a variant", {{"Read.me", "wanted"}, {"READ.ME", "other"}},
             "Read.me", true},
+        {"the exact name wins among many variants within a folder found by case",
+            {{"sub/ab.c", "1"}, {"sub/aB.c", "2"}, {"sub/Ab.C", "wanted"}, {"sub/AB.c", "3"},
+                {"sub/ab.C", "4"}, {"sub/AB.C/", ""}},
+            "SUB\\Ab.C", true},
+        {"one file among folders of its name in other cases",
+            {{"ab.c/", ""}, {"aB.c/", ""}, {"AB.C/", ""}, {"Ab.c", "wanted"}}, "ab.C", true},
         {"the exact name wins within a folder found by case",
             {{"Sub/Notes.txt", "wanted"}, {"Sub/NOTES.TXT", "other"}}, "sub\\Notes.txt", true},
         {"a stripped name that exists wins over its variants", {{"a", "wanted"}, {"A", "other"}},
@@ -119,13 +125,12 @@ TEST_F(LookupTest, ParNamesAreLookedUpInFullFromUtf16)
     const auto entry = [&par](const std::u16string& name, const char* content) {
         par.Entry(name, ParBuilder::Md5Of(content));
     };
-    entry(u"St\u00fcck.txt", "1");
+    entry(u"St\u00fcck.txt", "1"); // low bytes in Windows-1252
     entry(u"\u65e5\u672c\u8a9e.TXT", "2"); // and in another case
     entry(u"\U0001d11e.txt", "3"); // a surrogate pair
-    entry(u"\u0141.txt", "4"); // low bytes "A.txt": the full name decides
-    entry(u"\u0100.txt", "5"); // a low byte of zero: the name holds NUL
-    // The low bytes read "x\y/../../up.txt", which stays in the list's
-    // folder; the full name would climb out of it.
+    entry(u"\u0141.txt", "4"); // low bytes "A.txt", never looked for
+    entry(u"\u0100.txt", "5"); // a low byte of zero
+    // The full name climbs as listed; its low bytes "x\y/../../up.txt" would not.
     entry(u"x\u015cy/../../up.txt", "6");
     entry(u"D\u00c9J\u00c0/../../UP.TXT", "6"); // climbs as far as its low bytes
     entry(std::u16string {0xDC41, '.', 't', 'x', 't'}, "7"); // a lone surrogate, low byte 'A'
@@ -135,13 +140,13 @@ TEST_F(LookupTest, ParNamesAreLookedUpInFullFromUtf16)
         {"St\xfc"
          "ck.txt",
             OK},
-        {"\xe5,\x9e.TXT", OK},
-        {"4\x1e.txt", OK},
-        {"A.txt", Missing},
-        {std::string("\0.txt", 5), Missing},
-        {"x\\y/../../up.txt", Missing},
+        {"\u65e5\u672c\u8a9e.TXT", OK},
+        {"\U0001d11e.txt", OK},
+        {"\u0141.txt", Missing},
+        {"\u0100.txt", OK},
+        {"x\u015cy/../../up.txt", OK},
         {"D\xc9J\xc0/../../UP.TXT", OK},
-        {"A.txt", OK},
+        {"\ufffd.txt", OK},
     };
     std::vector<std::pair<std::string, RowState>> rows;
     for (const auto& row : checker.Items.Rows())
@@ -150,7 +155,8 @@ TEST_F(LookupTest, ParNamesAreLookedUpInFullFromUtf16)
     // The cache lists the names as the rows hold them.
     EXPECT_EQ(TempDir::Read(dir.Path("list/set.FAC")),
         "St\xfc"
-        "ck.txt\r\n\xe5,\x9e.TXT\r\n4\x1e.txt\r\nD\xc9J\xc0/../../UP.TXT\r\nA.txt\r\n");
+        "ck.txt\r\n\u65e5\u672c\u8a9e.TXT\r\n\U0001d11e.txt\r\n\u0100.txt\r\n"
+        "x\u015cy/../../up.txt\r\nD\xc9J\xc0/../../UP.TXT\r\n\ufffd.txt\r\n");
 }
 
 TEST_F(LookupTest, FoldersAreListedAnewForEveryLoadAndRun)

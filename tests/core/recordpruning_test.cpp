@@ -74,8 +74,8 @@ TEST(RecordPruning, RecordHeldByARunStays)
     TempDir dir;
     const std::string folder = dir.Path("records");
     fs::create_directory(folder);
-    const std::string record = dir.Write(
-        "records/x.rec", VerifiedRecords::HeaderFor(dir.Path("deleted.FAC")) + "\r\n");
+    const std::string record
+        = dir.Write("records/x.rec", VerifiedRecords::HeaderFor(dir.Path("deleted.FAC")) + "\r\n");
     age(record, std::chrono::hours(48));
     fileio::FileLock run;
     ASSERT_TRUE(run.Acquire(folder + "/x.lock", std::chrono::seconds(1)));
