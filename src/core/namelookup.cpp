@@ -140,11 +140,15 @@ int NameLookup::matchSpelling(
     const Folder& folder, std::string_view spelling, platform::EntryType type, std::string& entry)
 {
     casefold::FoldName(spelling, folded_);
-    const auto [first, last]
-        = std::ranges::equal_range(folder, FoldedType(folded_, type), {}, foldedType);
+    // Plain algorithms with comparisons of keys: clang 14, which builds the
+    // fuzz targets, cannot take the standard library's ranges.
+    const FoldedType key(folded_, type);
+    const auto [first, last] = std::equal_range(folder.begin(), folder.end(), key,
+        [](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
     if (first == last)
         return 0;
-    const auto exact = std::ranges::lower_bound(first, last, spelling, {}, listedName);
+    const auto exact = std::lower_bound(first, last, spelling,
+        [](const Entry& e, std::string_view name) { return listedName(e) < name; });
     if (exact != last && exact->Listed.Name == spelling) {
         entry = exact->Listed.Name;
         return 1;
@@ -167,7 +171,8 @@ const NameLookup::Folder& NameLookup::listed(const std::string& path)
     for (auto& entry : entries)
         if (entry.Type != platform::EntryType::Other)
             folder.push_back({casefold::FoldName(entry.Name), std::move(entry)});
-    std::ranges::sort(
-        folder, {}, [](const Entry& e) { return std::tuple(foldedType(e), listedName(e)); });
+    std::sort(folder.begin(), folder.end(), [](const Entry& a, const Entry& b) {
+        return std::tuple(foldedType(a), listedName(a)) < std::tuple(foldedType(b), listedName(b));
+    });
     return folder;
 }

@@ -46,6 +46,8 @@ private:
     using FoldedType = std::pair<std::string_view, platform::EntryType>;
     static FoldedType foldedType(const Entry& e) { return {e.Folded, e.Listed.Type}; }
     static std::string_view listedName(const Entry& e) { return e.Listed.Name; }
+    static FoldedType keyOf(const Entry& e) { return foldedType(e); }
+    static FoldedType keyOf(const FoldedType& key) { return key; }
 
     bool walk(const std::string& directory, std::string_view name, std::string& path);
     bool match(
