@@ -23,6 +23,19 @@ namespace {
 
 constexpr int Rows = 100000;
 
+// Points the records at a cache folder of the benchmark's own, and opens the
+// record file of a cache with its first line written.
+std::ofstream recordsOf(const TempDir& home, const std::string& cache)
+{
+    ::setenv("XDG_CACHE_HOME", home.Dir().c_str(), 1);
+    const std::string folder = home.Path("quorvin");
+    fileio::MakeFolders(folder);
+    const std::string cachePath = fileio::CanonicalPath(cache);
+    std::ofstream records(folder + "/" + VerifiedRecords::FileNameFor(cachePath), std::ios::binary);
+    records << VerifiedRecords::HeaderFor(cachePath) << "\r\n";
+    return records;
+}
+
 // A folder with 100,000 empty files, two SFV lists naming them (one cache
 // without records, one with a record of every file), and a list of as many
 // names that do not exist. Made once per program, removed at its end; the
@@ -31,17 +44,11 @@ class ListFolder {
 public:
     ListFolder()
     {
-        ::setenv("XDG_CACHE_HOME", home_.Dir().c_str(), 1);
-        const std::string recordFolder = home_.Path("quorvin");
-        fileio::MakeFolders(recordFolder);
         std::ofstream present(Present(), std::ios::binary);
         std::ofstream recorded(Recorded(), std::ios::binary);
         std::ofstream cache(dir_.Path("present.FAC"), std::ios::binary);
         std::ofstream recordedCache(dir_.Path("recorded.FAC"), std::ios::binary);
-        const std::string recordedPath = fileio::CanonicalPath(dir_.Path("recorded.FAC"));
-        std::ofstream records(
-            recordFolder + "/" + VerifiedRecords::FileNameFor(recordedPath), std::ios::binary);
-        records << VerifiedRecords::HeaderFor(recordedPath) << "\r\n";
+        std::ofstream records = recordsOf(home_, dir_.Path("recorded.FAC"));
         std::ofstream absent(Absent(), std::ios::binary);
         char name[32];
         for (int i = 0; i < Rows; ++i) {
@@ -106,15 +113,9 @@ class MillionNameCache {
 public:
     MillionNameCache()
     {
-        ::setenv("XDG_CACHE_HOME", home_.Dir().c_str(), 1);
-        const std::string recordFolder = home_.Path("quorvin");
-        fileio::MakeFolders(recordFolder);
-        const std::string cachePath = fileio::CanonicalPath(dir_.Path("big.FAC"));
         std::ofstream list(List(), std::ios::binary);
         std::ofstream cache(dir_.Path("big.FAC"), std::ios::binary);
-        std::ofstream records(
-            recordFolder + "/" + VerifiedRecords::FileNameFor(cachePath), std::ios::binary);
-        records << VerifiedRecords::HeaderFor(cachePath) << "\r\n";
+        std::ofstream records = recordsOf(home_, dir_.Path("big.FAC"));
         char name[48];
         fileio::FileInfo file;
         for (int i = 0; i < 1000000; ++i) {

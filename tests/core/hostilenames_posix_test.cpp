@@ -3,8 +3,8 @@
 // way out of the folder. Every row must read its own file or none.
 
 #include "core/checker.h"
-#include "digest/crc32.h"
 
+#include "crctext.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
@@ -13,17 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string crcOf(const std::string& content)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::uint32_t crc = CRC32Final(CRC32UpdateBuffer(
-        reinterpret_cast<const std::uint8_t*>(content.data()), content.size(), CRC32Init()));
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, crc >>= 4)
-        text[static_cast<std::size_t>(i)] = digits[crc & 15];
-    return text;
-}
 
 std::string upperWithBackslashes(std::string path)
 {
@@ -82,7 +71,7 @@ TEST(HostileNames, EveryRowReadsItsOwnFileOrNone)
               ".txt",
         "outside");
 
-    const std::string wanted = crcOf("wanted"), outside = crcOf("outside");
+    const std::string wanted = CrcText("wanted"), outside = CrcText("outside");
     const std::string sfv = root + "etc/passwd " + wanted + "\r\n" // from the root
         + "\\" + upperWithBackslashes(root.substr(1)) + "ETC\\PASSWD " + wanted
         + "\r\n" // from the root, written on Windows

@@ -1,7 +1,7 @@
 #include "core/checker.h"
 #include "core/namelookup.h"
-#include "digest/crc32.h"
 
+#include "crctext.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
@@ -14,17 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string crcOf(const std::string& content)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::uint32_t crc = CRC32Final(CRC32UpdateBuffer(
-        reinterpret_cast<const std::uint8_t*>(content.data()), content.size(), CRC32Init()));
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, crc >>= 4)
-        text[static_cast<std::size_t>(i)] = digits[crc & 15];
-    return text;
-}
 
 // Files and folders under a fresh folder; a name ending in "/" is a folder.
 void make(const TempDir& dir, const std::map<std::string, std::string>& entries)
@@ -100,7 +89,7 @@ TEST_F(LookupTest, NamesFromWindowsFindTheFileWindowsWouldHaveFound)
     for (const auto& c : cases) {
         TempDir dir;
         make(dir, c.entries);
-        const std::string list = dir.Write("set.sfv", c.listed + " " + crcOf("wanted") + "\r\n");
+        const std::string list = dir.Write("set.sfv", c.listed + " " + CrcText("wanted") + "\r\n");
         checker.Load(list);
         ASSERT_EQ(checker.Items.Count(), 1) << c.what;
         EXPECT_EQ(checker.Items[0].State, c.found ? Unchecked : Missing) << c.what;
@@ -162,7 +151,7 @@ TEST_F(LookupTest, ParNamesAreLookedUpInFullFromUtf16)
 TEST_F(LookupTest, FoldersAreListedAnewForEveryLoadAndRun)
 {
     TempDir dir;
-    const std::string list = dir.Write("set.sfv", "COVER.JPG " + crcOf("wanted") + "\r\n");
+    const std::string list = dir.Write("set.sfv", "COVER.JPG " + CrcText("wanted") + "\r\n");
     checker.Load(list);
     EXPECT_EQ(checker.Items[0].State, Missing);
     // A file that appears after the load is seen by the next run.
@@ -187,7 +176,7 @@ TEST_F(LookupTest, AFileAsListedThatCannotBeOpenedIsNotSwappedForAVariant)
     dir.Path("a.txt").copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
-    checker.Load(dir.Write("set.sfv", "a.txt " + crcOf("wanted") + "\r\n"));
+    checker.Load(dir.Write("set.sfv", "a.txt " + CrcText("wanted") + "\r\n"));
     checker.Checkit();
     EXPECT_EQ(checker.Items[0].Actual, "Error : Cannot open file " + dir.Path("a.txt"));
 }
