@@ -9,6 +9,7 @@
 #include "core/silentview.h"
 #include "core/verifiedrecords.h"
 
+#include "peakmemory.h"
 #include "tempdir.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,19 @@ namespace {
 
 constexpr int Rows = 100000;
 
+// Points the records at a cache folder of the benchmark's own, and opens the
+// record file of a cache with its first line written.
+std::ofstream recordsOf(const TempDir& home, const std::string& cache)
+{
+    ::setenv("XDG_CACHE_HOME", home.Dir().c_str(), 1);
+    const std::string folder = home.Path("quorvin");
+    fileio::MakeFolders(folder);
+    const std::string cachePath = fileio::CanonicalPath(cache);
+    std::ofstream records(folder + "/" + VerifiedRecords::FileNameFor(cachePath), std::ios::binary);
+    records << VerifiedRecords::HeaderFor(cachePath) << "\r\n";
+    return records;
+}
+
 // A folder with 100,000 empty files, two SFV lists naming them (one cache
 // without records, one with a record of every file), and a list of as many
 // names that do not exist. Made once per program, removed at its end; the
@@ -30,16 +44,11 @@ class ListFolder {
 public:
     ListFolder()
     {
-        ::setenv("XDG_CACHE_HOME", home_.Dir().c_str(), 1);
-        const std::string recordFolder = home_.Path("quorvin");
-        fileio::MakeFolders(recordFolder);
         std::ofstream present(Present(), std::ios::binary);
         std::ofstream recorded(Recorded(), std::ios::binary);
         std::ofstream cache(dir_.Path("present.FAC"), std::ios::binary);
         std::ofstream recordedCache(dir_.Path("recorded.FAC"), std::ios::binary);
-        std::ofstream records(recordFolder + "/"
-                + VerifiedRecords::FileNameFor(fileio::CanonicalPath(dir_.Path("recorded.FAC"))),
-            std::ios::binary);
+        std::ofstream records = recordsOf(home_, dir_.Path("recorded.FAC"));
         std::ofstream absent(Absent(), std::ios::binary);
         char name[32];
         for (int i = 0; i < Rows; ++i) {
@@ -51,7 +60,8 @@ public:
             recordedCache << name << "\r\n";
             fileio::FileInfo file;
             fileio::Stat(dir_.Path(name), file);
-            records << paths::UpperAZ(name) << "\t0\t" << file.modified << "\t0000ABCD\t\r\n";
+            records << name << "\t0\t" << file.modified << '\t' << file.changed << '\t'
+                    << file.inode << "\t0:0000ABCD\r\n";
             absent << "gone" << name << " 0000ABCD\r\n";
         }
     }
@@ -74,6 +84,7 @@ void loadCached(benchmark::State& state, const std::string& list)
 {
     SilentView view;
     Checker checker(view);
+    checker.SetJobs(1, std::chrono::nanoseconds(0));
     for (auto _ : state) {
         checker.Load(list);
         benchmark::DoNotOptimize(checker.Items.Counted(OK));
@@ -94,6 +105,52 @@ void BM_LoadSfv100kRowsWithCacheAndRecords(benchmark::State& state)
     loadCached(state, folder().Recorded());
 }
 BENCHMARK(BM_LoadSfv100kRowsWithCacheAndRecords)->Unit(benchmark::kMillisecond);
+
+// A list of ten files against a cache of a million names, each with its
+// record, as a large set verified before leaves it: what the cache costs a
+// load that reads nothing.
+class MillionNameCache {
+public:
+    MillionNameCache()
+    {
+        std::ofstream list(List(), std::ios::binary);
+        std::ofstream cache(dir_.Path("big.FAC"), std::ios::binary);
+        std::ofstream records = recordsOf(home_, dir_.Path("big.FAC"));
+        char name[48];
+        fileio::FileInfo file;
+        for (int i = 0; i < 1000000; ++i) {
+            std::snprintf(name, sizeof name, "some/folder/file%07d.bin", i);
+            if (i % 100000 == 0) {
+                fileio::MakeFolders(dir_.Path("some/folder"));
+                std::ofstream(dir_.Path(name));
+                fileio::Stat(dir_.Path(name), file);
+                list << name << " 0000ABCD\r\n";
+            }
+            cache << name << "\r\n";
+            records << name << "\t0\t" << file.modified << '\t' << file.changed << '\t'
+                    << file.inode << "\t0:0000ABCD\r\n";
+        }
+    }
+    std::string List() const { return dir_.Path("big.sfv"); }
+
+private:
+    TempDir dir_, home_;
+};
+
+void BM_LoadAgainstCacheOfAMillionNames(benchmark::State& state)
+{
+    static const MillionNameCache made;
+    SilentView view;
+    for (auto _ : state) {
+        // A new checker each time, as a new run of the command line is.
+        Checker checker(view);
+        checker.Load(made.List());
+        if (checker.Items.Counted(OK) != 10)
+            state.SkipWithError("the cache did not vouch for every row");
+    }
+    state.counters["peak_MiB"] = PeakMiB();
+}
+BENCHMARK(BM_LoadAgainstCacheOfAMillionNames)->Unit(benchmark::kMillisecond);
 
 void BM_Checkit100kMissingRows(benchmark::State& state)
 {

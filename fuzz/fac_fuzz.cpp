@@ -1,5 +1,6 @@
 // An arbitrary cache file, then lookups, an addition and a removal: every
-// line is found, and the changes touch nothing but the names they name.
+// line is found, and the changes touch nothing but the names they name. A
+// cache holding NUL is never written.
 #include "core/faccache.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
@@ -23,16 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto same = [](const std::string& a, const std::string& b) {
         return paths::UpperAZ(a) == paths::UpperAZ(b);
     };
+    const bool writable = bytes.find('\0') == std::string::npos;
     const std::string added = "added name.bin";
+    const bool listed
+        = std::any_of(lines.begin(), lines.end(), [&](auto& l) { return same(l, added); });
     bool written = false;
-    if (std::none_of(lines.begin(), lines.end(), [&](auto& l) { return same(l, added); })) {
+    if (!listed && writable) {
         lines.push_back(added);
         written = true;
     }
     cache.AddToFac(added);
-    if (!cache.InFac(added))
+    if (cache.InFac(added) != (listed || writable))
         __builtin_trap();
-    if (lines.size() > 1 && !same(lines.front(), added)) {
+    if (writable && lines.size() > 1 && !same(lines.front(), added)) {
         const std::string gone = lines.front();
         std::erase_if(lines, [&](auto& l) { return same(l, gone); });
         cache.RemoveFromFac(gone);

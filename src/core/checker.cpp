@@ -130,12 +130,17 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
     const std::string text = textlines::LoadText(source.empty() ? fileName : source);
     const auto lines = textlines::SplitLineViews(text);
     prepare(fileName, 0, " - CRC32 MODE");
-    // Cut by position from the end: 8 CRC characters, one separator, the name.
+    // Cut by position from the end: 8 CRC characters, one separator, the
+    // name; blanks and tabs after the CRC are no part of it.
     const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
-    const auto name = [](std::string_view line) {
+    const auto trimmed
+        = [](std::string_view line) { return line.substr(0, line.find_last_not_of(" \t") + 1); };
+    const auto name = [&trimmed](std::string_view line) {
+        line = trimmed(line);
         return line.size() <= 8 ? std::string_view() : line.substr(0, line.size() - 9);
     };
-    const auto crc = [](std::string_view line) {
+    const auto crc = [&trimmed](std::string_view line) {
+        line = trimmed(line);
         return line.size() <= 8 ? line : line.substr(line.size() - 8);
     };
     if (runFollowsLoad_ && jobs_ > 1) {

@@ -23,8 +23,8 @@ struct CheckRow {
     VerifiedFile Read;
     RowState State = Unchecked;
     int Indent = 0; // 1 while the run reads this row
-    // A PAR entry's name decoded in full from UTF-16, where it differs from
-    // the caption (which keeps each unit's low byte); shown nowhere, it
+    // A PAR entry's name read as UTF-16 where the caption keeps the low
+    // bytes of a name beyond ASCII (ParEntry::FullName); shown nowhere, it
     // only helps find the file.
     std::string FullName;
 };

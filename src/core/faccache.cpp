@@ -28,7 +28,9 @@ std::string FacCache::PathFor(std::string_view listFile)
 void FacCache::SetPath(std::string path, std::string listKey)
 {
     lines_.clear();
-    folded_.clear();
+    folded_.Clear();
+    added_.clear();
+    foldedText_.clear();
     lockPath_.clear();
     indexPath_.clear();
     notWritten_.clear();
@@ -86,11 +88,17 @@ void FacCache::readBoth()
     records_.Refresh(true);
     if (records_.Absent())
         adopt();
-    if (file_.Refresh(lines_, true)) {
-        folded_.clear();
-        folded_.reserve(lines_.size());
-        for (const auto& line : lines_)
-            folded_.insert(paths::UpperAZ(line));
+    if (file_.Refresh(true)) {
+        added_.clear();
+        const std::string& text = file_.Text();
+        foldedText_ = text;
+        paths::UpperAZInPlace(foldedText_);
+        lines_ = file_.Lines();
+        folded_.Clear();
+        folded_.Reserve(lines_.size());
+        for (const auto line : lines_)
+            folded_.Put(std::string_view(foldedText_)
+                            .substr(std::size_t(line.data() - text.data()), line.size()));
     }
 }
 
@@ -156,7 +164,7 @@ const std::string& FacCache::folded(const std::string& name)
 
 bool FacCache::InFac(const std::string& name)
 {
-    return refresh() && folded_.contains(folded(name));
+    return refresh() && folded_.Contains(folded(name));
 }
 
 bool FacCache::Vouches(
@@ -179,7 +187,7 @@ bool FacCache::listable(const std::string& name)
 
 bool FacCache::addLine(const std::string& name)
 {
-    if (folded_.contains(folded(name)))
+    if (folded_.Contains(folded(name)))
         return true;
     // A cache we would not write back as it is is left alone.
     if (!listable(name) || !file_.Writable())
@@ -193,8 +201,8 @@ bool FacCache::addLine(const std::string& name)
         lines_.pop_back();
     }
     if (written) {
-        lines_.push_back(name);
-        folded_.insert(probe_);
+        lines_.push_back(added_.emplace_back(name));
+        folded_.Put(added_.emplace_back(probe_));
     }
     return written;
 }
@@ -227,15 +235,15 @@ void FacCache::AddVerified(
 
 bool FacCache::removeLines(const std::string& folded)
 {
-    std::vector<std::string> kept;
+    std::vector<std::string_view> kept;
     kept.reserve(lines_.size());
-    for (const auto& line : lines_)
+    for (const auto line : lines_)
         if (paths::UpperAZ(line) != folded)
             kept.push_back(line);
     if (!file_.Rewrite(kept))
         return false;
     lines_ = std::move(kept);
-    folded_.erase(folded);
+    folded_.RemoveIf([&](std::string_view key, std::string_view) { return key == folded; });
     return true;
 }
 
@@ -247,7 +255,7 @@ void FacCache::RemoveFromFac(const std::string& name)
     if (!lock(held))
         return;
     const std::string gone = folded(name);
-    if (!folded_.contains(gone) || removeLines(gone))
+    if (!folded_.Contains(gone) || removeLines(gone))
         records_.Drop(gone);
     else
         // The line stays: a record that vouches for nothing keeps it untrusted.

@@ -15,11 +15,12 @@
 #include "core/cachefiles.h"
 #include "core/linefile.h"
 #include "core/verifiedrecords.h"
+#include "core/viewtable.h"
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 class FacCache : protected CacheFiles {
@@ -89,8 +90,12 @@ private:
     LineFile file_;
     VerifiedRecords records_;
     std::string recordFolder_, lockPath_, indexPath_;
-    std::vector<std::string> lines_;
-    std::unordered_set<std::string> folded_; // every line, folded
+    // The cache's lines and each folded: views into the file's text as read
+    // (and a folded copy of it), or into the names added since.
+    std::vector<std::string_view> lines_;
+    std::string foldedText_;
+    ViewTable folded_;
+    std::deque<std::string> added_;
     std::string probe_;
     std::string notWritten_;
     std::chrono::milliseconds lockWait_ = LockWait;

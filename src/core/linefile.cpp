@@ -29,7 +29,7 @@ bool LineFile::Changed()
     return present ? !(held_ && now == id_) : !absent_;
 }
 
-bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
+bool LineFile::Refresh(bool force)
 {
     if (steady_ && looked_ && !force)
         return false;
@@ -44,12 +44,13 @@ bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
     looked_ = true;
     exists_ = present;
     absent_ = !present;
-    lines.clear();
-    std::string bytes;
+    lines_.clear();
+    text_.clear();
+    std::string& bytes = text_;
     // An unreadable file counts as empty, and is tried again next time.
     if (present && files_.ReadFile(path_, bytes, id_)) {
-        lines = textlines::SplitLines(bytes);
-        ourForm_ = textlines::JoinLines(lines) == bytes;
+        lines_ = textlines::SplitLineViews(bytes);
+        ourForm_ = textlines::InOurForm(bytes, lines_);
         nul_ = bytes.find('\0') != std::string::npos;
         readable_ = true;
         // A file that changed while it was read is read again next time; one
@@ -59,9 +60,9 @@ bool LineFile::Refresh(std::vector<std::string>& lines, bool force)
     return true;
 }
 
-bool LineFile::Append(const std::string& line)
+bool LineFile::Append(std::string_view line)
 {
-    if (!CanAppend() || !files_.AppendFile(path_, line + "\r\n", id_)) {
+    if (!CanAppend() || !files_.AppendFile(path_, std::string(line) + "\r\n", id_)) {
         Forget();
         return false;
     }
@@ -69,7 +70,7 @@ bool LineFile::Append(const std::string& line)
     return true;
 }
 
-bool LineFile::Rewrite(const std::vector<std::string>& lines)
+bool LineFile::Rewrite(const std::vector<std::string_view>& lines)
 {
     if (!Writable() || !files_.ReplaceFile(path_, textlines::JoinLines(lines))) {
         Forget();

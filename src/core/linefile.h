@@ -3,6 +3,7 @@
 #include "core/cachefiles.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A file of lines held in memory and read again only when it changed on disk
@@ -23,10 +24,14 @@ public:
     // for a load, which runs through without yielding to anyone.
     void SetSteady(bool steady);
 
-    // Looks at the file and reads it anew when it changed: true when lines
+    // Looks at the file and reads it anew when it changed: true when Lines
     // now holds its lines (none when it is gone or unreadable). A forced
     // refresh looks even while steady.
-    bool Refresh(std::vector<std::string>& lines, bool force = false);
+    bool Refresh(bool force = false);
+    // The lines as last read: views into a text kept until the next read,
+    // which the writes below leave alone.
+    const std::vector<std::string_view>& Lines() const { return lines_; }
+    const std::string& Text() const { return text_; }
     // Whether a refresh would read the file: it changed since it was read,
     // or was never read. While steady, only the first look counts.
     bool Changed();
@@ -40,8 +45,8 @@ public:
 
     // Appends one line in a single write; only for an existing file in the
     // form we write (every line ended by CR LF, no NUL).
-    bool Append(const std::string& line);
-    bool Rewrite(const std::vector<std::string>& lines);
+    bool Append(std::string_view line);
+    bool Rewrite(const std::vector<std::string_view>& lines);
     // The last look found no file.
     bool Absent() const { return absent_; }
     bool CanAppend() const { return exists_ && readable_ && ourForm_ && !nul_; }
@@ -61,4 +66,6 @@ private:
     bool ourForm_ = false;
     bool nul_ = false;
     fileio::FileInfo id_;
+    std::string text_;
+    std::vector<std::string_view> lines_;
 };

@@ -5,6 +5,7 @@
 #include "core/textcodec.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -84,9 +85,7 @@ bool NameLookup::Find(const std::string& directory, std::string_view name,
 bool NameLookup::walk(const std::string& directory, std::string_view name, std::string& path)
 {
     std::string& at = at_;
-    at = directory;
-    if (at.empty() && !name.empty() && isSeparator(name.front()))
-        at.push_back('/'); // joined to no folder, the name is a path from the root
+    at = directory; // empty: the current folder, whatever the name starts with
     Parts parts(name);
     std::string_view part;
     bool last = false;
@@ -141,24 +140,23 @@ int NameLookup::matchSpelling(
     const Folder& folder, std::string_view spelling, platform::EntryType type, std::string& entry)
 {
     casefold::FoldName(spelling, folded_);
-    auto it = std::lower_bound(folder.begin(), folder.end(), folded_,
-        [](const Entry& e, const std::string& key) { return e.Folded < key; });
-    const platform::DirectoryEntry* only = nullptr;
-    int fitting = 0;
-    for (; it != folder.end() && it->Folded == folded_; ++it) {
-        const platform::DirectoryEntry& candidate = it->Listed;
-        if (candidate.Type != type)
-            continue;
-        if (candidate.Name == spelling) {
-            entry = candidate.Name;
-            return 1;
-        }
-        only = &candidate;
-        ++fitting;
+    // Plain algorithms with comparisons of keys: clang 14, which builds the
+    // fuzz targets, cannot take the standard library's ranges.
+    const FoldedType key(folded_, type);
+    const auto [first, last] = std::equal_range(folder.begin(), folder.end(), key,
+        [](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
+    if (first == last)
+        return 0;
+    const auto exact = std::lower_bound(first, last, spelling,
+        [](const Entry& e, std::string_view name) { return listedName(e) < name; });
+    if (exact != last && exact->Listed.Name == spelling) {
+        entry = exact->Listed.Name;
+        return 1;
     }
-    if (fitting == 1)
-        entry = only->Name;
-    return fitting > 1 ? -1 : fitting;
+    if (last - first > 1)
+        return -1;
+    entry = first->Listed.Name;
+    return 1;
 }
 
 const NameLookup::Folder& NameLookup::listed(const std::string& path)
@@ -173,7 +171,8 @@ const NameLookup::Folder& NameLookup::listed(const std::string& path)
     for (auto& entry : entries)
         if (entry.Type != platform::EntryType::Other)
             folder.push_back({casefold::FoldName(entry.Name), std::move(entry)});
-    std::sort(folder.begin(), folder.end(),
-        [](const Entry& a, const Entry& b) { return a.Folded < b.Folded; });
+    std::sort(folder.begin(), folder.end(), [](const Entry& a, const Entry& b) {
+        return std::tuple(foldedType(a), listedName(a)) < std::tuple(foldedType(b), listedName(b));
+    });
     return folder;
 }

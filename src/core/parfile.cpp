@@ -77,13 +77,26 @@ bool ParFile::ReadParName(std::int64_t byteCount, std::string& name, std::string
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(units) * 2);
     if (!stream_.ReadExact(bytes.data(), bytes.size()))
         return false;
-    name.resize(static_cast<std::size_t>(units));
-    bool plain = true;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        name[i] = static_cast<char>(bytes[2 * i]);
-        plain = plain && bytes[2 * i] < 0x80 && bytes[2 * i + 1] == 0;
+    // Only widened bytes (high bytes of zero, or bytes widened with their
+    // sign, as a UTF-8 name written through signed chars comes out) make the
+    // low bytes the name. Anything else is UTF-16 proper, whose low bytes
+    // would name another file.
+    bool zeroWidened = true, signWidened = true, beyondAscii = false;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const bool negative = bytes[i] >= 0x80;
+        zeroWidened = zeroWidened && bytes[i + 1] == 0;
+        signWidened = signWidened && bytes[i + 1] == (negative ? 0xFF : 0);
+        beyondAscii = beyondAscii || negative;
     }
-    if (!plain)
-        fullName = textcodec::Utf16LeToUtf8(bytes.data(), name.size());
+    const auto count = static_cast<std::size_t>(units);
+    if (!zeroWidened && !signWidened) {
+        name = textcodec::Utf16LeToUtf8(bytes.data(), count);
+        return true;
+    }
+    name.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        name[i] = static_cast<char>(bytes[2 * i]);
+    if (zeroWidened && beyondAscii)
+        fullName = textcodec::Utf16LeToUtf8(bytes.data(), count);
     return true;
 }

@@ -11,8 +11,13 @@
 #include <string>
 
 struct ParEntry {
-    std::string Name; // the low byte of each UTF-16 unit, as the row keeps it
-    std::string FullName; // the whole name in UTF-8 where that differs, else empty
+    // The name the row shows and opens: the low byte of each UTF-16 unit
+    // where the units are bytes widened with zeros or with their sign, else
+    // the whole name in UTF-8.
+    std::string Name;
+    // For low bytes beyond ASCII widened with zeros, their UTF-16 reading
+    // in UTF-8 (a Latin-1 name), for the lookup of names from Windows; else empty.
+    std::string FullName;
     TMD5Digest Digest {};
 };
 
@@ -43,8 +48,8 @@ public:
     std::int32_t EntriesRead() const { return read_; }
 
 private:
-    // Reads a name of byteCount bytes of UTF-16LE, keeping the low byte of
-    // each unit; an odd last byte stays unread, fewer than 2 bytes read
+    // Reads a name of byteCount bytes of UTF-16LE into a ParEntry's Name
+    // and FullName; an odd last byte stays unread, fewer than 2 bytes read
     // nothing. False when the file ends before the name does: the name is
     // then not read at all.
     bool ReadParName(std::int64_t byteCount, std::string& name, std::string& fullName);

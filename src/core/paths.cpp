@@ -30,6 +30,11 @@ std::string ListedFilePath(std::string_view directory, std::string_view name)
 void ListedFilePath(std::string_view directory, std::string_view name, std::string& path)
 {
     path.assign(directory);
+    // A list without a folder part lies in the current folder, and a name
+    // from a root or a drive joined to it must not leave it.
+    const bool rooted = !name.empty() && (name[0] == '/' || name[0] == '\\');
+    if (directory.empty() && (rooted || (name.size() > 1 && name[1] == ':')))
+        path.assign("./");
     const std::size_t start = path.size();
     path.append(name);
     for (std::size_t i = start; i < path.size(); ++i)

@@ -12,7 +12,9 @@ std::string ExtractFilePath(std::string_view path);
 // Everything after the last "/" or "\".
 std::string ExtractFileName(std::string_view path);
 // The file a listed name stands for: the list's directory followed by the
-// name, whose "\" separators (lists made on Windows) are read as "/".
+// name, whose "\" separators (lists made on Windows) are read as "/". An
+// empty directory is the current folder, as "./" is, also for a name that
+// starts with a separator or a drive.
 std::string ListedFilePath(std::string_view directory, std::string_view name);
 // The same into a buffer the caller keeps, for loops over many rows.
 void ListedFilePath(std::string_view directory, std::string_view name, std::string& path);

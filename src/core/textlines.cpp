@@ -103,7 +103,9 @@ std::string LoadText(const std::string& path)
     return DecodeByteOrderMark(std::move(bytes));
 }
 
-std::string JoinLines(const std::vector<std::string>& lines)
+namespace {
+
+template <typename Lines> std::string joined(const Lines& lines)
 {
     std::string text;
     std::size_t total = 0;
@@ -115,6 +117,29 @@ std::string JoinLines(const std::vector<std::string>& lines)
         text += "\r\n";
     }
     return text;
+}
+
+} // namespace
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    return joined(lines);
+}
+
+std::string JoinLines(const std::vector<std::string_view>& lines)
+{
+    return joined(lines);
+}
+
+bool InOurForm(std::string_view text, const std::vector<std::string_view>& lines)
+{
+    // Every line break the split took was CR LF exactly when they and the
+    // lines add up to the whole text.
+    std::size_t total = 0;
+    for (const auto line : lines)
+        total += line.size() + 2;
+    return total == text.size() && (text.empty() || text.ends_with("\r\n"))
+        && text.find('\0') == std::string_view::npos;
 }
 
 } // namespace textlines

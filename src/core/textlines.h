@@ -22,5 +22,9 @@ std::string LoadText(const std::string& path);
 
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
+std::string JoinLines(const std::vector<std::string_view>& lines);
+// Whether JoinLines gives the text back from the lines SplitLineViews cut
+// it into: every line ended by CR LF, no lone CR or LF, no NUL.
+bool InOurForm(std::string_view text, const std::vector<std::string_view>& lines);
 
 } // namespace textlines

@@ -68,7 +68,17 @@ template <std::size_t N> bool fieldsOf(std::string_view line, std::string_view (
     return true;
 }
 
-bool parse(std::string_view line, std::string& name, VerifiedRecord& record)
+// The name a line of this format is for, its fields left unread.
+bool nameOf(std::string_view line, std::string_view& name)
+{
+    std::string_view fields[6];
+    if (!fieldsOf(line, fields))
+        return false;
+    name = fields[0];
+    return true;
+}
+
+bool parse(std::string_view line, std::string_view& name, VerifiedRecord& record)
 {
     std::string_view fields[6];
     if (!fieldsOf(line, fields))
@@ -84,7 +94,7 @@ bool parse(std::string_view line, std::string& name, VerifiedRecord& record)
 }
 
 // A line of the older format: the name folded, size, write time, CRC-32, MD5.
-bool parseOlder(std::string_view line, std::string& name)
+bool parseOlder(std::string_view line, std::string_view& name)
 {
     std::string_view fields[5];
     std::int64_t number = 0;
@@ -131,66 +141,95 @@ bool VerifiedRecords::CacheNamed(std::string_view firstLine, std::string& cacheP
 
 void VerifiedRecords::SetPath(std::string path, std::string cachePath)
 {
-    records_.clear();
+    records_.Clear();
+    written_.clear();
     folded_.clear();
     unread_.clear();
+    foldedMade_ = current_ = damaged_ = false;
     lines_ = 0;
-    current_ = damaged_ = false;
     cachePath_ = std::move(cachePath);
     file_.SetPath(std::move(path));
 }
 
-std::string VerifiedRecords::lineOf(const std::string& name, const VerifiedRecord& record)
+std::string VerifiedRecords::lineOf(std::string_view name, const VerifiedRecord& record)
 {
     const VerifiedFile& file = record.file;
-    return name + '\t' + std::to_string(file.size) + '\t' + std::to_string(file.modified) + '\t'
+    std::string line(name);
+    line += '\t' + std::to_string(file.size) + '\t' + std::to_string(file.modified) + '\t'
         + std::to_string(file.changed) + '\t' + std::to_string(file.inode) + '\t' + record.sums;
+    return line;
+}
+
+void VerifiedRecords::index(std::string_view name, std::string_view line)
+{
+    if (records_.Put(name, line) && foldedMade_)
+        folded_.insert(paths::UpperAZ(name));
 }
 
 void VerifiedRecords::Refresh(bool force)
 {
-    std::vector<std::string> lines;
-    if (Path().empty() || !file_.Refresh(lines, force))
+    if (Path().empty() || !file_.Refresh(force))
         return;
-    records_.clear();
+    records_.Clear();
+    written_.clear();
     folded_.clear();
+    unread_.clear();
+    foldedMade_ = false;
+    const auto& lines = file_.Lines();
     lines_ = lines.size();
     std::string cache;
     current_ = !lines.empty() && CacheNamed(lines.front(), cache);
     damaged_ = file_.Unreadable();
-    unread_.clear();
-    records_.reserve(lines.size());
-    std::string name;
-    VerifiedRecord record;
-    // A later line for a name supersedes an earlier one; a damaged line is no record.
+    records_.Reserve(lines.size());
+    std::string_view name;
+    // A later line for a name supersedes an earlier one; a damaged line is
+    // no record. The fields are read when a record is looked at.
     for (std::size_t i = current_ ? 1 : 0; i < lines.size(); ++i) {
-        const bool read = current_ ? parse(lines[i], name, record) : parseOlder(lines[i], name);
-        if (!read) {
+        const std::string_view line = lines[i];
+        if (current_ && nameOf(line, name)) {
+            index(name, line);
+        } else if (!current_ && parseOlder(line, name)) {
+            // An older record names no file: it stays as one that vouches for nothing.
+            const std::string_view kept = written_.emplace_back(lineOf(name, {}));
+            index(kept.substr(0, name.size()), kept);
+        } else {
             damaged_ = true;
-            unread_.push_back(lines[i]);
-            continue;
+            unread_.push_back(line);
         }
-        if (!current_)
-            record = {};
-        if (!records_.contains(name))
-            folded_.insert(paths::UpperAZ(name));
-        records_.insert_or_assign(std::move(name), std::move(record));
     }
 }
 
-const VerifiedRecord* VerifiedRecords::Find(const std::string& name) const
+const VerifiedRecord* VerifiedRecords::Find(std::string_view name)
 {
-    const auto found = records_.find(name);
-    return found == records_.end() ? nullptr : &found->second;
+    const std::string_view* line = records_.Find(name);
+    std::string_view parsed;
+    if (!line || !parse(*line, parsed, found_))
+        return nullptr;
+    return &found_;
+}
+
+bool VerifiedRecords::AnyOfCase(const std::string& folded)
+{
+    if (!foldedMade_) {
+        folded_.reserve(records_.Size());
+        std::string_view name;
+        VerifiedRecord record;
+        records_.ForEach([&](std::string_view key, std::string_view line) {
+            folded_.insert(paths::UpperAZ(key));
+            damaged_ = damaged_ || !parse(line, name, record);
+        });
+        foldedMade_ = true;
+    }
+    return damaged_ || folded_.contains(folded);
 }
 
 bool VerifiedRecords::rewrite()
 {
-    std::vector<std::string> lines;
-    lines.reserve(records_.size() + unread_.size() + 1);
-    lines.push_back(HeaderFor(cachePath_));
-    for (const auto& [name, record] : records_)
-        lines.push_back(lineOf(name, record));
+    const std::string header = HeaderFor(cachePath_);
+    std::vector<std::string_view> lines;
+    lines.reserve(records_.Size() + unread_.size() + 1);
+    lines.push_back(header);
+    records_.ForEach([&](std::string_view, std::string_view line) { lines.push_back(line); });
     lines.insert(lines.end(), unread_.begin(), unread_.end());
     if (!file_.Rewrite(lines))
         return false;
@@ -201,15 +240,15 @@ bool VerifiedRecords::rewrite()
 
 bool VerifiedRecords::store(const std::string& name, const VerifiedRecord& record)
 {
-    const auto found = records_.find(name);
-    if (found != records_.end() && found->second == record)
+    std::string line = lineOf(name, record);
+    const std::string_view* known = records_.Find(name);
+    if (known && *known == line)
         return true;
-    if (found == records_.end())
-        folded_.insert(paths::UpperAZ(name));
-    records_.insert_or_assign(name, record);
+    const std::string_view kept = written_.emplace_back(std::move(line));
+    index(kept.substr(0, name.size()), kept);
     // Superseded lines are dropped once they outnumber the live ones.
-    if (current_ && file_.CanAppend() && lines_ < 2 * records_.size() + 16) {
-        if (!file_.Append(lineOf(name, record)))
+    if (current_ && file_.CanAppend() && lines_ < 2 * records_.Size() + 16) {
+        if (!file_.Append(kept))
             return false;
         ++lines_;
         return true;
@@ -226,8 +265,8 @@ bool VerifiedRecords::Put(
     VerifiedRecord record {file, {}};
     if (file.size >= 0) {
         const VerifiedRecord* known = Find(name);
-        // The other kinds' checksums still hold only for the very same file.
         const std::string prefix = std::to_string(kind) + ':';
+        // The other kinds' checksums still hold only for the very same file.
         if (known && known->file == file)
             eachSum(known->sums, [&](std::string_view sum) {
                 if (!sum.starts_with(prefix))
@@ -243,10 +282,11 @@ bool VerifiedRecords::Drop(const std::string& folded)
     if (Path().empty())
         return false;
     Refresh(true);
-    if (!folded_.contains(folded))
+    const std::size_t before = records_.Size();
+    records_.RemoveIf(
+        [&](std::string_view name, std::string_view) { return paths::UpperAZ(name) == folded; });
+    if (records_.Size() == before)
         return true;
-    std::erase_if(
-        records_, [&](const auto& entry) { return paths::UpperAZ(entry.first) == folded; });
     folded_.erase(folded);
     return rewrite();
 }

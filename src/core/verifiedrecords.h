@@ -14,10 +14,11 @@
 #include "core/cachefiles.h"
 #include "core/linefile.h"
 #include "core/verifiedfile.h"
+#include "core/viewtable.h"
 
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -52,17 +53,15 @@ public:
     void SetSteady(bool steady) { file_.SetSteady(steady); }
     bool Changed() { return !Path().empty() && file_.Changed(); }
     void Refresh(bool force);
-    // No record file, or one without records.
-    bool Empty() const { return records_.empty(); }
+    // No record file at all.
+    bool Absent() const { return file_.Absent(); }
 
-    // The record of a name as listed, or none.
-    const VerifiedRecord* Find(const std::string& name) const;
+    // The record of a name as listed, or none; valid until the next call.
+    const VerifiedRecord* Find(std::string_view name);
     // Whether a record may exist of a name that differs from this one only
     // in "a" to "z" letter case (folded: the name upper-cased so): one is
     // there, or the file is there but holds what cannot be read.
-    bool AnyOfCase(const std::string& folded) const { return damaged_ || folded_.contains(folded); }
-    // No record file at all.
-    bool Absent() const { return file_.Absent(); }
+    bool AnyOfCase(const std::string& folded);
 
     // The caller holds the lock for these; each reads the file again first
     // and is true once the file holds the change.
@@ -74,18 +73,26 @@ public:
     bool Drop(const std::string& folded);
 
 private:
+    void index(std::string_view name, std::string_view line);
     bool store(const std::string& name, const VerifiedRecord& record);
     bool rewrite();
-    static std::string lineOf(const std::string& name, const VerifiedRecord& record);
+    static std::string lineOf(std::string_view name, const VerifiedRecord& record);
 
     LineFile file_;
     std::string cachePath_;
-    std::unordered_map<std::string, VerifiedRecord> records_;
-    std::unordered_multiset<std::string> folded_; // every record's name, folded
+    // Each name's last line: views into the file's text as read, or into
+    // the lines written since.
+    ViewTable records_;
+    std::deque<std::string> written_;
+    // Every record's name folded, made only when first asked for: names
+    // without a record of their own are few.
+    std::unordered_set<std::string> folded_;
+    bool foldedMade_ = false;
+    VerifiedRecord found_;
     std::size_t lines_ = 0; // lines in the file, superseded ones included
-    bool current_ = false; // the file is in this format, header first
+    bool current_ = false; // the file is in this format, its first line first
     bool damaged_ = false;
     // Lines that could not be read: kept at a rewrite, as they may be the
     // record of any name.
-    std::vector<std::string> unread_;
+    std::vector<std::string_view> unread_;
 };

@@ -668,6 +668,49 @@ TEST_F(QuorvinCheckTest, ListFromStandardInputNamesFilesFromTheCurrentFolderWith
     EXPECT_EQ(run({"-"}, "").err, "quorvin-check: no files listed in -\n");
 }
 
+TEST_F(QuorvinCheckTest, NamesAreReadFromTheListsFolderAndShownAsTheyAreListed)
+{
+    // A name from the root that, read relative to the current folder, finds
+    // a copy of its own there; the file at the root holds something else.
+    const std::string below
+        = TempDir::Native(dir.Dir()).relative_path().generic_string() + "outside/secret.txt";
+    std::filesystem::create_directories(TempDir::Native(dir.Path(below)).parent_path());
+    dir.Write(below, "abc");
+    std::filesystem::create_directory(dir.Path("outside"));
+    dir.Write("outside/secret.txt", Text);
+    const std::string fromRoot = "/" + below;
+    dir.Write("l.sfv", fromRoot + " 352441C2\r\n");
+    std::filesystem::create_directory(dir.Path("sub"));
+    dir.Write("sub/l.sfv", fromRoot + " 352441C2\r\n");
+    // "аб.txt", whose low bytes read "01.txt".
+    dir.Write("\u0430\u0431.txt", "abc");
+    dir.Write("01.txt", Text);
+    dir.Write("set.par", ParBuilder(1).Entry(u"\u0430\u0431.txt", digestOf(AbcMd5)).Bytes());
+
+    const struct {
+        std::vector<std::string> args;
+        std::string input, out;
+    } cases[] = {
+        {{"l.sfv"}, "", "1\tFile OK\t" + fromRoot + "\t352441C2\t352441C2\t3\tl.sfv\n"},
+        {{"./l.sfv"}, "", "1\tFile OK\t" + fromRoot + "\t352441C2\t352441C2\t3\t./l.sfv\n"},
+        {{"-j2", "l.sfv"}, "", "1\tFile OK\t" + fromRoot + "\t352441C2\t352441C2\t3\tl.sfv\n"},
+        {{"-"}, fromRoot + " 352441C2\n",
+            "1\tFile OK\t" + fromRoot + "\t352441C2\t352441C2\t3\t-\n"},
+        {{"sub/l.sfv"}, "", "3\tFile Not Found\t" + fromRoot + "\t352441C2\t?\t?\tsub/l.sfv\n"},
+        {{"set.par"}, "",
+            std::string("1\tFile OK\t\u0430\u0431.txt\t") + AbcMd5 + "\t" + AbcMd5
+                + "\t3\tset.par\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args {"--tsv", "--no-cache"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = run(args, c.input);
+        EXPECT_EQ(result.out, c.out) << c.args.back();
+        EXPECT_EQ(result.status, c.out.find("File OK") != std::string::npos ? 0 : 1)
+            << c.args.back();
+    }
+}
+
 TEST_F(QuorvinCheckTest, StatusShowsNothingAtAll)
 {
     dir.Write("good.bin", Text);

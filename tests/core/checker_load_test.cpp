@@ -56,15 +56,23 @@ TEST_F(LoadTest, SfvLinesAreCutByPositionFromTheEnd)
             {" lead.bin", "12345678", "Unchecked", Unchecked}},
         {"two blanks: name keeps one", "two.bin  12345678",
             {"two.bin ", "12345678", "Unchecked", Unchecked}},
-        {"blank after CRC shifts the cut; the file is found without it", "a.bin 0a1b2c3d ",
-            {"a.bin ", "A1B2C3D ", "Unchecked", Unchecked}},
+        {"blank after CRC dropped", "a.bin 0a1b2c3d ",
+            {"a.bin", "0A1B2C3D", "Unchecked", Unchecked}},
+        {"blanks and tabs after CRC dropped", "a.bin 0a1b2c3d \t \t",
+            {"a.bin", "0A1B2C3D", "Unchecked", Unchecked}},
+        {"tab separator, tab after CRC", "a.bin\t0a1b2c3d\t",
+            {"a.bin", "0A1B2C3D", "Unchecked", Unchecked}},
+        {"blanks after CRC, name ends in a blank", "two.bin  12345678  ",
+            {"two.bin ", "12345678", "Unchecked", Unchecked}},
         {"blank then ';' is an entry", " ;x 12345678",
             {" ;x", "12345678", "File Not Found", Missing}},
         {"9 characters: empty name", "x12345678", {"", "12345678", "File Not Found", Missing}},
         {"8 characters: all CRC, upper-cased", "abcdef12",
             {"", "ABCDEF12", "File Not Found", Missing}},
         {"1 to 8 characters: all CRC", "abc", {"", "ABC", "File Not Found", Missing}},
-        {"a line of blanks is a row", "   ", {"", "   ", "File Not Found", Missing}},
+        {"a line of blanks is a row, of no CRC", "   ", {"", "", "File Not Found", Missing}},
+        {"a line of a tab is a row", "\t", {"", "", "File Not Found", Missing}},
+        {"short CRC, then blanks", "abc  ", {"", "ABC", "File Not Found", Missing}},
         {"CRC text not checked", "a.bin zzzzzzzz", {"a.bin", "ZZZZZZZZ", "Unchecked", Unchecked}},
     };
     for (const auto& c : cases) {
@@ -195,7 +203,7 @@ TEST_F(LoadTest, ParEntriesBecomeRowsExpectingTheirMd5)
     const auto digest = ParBuilder::Md5Of("1");
     const std::string par = ParBuilder((std::uint64_t(1) << 32) + 2) // high bits never count
                                 .Entry(u"one.bin", digest)
-                                .Entry(u"\u0141x", digest) // only the low byte of a unit stays
+                                .Entry(u"\u0141x", digest) // UTF-16 beyond widened bytes
                                 .Raw("parity data that is never read")
                                 .Bytes();
     checker.Load(dir.Write("set.par", par));
@@ -205,7 +213,7 @@ TEST_F(LoadTest, ParEntriesBecomeRowsExpectingTheirMd5)
     EXPECT_EQ(rows(),
         (std::vector<Shown> {
             {"one.bin", "C4CA4238A0B923820DCC509A6F75849B", "Unchecked", Unchecked},
-            {"Ax", "C4CA4238A0B923820DCC509A6F75849B", "File Not Found", Missing}}));
+            {"\u0141x", "C4CA4238A0B923820DCC509A6F75849B", "File Not Found", Missing}}));
 }
 
 TEST_F(LoadTest, ParEntrySizesDecideWhereTheNextEntryStarts)
@@ -225,8 +233,10 @@ TEST_F(LoadTest, ParEntrySizesDecideWhereTheNextEntryStarts)
         {"negative size reads no name", ParBuilder(1).Entry(u"", zero, 0xFFFFFFF0).Bytes(), {""}},
         {"count 0", ParBuilder(0).Entry(u"a", zero).Bytes(), {}},
         {"negative count", ParBuilder(0xFFFFFFFF).Entry(u"a", zero).Bytes(), {}},
-        {"name with NUL unit", ParBuilder(1).Entry(std::u16string(u"a\u0100b"), zero).Bytes(),
+        {"name with NUL unit", ParBuilder(1).Entry(std::u16string(u"a\0b", 3), zero).Bytes(),
             {std::string("a\0b", 3)}},
+        {"unit with a low byte of zero", ParBuilder(1).Entry(u"a\u0100b", zero).Bytes(),
+            {"a\u0100b"}},
     };
     for (const auto& c : cases) {
         checker.Load(dir.Write("set.par", c.bytes));

@@ -1,7 +1,7 @@
 #include "core/checker.h"
 #include "core/namelookup.h"
-#include "digest/crc32.h"
 
+#include "crctext.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
@@ -14,17 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string crcOf(const std::string& content)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::uint32_t crc = CRC32Final(CRC32UpdateBuffer(
-        reinterpret_cast<const std::uint8_t*>(content.data()), content.size(), CRC32Init()));
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, crc >>= 4)
-        text[static_cast<std::size_t>(i)] = digits[crc & 15];
-    return text;
-}
 
 // Files and folders under a fresh folder; a name ending in "/" is a folder.
 void make(const TempDir& dir, const std::map<std::string, std::string>& entries)
@@ -69,6 +58,12 @@ TEST_F(LookupTest, NamesFromWindowsFindTheFileWindowsWouldHaveFound)
             "DIR. \\COVER.JPG. ", true},
         {"the exact name wins over a variant", {{"Read.me", "wanted"}, {"READ.ME", "other"}},
             "Read.me", true},
+        {"the exact name wins among many variants within a folder found by case",
+            {{"sub/ab.c", "1"}, {"sub/aB.c", "2"}, {"sub/Ab.C", "wanted"}, {"sub/AB.c", "3"},
+                {"sub/ab.C", "4"}, {"sub/AB.C/", ""}},
+            "SUB\\Ab.C", true},
+        {"one file among folders of its name in other cases",
+            {{"ab.c/", ""}, {"aB.c/", ""}, {"AB.C/", ""}, {"Ab.c", "wanted"}}, "ab.C", true},
         {"the exact name wins within a folder found by case",
             {{"Sub/Notes.txt", "wanted"}, {"Sub/NOTES.TXT", "other"}}, "sub\\Notes.txt", true},
         {"a stripped name that exists wins over its variants", {{"a", "wanted"}, {"A", "other"}},
@@ -94,7 +89,7 @@ TEST_F(LookupTest, NamesFromWindowsFindTheFileWindowsWouldHaveFound)
     for (const auto& c : cases) {
         TempDir dir;
         make(dir, c.entries);
-        const std::string list = dir.Write("set.sfv", c.listed + " " + crcOf("wanted") + "\r\n");
+        const std::string list = dir.Write("set.sfv", c.listed + " " + CrcText("wanted") + "\r\n");
         checker.Load(list);
         ASSERT_EQ(checker.Items.Count(), 1) << c.what;
         EXPECT_EQ(checker.Items[0].State, c.found ? Unchecked : Missing) << c.what;
@@ -119,13 +114,12 @@ TEST_F(LookupTest, ParNamesAreLookedUpInFullFromUtf16)
     const auto entry = [&par](const std::u16string& name, const char* content) {
         par.Entry(name, ParBuilder::Md5Of(content));
     };
-    entry(u"St\u00fcck.txt", "1");
+    entry(u"St\u00fcck.txt", "1"); // low bytes in Windows-1252
     entry(u"\u65e5\u672c\u8a9e.TXT", "2"); // and in another case
     entry(u"\U0001d11e.txt", "3"); // a surrogate pair
-    entry(u"\u0141.txt", "4"); // low bytes "A.txt": the full name decides
-    entry(u"\u0100.txt", "5"); // a low byte of zero: the name holds NUL
-    // The low bytes read "x\y/../../up.txt", which stays in the list's
-    // folder; the full name would climb out of it.
+    entry(u"\u0141.txt", "4"); // low bytes "A.txt", never looked for
+    entry(u"\u0100.txt", "5"); // a low byte of zero
+    // The full name climbs as listed; its low bytes "x\y/../../up.txt" would not.
     entry(u"x\u015cy/../../up.txt", "6");
     entry(u"D\u00c9J\u00c0/../../UP.TXT", "6"); // climbs as far as its low bytes
     entry(std::u16string {0xDC41, '.', 't', 'x', 't'}, "7"); // a lone surrogate, low byte 'A'
@@ -135,13 +129,13 @@ TEST_F(LookupTest, ParNamesAreLookedUpInFullFromUtf16)
         {"St\xfc"
          "ck.txt",
             OK},
-        {"\xe5,\x9e.TXT", OK},
-        {"4\x1e.txt", OK},
-        {"A.txt", Missing},
-        {std::string("\0.txt", 5), Missing},
-        {"x\\y/../../up.txt", Missing},
+        {"\u65e5\u672c\u8a9e.TXT", OK},
+        {"\U0001d11e.txt", OK},
+        {"\u0141.txt", Missing},
+        {"\u0100.txt", OK},
+        {"x\u015cy/../../up.txt", OK},
         {"D\xc9J\xc0/../../UP.TXT", OK},
-        {"A.txt", OK},
+        {"\ufffd.txt", OK},
     };
     std::vector<std::pair<std::string, RowState>> rows;
     for (const auto& row : checker.Items.Rows())
@@ -150,13 +144,14 @@ TEST_F(LookupTest, ParNamesAreLookedUpInFullFromUtf16)
     // The cache lists the names as the rows hold them.
     EXPECT_EQ(TempDir::Read(dir.Path("list/set.FAC")),
         "St\xfc"
-        "ck.txt\r\n\xe5,\x9e.TXT\r\n4\x1e.txt\r\nD\xc9J\xc0/../../UP.TXT\r\nA.txt\r\n");
+        "ck.txt\r\n\u65e5\u672c\u8a9e.TXT\r\n\U0001d11e.txt\r\n\u0100.txt\r\n"
+        "x\u015cy/../../up.txt\r\nD\xc9J\xc0/../../UP.TXT\r\n\ufffd.txt\r\n");
 }
 
 TEST_F(LookupTest, FoldersAreListedAnewForEveryLoadAndRun)
 {
     TempDir dir;
-    const std::string list = dir.Write("set.sfv", "COVER.JPG " + crcOf("wanted") + "\r\n");
+    const std::string list = dir.Write("set.sfv", "COVER.JPG " + CrcText("wanted") + "\r\n");
     checker.Load(list);
     EXPECT_EQ(checker.Items[0].State, Missing);
     // A file that appears after the load is seen by the next run.
@@ -181,7 +176,7 @@ TEST_F(LookupTest, AFileAsListedThatCannotBeOpenedIsNotSwappedForAVariant)
     dir.Path("a.txt").copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
-    checker.Load(dir.Write("set.sfv", "a.txt " + crcOf("wanted") + "\r\n"));
+    checker.Load(dir.Write("set.sfv", "a.txt " + CrcText("wanted") + "\r\n"));
     checker.Checkit();
     EXPECT_EQ(checker.Items[0].Actual, "Error : Cannot open file " + dir.Path("a.txt"));
 }

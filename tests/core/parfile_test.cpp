@@ -40,18 +40,50 @@ Read readAll(const std::string& path)
 
 } // namespace
 
-TEST(ParFileTest, EntriesGiveTheFullNameOnlyWhereTheLowBytesLoseSomething)
+TEST(ParFileTest, LowBytesAreTheNameOnlyWhereTheUnitsAreWidenedBytes)
 {
     TempDir dir;
     const TMD5Digest zero {};
-    const std::string whole
-        = ParBuilder(4)
-              .Entry(u"plain.txt", zero)
-              .Entry(u"St\u00fcck", zero) // a high byte of zero, but no ASCII
-              .Entry(u"\u0141x", zero) // the low byte alone reads another letter
-              .Entry(u"", zero)
-              .Bytes();
     // "\xfc" and "\xc3\xbc" are u-umlaut as low bytes and in UTF-8.
+    const std::string lowStueck = std::string("St\xfc") + "ck";
+    const std::string utf8Stueck = std::string("St\xc3\xbc") + "ck";
+    const struct {
+        const char* what;
+        std::u16string name;
+        std::string read, full;
+    } names[] = {
+        {"ASCII", u"plain.txt", "plain.txt", ""},
+        {"widened with zeros beyond ASCII", u"St\u00fcck", lowStueck, utf8Stueck},
+        {"UTF-8 widened with its sign", {'S', 't', 0xFFC3, 0xFFBC, 'c', 'k'}, utf8Stueck, ""},
+        {"the low byte alone reads another letter", u"\u0141x", "\u0141x", ""},
+        {"Cyrillic, low bytes \"01\"", u"\u0430\u0431", "\u0430\u0431", ""},
+        {"CJK", u"\u65e5\u672c\u8a9e", "\u65e5\u672c\u8a9e", ""},
+        {"low bytes \"../\"", u"\u042e\u042e\u042fx", "\u042e\u042e\u042fx", ""},
+        {"0xFF above a low byte below 0x80", u"\uff21", "\uff21", ""},
+        {"widened with zeros and with the sign at once", {0x00FC, 0xFFBC}, "\u00fc\uffbc", ""},
+        {"a NUL unit", std::u16string(u"a\0b", 3), std::string("a\0b", 3), ""},
+        {"empty", u"", "", ""},
+    };
+    ParBuilder builder(sizeof names / sizeof names[0]);
+    Read expected {{}, {}, ParFile::Whole, 0};
+    for (const auto& n : names) {
+        builder.Entry(n.name, zero);
+        expected.names.push_back(n.read);
+        expected.fullNames.push_back(n.full);
+        ++expected.entriesRead;
+    }
+    EXPECT_EQ(readAll(dir.Write("set.par", builder.Bytes())), expected);
+}
+
+TEST(ParFileTest, EntriesAreReadOnlyWhileTheFileHoldsThem)
+{
+    TempDir dir;
+    const TMD5Digest zero {};
+    const std::string whole = ParBuilder(3)
+                                  .Entry(u"plain.txt", zero)
+                                  .Entry(u"St\u00fcck", zero)
+                                  .Entry(u"\u0141x", zero)
+                                  .Bytes();
     const std::string lowStueck = std::string("St\xfc") + "ck";
     const std::string utf8Stueck = std::string("St\xc3\xbc") + "ck";
     const struct {
@@ -59,9 +91,6 @@ TEST(ParFileTest, EntriesGiveTheFullNameOnlyWhereTheLowBytesLoseSomething)
         std::string bytes;
         Read read;
     } cases[] = {
-        {"whole", whole,
-            {{"plain.txt", lowStueck, "Ax", ""}, {"", utf8Stueck, "\xc5\x81x", ""}, ParFile::Whole,
-                4}},
         {"cut inside the third entry", whole.substr(0, 96 + 74 + 66 + 58),
             {{"plain.txt", lowStueck}, {"", utf8Stueck}, ParFile::InTable, 2}},
         {"cut inside the header", whole.substr(0, 95), {{}, {}, ParFile::InHeader, 0}},

@@ -32,6 +32,29 @@ TEST(Paths, ListedNameReadsBackslashAsFolderSeparator)
     EXPECT_EQ(paths::ListedFilePath("a\\", "x"), "a\\x"); // the list's own path is kept
 }
 
+TEST(Paths, ListedNamesFromARootOrADriveStayInTheListsFolderWhenItIsTheCurrentOne)
+{
+    const struct {
+        const char* directory;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"./", "/etc/passwd", ".//etc/passwd"},
+        {"", "/etc/passwd", ".//etc/passwd"},
+        {"", "\\ETC\\PASSWD", ".//ETC/PASSWD"},
+        {"", "C:\\boot.ini", "./C:/boot.ini"},
+        {"", "C:boot.ini", "./C:boot.ini"},
+        {"", "../x", "../x"}, // climbs as listed
+        {"", "a:b", "./a:b"},
+        {"", "ab:c", "ab:c"},
+        {"", ":", ":"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(paths::ListedFilePath(c.directory, c.name), c.path)
+            << "'" << c.directory << "' '" << c.name << "'";
+}
+
 TEST(Paths, UpperCasingChangesOnlyAToZ)
 {
     EXPECT_EQ(paths::UpperAZ("abz09_AZ{}\xC3\xA9\xE9"), "ABZ09_AZ{}\xC3\xA9\xE9");

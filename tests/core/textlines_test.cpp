@@ -31,8 +31,8 @@ TEST(TextLines, SplitLinesFollowsEveryLineEnd)
 
 TEST(TextLines, JoinLinesEndsEveryLineWithCrLf)
 {
-    EXPECT_EQ(textlines::JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
-    EXPECT_EQ(textlines::JoinLines({}), "");
+    EXPECT_EQ(textlines::JoinLines(std::vector<std::string> {"a", "", "b"}), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(textlines::JoinLines(std::vector<std::string> {}), "");
 }
 
 TEST(TextLines, ByteOrderMarkIsHonouredAndEverythingElseKept)
@@ -57,4 +57,13 @@ TEST(TextLines, ByteOrderMarkIsHonouredAndEverythingElseKept)
     };
     for (const auto& c : cases)
         EXPECT_EQ(textlines::DecodeByteOrderMark(c.bytes), c.text) << c.what;
+}
+
+TEST(TextLines, OurFormIsExactlyWhatJoinLinesWrites)
+{
+    for (const char* text : {"", "a\r\n", "a\r\n\r\nb\r\n"})
+        EXPECT_TRUE(textlines::InOurForm(text, textlines::SplitLineViews(text))) << text;
+    for (const std::string& text : std::vector<std::string> {"a", "a\n", "a\r", "a\r\nb", "a\n\r\n",
+             "a\r\r\n", std::string("a\0\r\n", 4), std::string("\r\n\0", 3)})
+        EXPECT_FALSE(textlines::InOurForm(text, textlines::SplitLineViews(text))) << text;
 }

@@ -5,15 +5,14 @@
 #include "core/platform/fileio.h"
 #include "core/textlines.h"
 #include "core/verifiedrecords.h"
-#include "digest/crc32.h"
 
+#include "crctext.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
 #include "userenv.h"
 #include "writetime.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,15 +75,6 @@ protected:
         return FacCache::Lock(lock, path, wait);
     }
 };
-
-std::string crcText(const std::string& bytes)
-{
-    const std::uint32_t crc = CRC32Final(CRC32UpdateBuffer(
-        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), CRC32Init()));
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", crc);
-    return text;
-}
 
 class RecordsTest : public ::testing::Test {
 public: // the cases of a table change the files through the fixture
@@ -424,7 +414,7 @@ TEST_F(RecordsTest, FileChangedWhileItIsReadIsNotVouchedFor)
     // itself still finds the old bytes good.
     const std::string bytes(100000, 'q');
     dir.Write("a.bin", bytes);
-    checker.Load(list(crcText(bytes)));
+    checker.Load(list(CrcText(bytes)));
     checker.afterFirstRead = [&] {
         const auto time = WriteTime(file);
         std::fstream(TempDir::Native(file), std::ios::in | std::ios::out | std::ios::binary)
@@ -434,7 +424,7 @@ TEST_F(RecordsTest, FileChangedWhileItIsReadIsNotVouchedFor)
     ASSERT_TRUE(run());
     EXPECT_EQ(checker.Items[0].Info, "File OK");
     checker.afterFirstRead = nullptr;
-    checker.Load(list(crcText(bytes)));
+    checker.Load(list(CrcText(bytes)));
     EXPECT_EQ(checker.Items[0].Info, "Unchecked");
     EXPECT_TRUE(run());
     EXPECT_EQ(checker.Items[0].Info, "Error in file");
