@@ -2,10 +2,13 @@
 
 #include "core/filedigest.h"
 #include "core/openerror.h"
+#include "core/par2set.h"
 #include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/runclock.h"
+#include "core/slicecheck.h"
+#include "core/sumfile.h"
 #include "core/textlines.h"
 #include "digest/md5.h"
 
@@ -37,7 +40,7 @@ struct RunGuard {
 
 // What tells a list apart wherever it lies: its kind, its size and a digest
 // of its start, which holds the names of all but the largest lists.
-std::string listKey(const std::string& fileName, std::uint8_t mode)
+std::string listKey(const std::string& fileName, DigestKind mode)
 {
     try {
         InputFile file(fileName, fileName);
@@ -46,14 +49,53 @@ std::string listKey(const std::string& fileName, std::uint8_t mode)
         TMD5 md5;
         md5.Init();
         md5.Update(head.data(), static_cast<std::int32_t>(std::max<std::int64_t>(got, 0)));
-        return std::to_string(mode) + ':' + std::to_string(file.SizeAtOpen()) + ':'
-            + HexDigest(md5);
+        return std::to_string(static_cast<int>(mode)) + ':' + std::to_string(file.SizeAtOpen())
+            + ':' + HexDigest(md5);
     } catch (const EFOpenError&) {
         return {};
     }
 }
 
+// The caption's name of a kind: "SHA256", "BLAKE2B", "BLAKE2B-256".
+std::string modeName(DigestKind kind, std::size_t bytes)
+{
+    switch (kind) {
+    case DigestKind::CRC32:
+        return "CRC32";
+    case DigestKind::MD5:
+        return "MD5";
+    case DigestKind::SHA1:
+        return "SHA1";
+    case DigestKind::SHA224:
+        return "SHA224";
+    case DigestKind::SHA256:
+        return "SHA256";
+    case DigestKind::SHA384:
+        return "SHA384";
+    case DigestKind::SHA512:
+        return "SHA512";
+    case DigestKind::BLAKE2b:
+        break;
+    }
+    return bytes == 0 || bytes == DigestSize(kind) ? "BLAKE2B"
+                                                   : "BLAKE2B-" + std::to_string(8 * bytes);
+}
+
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+// A name's extension says "SFV" whatever the list holds.
+bool sfvName(const std::string& fileName)
+{
+    const std::string name = paths::UpperAZ(paths::ExtractFileName(fileName));
+    return name.ends_with(".SFV");
+}
+
 } // namespace
+
+Checker::~Checker() = default;
 
 Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
     : view_(view)
@@ -70,18 +112,25 @@ void Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
         return;
-    bool par = false;
+    const std::string& path = source.empty() ? fileName : source;
     {
-        InputFile file(source.empty() ? fileName : source, fileName);
-        par = ParFile::Recognizes(file);
+        InputFile file(path, fileName);
+        if (ParFile::Recognizes(file))
+            return Loadpar(fileName, source);
     }
-    if (par)
-        Loadpar(fileName, source);
+    {
+        InputFile file(path, fileName);
+        if (Par2Set::Recognizes(file))
+            return Loadpar2(fileName, source);
+    }
+    const std::string text = textlines::LoadText(path);
+    if (!sfvName(fileName) && SumFile::Recognizes(text, fileName))
+        sumRows(fileName, text);
     else
-        Loadsfv(fileName, source);
+        sfvRows(fileName, text);
 }
 
-void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char* modeText)
+void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText)
 {
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
@@ -90,6 +139,9 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     cache_->SetPath(FacCache::PathFor(fileName), listKey(fileName, mode));
     toldCache_ = false;
     ahead_.reset(); // workers a previous load started
+    par2_.reset();
+    Repairability.clear();
+    view_.RepairabilityChanged(Repairability);
     view_.RowsResetting();
     Items.Clear();
     lookup_.Clear();
@@ -112,11 +164,13 @@ void Checker::tellCache()
     view_.CacheNotWritten(cache_->NotWritten());
 }
 
-void Checker::addRow(std::string caption, std::string expected, std::string fullName)
+void Checker::addRow(
+    std::string caption, std::string expected, DigestKind kind, std::string fullName)
 {
     CheckRow row;
     row.Caption = std::move(caption);
     row.Expected = std::move(expected);
+    row.Kind = kind;
     row.FullName = std::move(fullName);
     row.Directory = listDirectory_;
     Items.Add(std::move(row));
@@ -127,9 +181,13 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
 void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 {
     // Read before anything changes, so an unreadable list leaves the old one.
-    const std::string text = textlines::LoadText(source.empty() ? fileName : source);
+    sfvRows(fileName, textlines::LoadText(source.empty() ? fileName : source));
+}
+
+void Checker::sfvRows(const std::string& fileName, const std::string& text)
+{
     const auto lines = textlines::SplitLineViews(text);
-    prepare(fileName, 0, " - CRC32 MODE");
+    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
     // Cut by position from the end: 8 CRC characters, one separator, the
     // name; blanks and tabs after the CRC are no part of it.
     const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
@@ -159,22 +217,94 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
     Items.Reserve(lines.size());
     for (const auto& line : lines)
         if (counts(line))
-            addRow(std::string(name(line)), paths::UpperAZ(crc(line)));
+            addRow(std::string(name(line)), paths::UpperAZ(crc(line)), DigestKind::CRC32);
     finishLoad();
+}
+
+void Checker::Loadsum(const std::string& fileName, const std::string& source)
+{
+    sumRows(fileName, textlines::LoadText(source.empty() ? fileName : source));
+}
+
+void Checker::sumRows(const std::string& fileName, const std::string& text)
+{
+    SumFile list(text, fileName);
+    std::vector<SumEntry> entries;
+    SumEntry entry;
+    while (list.Next(entry))
+        entries.push_back(std::move(entry));
+    // The caption names the rows' kind, or says they have several.
+    const auto bytes = [](const SumEntry& e) {
+        return e.Kind == DigestKind::BLAKE2b ? e.Expected.size() / 2 : DigestSize(e.Kind);
+    };
+    const DigestKind mode = entries.empty()
+        ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5)
+        : entries.front().Kind;
+    const bool mixed = std::any_of(entries.begin(), entries.end(), [&](const SumEntry& e) {
+        return e.Kind != entries.front().Kind || bytes(e) != bytes(entries.front());
+    });
+    prepare(fileName, mode,
+        mixed ? " - MIXED MODE"
+              : " - " + modeName(mode, entries.empty() ? 0 : bytes(entries.front())) + " MODE");
+    if (runFollowsLoad_ && jobs_ > 1) {
+        std::vector<HashAhead::Job> jobs;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (!cache_->InFac(entries[i].Name))
+                jobs.push_back({static_cast<int>(i),
+                    paths::ListedFilePath(listDirectory_, entries[i].Name), entries[i].Kind,
+                    entries[i].Kind == DigestKind::BLAKE2b ? bytes(entries[i]) : 0});
+        startAhead(std::move(jobs));
+    }
+    Items.Reserve(entries.size());
+    for (auto& e : entries)
+        addRow(std::move(e.Name), std::move(e.Expected), e.Kind);
+    finishLoad();
+    if (list.Unreadable() > 0)
+        view_.LinesNotRead(list.Unreadable());
+}
+
+void Checker::Loadpar2(const std::string& fileName, const std::string& source)
+{
+    // Read before anything changes, so an unreadable set leaves the old list.
+    auto set = std::make_unique<Par2Set>(fileName, source);
+    prepare(fileName, DigestKind::MD5, " - MD5 MODE");
+    par2_ = std::move(set);
+    const auto& files = par2_->Files();
+    if (runFollowsLoad_ && jobs_ > 1) {
+        std::vector<HashAhead::Job> jobs;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!cache_->InFac(files[i].Name))
+                jobs.push_back(
+                    {static_cast<int>(i), paths::ListedFilePath(listDirectory_, files[i].Name),
+                        DigestKind::MD5, 0, static_cast<std::int64_t>(files[i].Length)});
+        startAhead(std::move(jobs));
+    }
+    Items.Reserve(files.size());
+    for (const auto& f : files)
+        addRow(f.Name, paths::UpperAZ(RawDigestHex(f.Hash)), DigestKind::MD5);
+    finishLoad();
+    if (!par2_->HasMain())
+        view_.ListEndsEarly(fileName + " holds no intact main packet: no file of its set is known");
+    else if (par2_->Undescribed() > 0)
+        view_.ListEndsEarly(fileName + ": "
+            + counted(static_cast<std::uint64_t>(par2_->Undescribed()), "file", "files") + " of "
+            + std::to_string(par2_->Undescribed() + static_cast<int>(files.size())) + " in its set "
+            + (par2_->Undescribed() == 1 ? "has" : "have") + " no intact description");
 }
 
 void Checker::Loadpar(const std::string& fileName, const std::string& source)
 {
     // Opened before anything changes, so an unreadable file leaves the old list.
     InputFile file(source.empty() ? fileName : source, fileName);
-    prepare(fileName, 1, " - MD5 MODE");
+    prepare(fileName, DigestKind::MD5, " - MD5 MODE");
     ParFile par(file);
     if (par.Count() > 0)
         Items.Reserve(
             static_cast<std::size_t>(std::min<std::int64_t>(par.Count(), par.MostEntries())));
     ParEntry entry;
     while (par.Next(entry))
-        addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), entry.FullName);
+        addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), DigestKind::MD5,
+            entry.FullName);
     finishLoad();
     if (par.Ended() == ParFile::InHeader)
         view_.ListEndsEarly(fileName + " ends early, inside its header");
@@ -196,13 +326,13 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     if (!found) {
         row.Info = "File Not Found";
         Items.SetState(index, Missing);
-    } else if (cache_->Vouches(row.Caption, *found, Mode, row.Expected)) {
+    } else if (cache_->Vouches(row.Caption, *found, static_cast<int>(row.Kind), row.Expected)) {
         row.Info = "FAC OK";
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = "File OK";
-        cache_->AddVerified(row.Caption, row.Read, Mode, row.Actual);
+        cache_->AddVerified(row.Caption, row.Read, static_cast<int>(row.Kind), row.Actual);
     } else if (row.Actual == "?") {
         row.Info = "Unchecked";
         Items.SetState(index, Unchecked);
@@ -336,6 +466,10 @@ void Checker::Checkit()
             return;
         }
     }
+    if (par2_ && par2_->HasMain() && !checkSlices()) {
+        tellCache();
+        return;
+    }
     Stopped = true;
     tellCache();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -343,13 +477,74 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
+bool Checker::checkSlices()
+{
+    const std::uint64_t sliceSize = par2_->SliceSize();
+    std::vector<std::string> lines;
+    std::uint64_t lost = 0;
+    for (int i = 0; i < Items.Count(); ++i) {
+        const Par2File& file = par2_->Files()[static_cast<std::size_t>(i)];
+        SliceCheck slices(file, sliceSize);
+        const RowState state = Items[i].State;
+        std::uint64_t intact = state == OK ? slices.Slices() : 0;
+        // A file found bad is read again for the slices that survived.
+        if (state == NotOK) {
+            if (!readSlices(i, slices))
+                return false;
+            intact = slices.Intact();
+            lines.push_back(Items[i].Caption + ": " + std::to_string(intact) + " of "
+                + counted(slices.Slices(), "slice", "slices") + " intact");
+        }
+        if (file.Recoverable)
+            lost += slices.Slices() - intact;
+    }
+    const auto available = static_cast<std::uint64_t>(par2_->RecoverySlices());
+    std::string set = counted(lost, "slice", "slices") + " damaged or missing, "
+        + counted(available, "recovery slice", "recovery slices") + " available: ";
+    if (lost <= available)
+        set += "repairable";
+    else
+        set += "not repairable: " + std::to_string(lost - available) + " more needed";
+    lines.push_back(set);
+    Repairability = std::move(lines);
+    view_.RepairabilityChanged(Repairability);
+    return true;
+}
+
+bool Checker::readSlices(int index, SliceCheck& slices)
+{
+    const CheckRow& row = Items[index];
+    const std::string shown = row.Directory + row.Caption;
+    std::unique_ptr<InputFile> file;
+    try {
+        file = openRowFile(index, shown);
+    } catch (const EFOpenError&) {
+        return true; // no slice of it is there
+    }
+    const std::int64_t size = file->SizeAtOpen();
+    for (;;) {
+        const std::int64_t got = file->Read(Buffer.data(), std::int64_t(Buffer.size()));
+        if (got <= 0)
+            break;
+        slices.Add(Buffer.data(), static_cast<std::size_t>(got));
+        view_.ProgressChanged(0, size, file->Position());
+        yieldIfDue();
+        if (Stopped)
+            return false;
+        if (slices.Done())
+            break;
+    }
+    slices.Finish();
+    return true;
+}
+
 void Checker::startAhead(std::vector<HashAhead::Job> jobs)
 {
     if (jobs_ < 2 || jobs.empty())
         return;
     ahead_ = std::make_unique<HashAhead>(
-        jobs_, Mode, std::move(jobs),
-        [this](const std::string& path) { return OpenFile(path, path); }, settle_);
+        jobs_, std::move(jobs), [this](const std::string& path) { return OpenFile(path, path); },
+        settle_);
 }
 
 std::vector<int> Checker::RowsToRead()
@@ -371,7 +566,8 @@ std::vector<HashAhead::Job> Checker::rowJobs()
     if (jobs_ < 2)
         return jobs;
     for (const int i : RowsToRead())
-        jobs.push_back({i, paths::ListedFilePath(Items[i].Directory, Items[i].Caption)});
+        jobs.push_back({i, paths::ListedFilePath(Items[i].Directory, Items[i].Caption),
+            Items[i].Kind, Items[i].DigestBytes(), listedLength(i)});
     return jobs;
 }
 
@@ -444,8 +640,15 @@ void Checker::CheckFile(int index)
     // The size is asked anew only where the file seems to end, so a file that
     // grows or shrinks while it is read is followed without a system call per block.
     std::int64_t size = file->SizeAtOpen();
+    // A file of another length than its set says is damaged, whatever it holds.
+    if (const std::int64_t length = listedLength(index); length >= 0 && size != length) {
+        row.Size = std::to_string(size);
+        row.Actual = "Error : Size " + std::to_string(size) + ", listed " + std::to_string(length);
+        UpdateItem(index);
+        return;
+    }
     view_.ProgressChanged(0, size, file->Position());
-    FileDigest digest(Mode);
+    FileDigest digest(row.Kind, row.DigestBytes());
     for (;;) {
         if (file->Position() >= size && file->Position() >= (size = file->Size()))
             break;
@@ -473,4 +676,13 @@ void Checker::CheckFile(int index)
     file.reset();
     row.Actual = digest.Text();
     UpdateItem(index);
+}
+
+std::int64_t Checker::listedLength(int index) const
+{
+    if (!par2_)
+        return -1;
+    // A length past what a file can have is no file's.
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(par2_->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/verifiedfile.h"
+#include "digest/digestkind.h"
 
 #include <cstdint>
 #include <string>
@@ -22,9 +23,18 @@ struct CheckRow {
     // vouches for nothing else.
     VerifiedFile Read;
     RowState State = Unchecked;
+    // The digest the list gives; a list may mix kinds.
+    DigestKind Kind = DigestKind::CRC32;
     int Indent = 0; // 1 while the run reads this row
     // A PAR entry's name read as UTF-16 where the caption keeps the low
     // bytes of a name beyond ASCII (ParEntry::FullName); shown nowhere, it
     // only helps find the file.
     std::string FullName;
+
+    // The digest's length in bytes, which a BLAKE2b row's list chooses;
+    // 0 for the kind's usual one.
+    std::size_t DigestBytes() const
+    {
+        return Kind == DigestKind::BLAKE2b ? Expected.size() / 2 : 0;
+    }
 };

@@ -17,10 +17,9 @@ std::size_t ringSize(int workers)
 
 } // namespace
 
-HashAhead::HashAhead(int workers, std::uint8_t mode, std::vector<Job> jobs, Opener open,
-    std::chrono::nanoseconds settle)
-    : mode_(mode)
-    , jobs_(std::move(jobs))
+HashAhead::HashAhead(
+    int workers, std::vector<Job> jobs, Opener open, std::chrono::nanoseconds settle)
+    : jobs_(std::move(jobs))
     , slots_(ringSize(workers))
     , open_(std::move(open))
     , settleNs_(settle.count())
@@ -121,7 +120,10 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
         return false; // the run opens it again and shows why it failed
     }
     slot.size = file->SizeAtOpen();
-    FileDigest digest(mode_);
+    // A file of another length than the list gives is not read at all.
+    if (job.length >= 0 && slot.size != job.length)
+        return false;
+    FileDigest digest(job.kind, job.bytes);
     std::int64_t done = 0;
     for (;;) {
         if (stop_)

@@ -13,6 +13,7 @@
 
 #include "core/inputfile.h"
 #include "core/platform/fileio.h"
+#include "digest/digestkind.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,11 @@ public:
     struct Job {
         int row;
         std::string path;
+        DigestKind kind = DigestKind::CRC32;
+        std::size_t bytes = 0; // the digest's length (see FileDigest)
+        // The file's length as the list gives it, or -1: a file of another
+        // length is left to the run, which tells so without reading it.
+        std::int64_t length = -1;
     };
     struct Result {
         std::string actual; // the checksum text, when ready
@@ -51,7 +57,7 @@ public:
     static constexpr std::chrono::nanoseconds SettleTime = std::chrono::milliseconds(2500);
 
     // Starts the workers over jobs, which are in row order.
-    HashAhead(int workers, std::uint8_t mode, std::vector<Job> jobs, Opener open,
+    HashAhead(int workers, std::vector<Job> jobs, Opener open,
         std::chrono::nanoseconds settle = SettleTime);
     // Stops the workers at their next block and waits for them.
     ~HashAhead();
@@ -94,7 +100,6 @@ private:
     template <class Pred> bool runWait(std::chrono::nanoseconds wait, Pred pred);
     Outcome give(Slot& slot, std::size_t job, Result& result);
 
-    std::uint8_t mode_;
     std::vector<Job> jobs_;
     std::vector<Slot> slots_;
     Opener open_;
