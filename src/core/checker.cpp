@@ -86,6 +86,15 @@ std::string counted(std::uint64_t count, const char* one, const char* many)
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
+// The file a row's name stands for under directory.
+void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
+{
+    if (row.KeepsBackslash)
+        path.assign(directory).append(row.Caption);
+    else
+        paths::ListedFilePath(directory, row.Caption, path);
+}
+
 // A name's extension says "SFV" whatever the list holds.
 bool sfvName(const std::string& fileName)
 {
@@ -251,13 +260,17 @@ void Checker::sumRows(const std::string& fileName, const std::string& text)
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (!cache_->InFac(entries[i].Name))
                 jobs.push_back({static_cast<int>(i),
-                    paths::ListedFilePath(listDirectory_, entries[i].Name), entries[i].Kind,
+                    entries[i].Escaped ? listDirectory_ + entries[i].Name
+                                       : paths::ListedFilePath(listDirectory_, entries[i].Name),
+                    entries[i].Kind,
                     entries[i].Kind == DigestKind::BLAKE2b ? bytes(entries[i]) : 0});
         startAhead(std::move(jobs));
     }
     Items.Reserve(entries.size());
-    for (auto& e : entries)
+    for (auto& e : entries) {
         addRow(std::move(e.Name), std::move(e.Expected), e.Kind);
+        Items.Row(Items.Count() - 1).KeepsBackslash = e.Escaped;
+    }
     finishLoad();
     if (list.Unreadable() > 0)
         view_.LinesNotRead(list.Unreadable());
@@ -348,11 +361,12 @@ bool Checker::RowFile(
     int index, const std::string& directory, std::string& path, fileio::FileInfo& info)
 {
     const CheckRow& row = Items[index];
-    paths::ListedFilePath(directory, row.Caption, path);
+    rowPath(directory, row, path);
     if (fileio::Stat(path, info) && !info.directory)
         return true;
-    // Only a name that finds nothing as listed pays for the lookup.
-    if (!lookup_.Find(directory, row.Caption, row.FullName, foundBuffer_)
+    // Only a name that finds nothing as listed pays for the lookup, and
+    // only one that may come from Windows.
+    if (row.KeepsBackslash || !lookup_.Find(directory, row.Caption, row.FullName, foundBuffer_)
         || !fileio::Stat(foundBuffer_, info) || info.directory)
         return false;
     path = foundBuffer_;
@@ -362,7 +376,8 @@ bool Checker::RowFile(
 std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
 {
     const CheckRow& row = Items[index];
-    const std::string listed = paths::ListedFilePath(row.Directory, row.Caption);
+    std::string listed;
+    rowPath(row.Directory, row, listed);
     // Opened as listed first, so a file found that way costs no more than
     // the open itself.
     try {
@@ -565,9 +580,10 @@ std::vector<HashAhead::Job> Checker::rowJobs()
     std::vector<HashAhead::Job> jobs;
     if (jobs_ < 2)
         return jobs;
-    for (const int i : RowsToRead())
-        jobs.push_back({i, paths::ListedFilePath(Items[i].Directory, Items[i].Caption),
-            Items[i].Kind, Items[i].DigestBytes(), listedLength(i)});
+    for (const int i : RowsToRead()) {
+        jobs.push_back({i, {}, Items[i].Kind, Items[i].DigestBytes(), listedLength(i)});
+        rowPath(Items[i].Directory, Items[i], jobs.back().path);
+    }
     return jobs;
 }
 
@@ -577,7 +593,7 @@ bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::
         return false;
     // Only the file under the name the worker opened vouches for its result.
     const CheckRow& row = Items[index];
-    paths::ListedFilePath(row.Directory, row.Caption, listedBuffer_);
+    rowPath(row.Directory, row, listedBuffer_);
     return pathBuffer_ == listedBuffer_;
 }
 

@@ -25,6 +25,9 @@ struct CheckRow {
     RowState State = Unchecked;
     // The digest the list gives; a list may mix kinds.
     DigestKind Kind = DigestKind::CRC32;
+    // A "\" in the caption is a character of the name, not a folder's end
+    // (SumEntry::Escaped).
+    bool KeepsBackslash = false;
     int Indent = 0; // 1 while the run reads this row
     // A PAR entry's name read as UTF-16 where the caption keeps the low
     // bytes of a name beyond ASCII (ParEntry::FullName); shown nowhere, it

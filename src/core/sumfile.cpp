@@ -176,7 +176,11 @@ bool SumFile::Recognizes(std::string_view text, std::string_view listName)
     for (const std::string_view line : reader.lines_) {
         if (isComment(line))
             continue;
-        if (reader.read(line, entry) == Line::Entry)
+        // A digest, one blank and a name could as well be an SFV line of a
+        // name that looks like a digest: only the forms no SFV line takes
+        // decide.
+        reader.singleBlank_.reset();
+        if (reader.read(line, entry) == Line::Entry && reader.singleBlank_ != true)
             return true;
         if (++looked == kDeciding)
             break;
@@ -249,6 +253,7 @@ SumFile::Line SumFile::read(std::string_view line, SumEntry& entry)
     if (!takeName(line.substr(open + 1, close - open - 1), escaped, entry.Name))
         return Line::Unreadable;
     entry.Expected = paths::UpperAZ(digits);
+    entry.Escaped = escaped;
     return Line::Entry;
 }
 
@@ -284,5 +289,6 @@ bool SumFile::readGnu(std::string_view line, bool escaped, SumEntry& entry)
     if (!takeName(line.substr(name), escaped, entry.Name))
         return false;
     entry.Expected = paths::UpperAZ(line.substr(0, digits));
+    entry.Escaped = escaped;
     return true;
 }

@@ -23,6 +23,10 @@ struct SumEntry {
     std::string Name; // escapes undone
     DigestKind Kind = DigestKind::MD5;
     std::string Expected; // upper-case hex; its length tells a BLAKE2b's size
+    // The line was escaped: its tools escape exactly the names that hold
+    // "\" as a character of their own (or a line end), while a bare "\"
+    // in a list made on Windows ends a folder.
+    bool Escaped = false;
 };
 
 class SumFile {
@@ -31,7 +35,8 @@ public:
     static std::optional<DigestKind> KindOfName(std::string_view listName);
     // Whether a list is a checksum file: its name tells a kind, or one of
     // its first lines that are not blank and no comment ("#", ";") fits the
-    // GNU or the BSD form (with a digest of any kind's length).
+    // BSD form or the GNU form with two characters between digest and name
+    // (with a digest of any kind's length).
     static bool Recognizes(std::string_view text, std::string_view listName);
 
     // text is the list after its byte-order mark.

@@ -180,6 +180,8 @@ TEST(SumFile, RecognizesChecksumFilesByNameOrFirstLinesAndNoSfvList)
             true},
         {"an SFV list", "; comment\na.bin 0a1b2c3d\nb 12345678\n", false},
         {"an SFV line of a digest's length", kMd5Hello + "\n", false},
+        {"an SFV line whose name looks like a digest", kMd5Hello + " 12345678\n", false},
+        {"GNU lines of one blank after one of two", kMd5Hello + " a\n" + kMd5Hello + "  b\n", true},
         {"an SFV line whose name is a tag", "MD5 (a) = 12345678\n", false},
         {"eight lines that fit nothing come first",
             "1\n2\n3\n4\n5\n6\n7\n8\n" + kMd5Hello + "  a\n", false},
