@@ -57,24 +57,14 @@ std::string unpadded(const std::uint8_t* text, std::size_t size)
     return {reinterpret_cast<const char*>(text), size};
 }
 
-std::string lower(std::string_view text)
-{
-    std::string low(text);
-    for (char& c : low)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return low;
-}
+} // namespace
 
-// The set's base name of a file name: "name" of "name.par2" and of
-// "name.vol07+08.par2"; empty for a name not ending in ".par2".
-std::string baseName(std::string_view name)
+std::string Par2Set::BaseName(std::string_view name)
 {
-    const std::string low = lower(name);
-    if (!low.ends_with(".par2"))
+    if (!paths::UpperAZ(name).ends_with(".PAR2"))
         return {};
     std::string_view base = name.substr(0, name.size() - 5);
-    const std::size_t vol = lower(base).rfind(".vol");
+    const std::size_t vol = paths::UpperAZ(base).rfind(".VOL");
     if (vol != std::string::npos) {
         const std::string_view range = base.substr(vol + 4);
         const bool numbers = !range.empty() && std::all_of(range.begin(), range.end(), [](char c) {
@@ -85,8 +75,6 @@ std::string baseName(std::string_view name)
     }
     return std::string(base);
 }
-
-} // namespace
 
 // A packet whose header looked right, checked while its bytes stream past.
 struct Par2Set::Candidate {
@@ -118,12 +106,12 @@ Par2Set::Par2Set(const std::string& path, const std::string& source)
     if (source.empty()) {
         // The rest of the set, by name; what cannot be read is left out.
         const std::string folder = paths::ExtractFilePath(path);
-        const std::string base = baseName(paths::ExtractFileName(path));
+        const std::string base = BaseName(paths::ExtractFileName(path));
         std::vector<platform::DirectoryEntry> entries;
         if (!base.empty() && platform::ListDirectory(folder, entries)) {
             std::vector<std::string> names;
             for (const auto& entry : entries)
-                if (entry.Type == platform::EntryType::File && baseName(entry.Name) == base
+                if (entry.Type == platform::EntryType::File && BaseName(entry.Name) == base
                     && folder + entry.Name != path)
                     names.push_back(entry.Name);
             std::sort(names.begin(), names.end());

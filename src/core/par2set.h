@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Par2Slice {
@@ -45,6 +46,10 @@ public:
 
     // True when the file starts with a packet's signature.
     static bool Recognizes(InputFile& file);
+    // The base name a set file's name shares with the rest of its set:
+    // "name" of "name.par2" and of "name.vol07+08.par2"; empty for a name
+    // not ending in ".par2" (letter case aside).
+    static std::string BaseName(std::string_view fileName);
 
     // Reads the set of the file at path: that file and the other set files
     // beside it; with a source, only the source's bytes, read as the file

@@ -18,38 +18,29 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string lower(std::string_view text)
-{
-    std::string low(text);
-    for (char& c : low)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return low;
-}
-
-// The words that name a kind in tags and file names, lower-case.
+// The words that name a kind in tags and file names, upper-case.
 struct Word {
     std::string_view word;
     DigestKind kind;
 };
 constexpr std::array<Word, 11> kWords = {{
-    {"md5", DigestKind::MD5},
-    {"sha1", DigestKind::SHA1},
-    {"sha224", DigestKind::SHA224},
-    {"sha256", DigestKind::SHA256},
-    {"sha384", DigestKind::SHA384},
-    {"sha512", DigestKind::SHA512},
+    {"MD5", DigestKind::MD5},
+    {"SHA1", DigestKind::SHA1},
+    {"SHA224", DigestKind::SHA224},
+    {"SHA256", DigestKind::SHA256},
+    {"SHA384", DigestKind::SHA384},
+    {"SHA512", DigestKind::SHA512},
     // As libcrypto's tools write them.
-    {"sha2-224", DigestKind::SHA224},
-    {"sha2-256", DigestKind::SHA256},
-    {"sha2-384", DigestKind::SHA384},
-    {"sha2-512", DigestKind::SHA512},
-    {"blake2b", DigestKind::BLAKE2b},
+    {"SHA2-224", DigestKind::SHA224},
+    {"SHA2-256", DigestKind::SHA256},
+    {"SHA2-384", DigestKind::SHA384},
+    {"SHA2-512", DigestKind::SHA512},
+    {"BLAKE2B", DigestKind::BLAKE2b},
 }};
 
 std::optional<DigestKind> kindOfWord(std::string_view word)
 {
-    if (word == "b2") // in file names only: b2sum's own
+    if (word == "B2") // in file names only: b2sum's own
         return DigestKind::BLAKE2b;
     for (const auto& w : kWords)
         if (w.word == word)
@@ -61,16 +52,16 @@ std::optional<DigestKind> kindOfWord(std::string_view word)
 // "BLAKE2b" (64 bytes) or "BLAKE2b-<bits>" (bits a multiple of 8 up to 512).
 bool tagKind(std::string_view tag, DigestKind& kind, std::size_t& size)
 {
-    const std::string low = lower(tag);
-    if (const auto named = kindOfWord(low)) {
+    const std::string upper = paths::UpperAZ(tag);
+    if (const auto named = kindOfWord(upper)) {
         kind = *named;
         size = DigestSize(kind);
         return true;
     }
-    constexpr std::string_view blake = "blake2b-";
-    if (!low.starts_with(blake))
+    constexpr std::string_view blake = "BLAKE2B-";
+    if (!upper.starts_with(blake))
         return false;
-    const std::string_view digits = std::string_view(low).substr(blake.size());
+    const std::string_view digits = std::string_view(upper).substr(blake.size());
     unsigned bits = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
     if (error != std::errc() || end != digits.data() + digits.size() || digits[0] == '0'
@@ -140,23 +131,23 @@ bool isComment(std::string_view line)
 
 std::optional<DigestKind> SumFile::KindOfName(std::string_view listName)
 {
-    const std::string name = lower(paths::ExtractFileName(listName));
+    const std::string name = paths::UpperAZ(paths::ExtractFileName(listName));
     const std::size_t dot = name.rfind('.');
     // "set.sha256", "set.sha256sum".
     if (dot != std::string::npos) {
         std::string_view extension = std::string_view(name).substr(dot + 1);
-        if (extension.ends_with("sum"))
+        if (extension.ends_with("SUM"))
             extension.remove_suffix(3);
         if (const auto kind = kindOfWord(extension))
             return kind;
     }
     // "SHA256SUMS", "sha256sum.txt", "b2sums.txt".
     std::string_view stem = name;
-    if (stem.ends_with(".txt"))
+    if (stem.ends_with(".TXT"))
         stem.remove_suffix(4);
-    if (stem.ends_with("sums"))
+    if (stem.ends_with("SUMS"))
         stem.remove_suffix(4);
-    else if (stem.ends_with("sum"))
+    else if (stem.ends_with("SUM"))
         stem.remove_suffix(3);
     else
         return std::nullopt;
