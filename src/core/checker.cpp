@@ -139,13 +139,15 @@ void Checker::Load(const std::string& fileName, const std::string& source)
         sfvRows(fileName, text);
 }
 
-void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText)
+void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
+    const std::string& cacheOf)
 {
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
     ListFile = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
-    cache_->SetPath(FacCache::PathFor(fileName), listKey(fileName, mode));
+    cache_->SetPath(
+        FacCache::PathFor(cacheOf.empty() ? fileName : cacheOf), listKey(fileName, mode));
     toldCache_ = false;
     ahead_.reset(); // workers a previous load started
     par2_.reset();
@@ -173,13 +175,14 @@ void Checker::tellCache()
     view_.CacheNotWritten(cache_->NotWritten());
 }
 
-void Checker::addRow(
-    std::string caption, std::string expected, DigestKind kind, std::string fullName)
+void Checker::addRow(std::string caption, std::string expected, DigestKind kind,
+    std::string fullName, bool keepsBackslash)
 {
     CheckRow row;
     row.Caption = std::move(caption);
     row.Expected = std::move(expected);
     row.Kind = kind;
+    row.KeepsBackslash = keepsBackslash;
     row.FullName = std::move(fullName);
     row.Directory = listDirectory_;
     Items.Add(std::move(row));
@@ -267,10 +270,8 @@ void Checker::sumRows(const std::string& fileName, const std::string& text)
         startAhead(std::move(jobs));
     }
     Items.Reserve(entries.size());
-    for (auto& e : entries) {
-        addRow(std::move(e.Name), std::move(e.Expected), e.Kind);
-        Items.Row(Items.Count() - 1).KeepsBackslash = e.Escaped;
-    }
+    for (auto& e : entries)
+        addRow(std::move(e.Name), std::move(e.Expected), e.Kind, {}, e.Escaped);
     finishLoad();
     if (list.Unreadable() > 0)
         view_.LinesNotRead(list.Unreadable());
@@ -280,7 +281,10 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
 {
     // Read before anything changes, so an unreadable set leaves the old list.
     auto set = std::make_unique<Par2Set>(fileName, source);
-    prepare(fileName, DigestKind::MD5, " - MD5 MODE");
+    // One cache for the set, whichever of its files was opened: the index's.
+    const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
+    prepare(fileName, DigestKind::MD5, " - MD5 MODE",
+        base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
     par2_ = std::move(set);
     const auto& files = par2_->Files();
     if (runFollowsLoad_ && jobs_ > 1) {

@@ -118,12 +118,14 @@ protected:
         const std::string& path, const std::string& shownName);
 
 private:
-    void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText);
+    // cacheOf: the list whose cache the list shares, when not its own.
+    void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
+        const std::string& cacheOf = {});
     void finishLoad();
     void sfvRows(const std::string& fileName, const std::string& text);
     void sumRows(const std::string& fileName, const std::string& text);
-    void addRow(
-        std::string caption, std::string expected, DigestKind kind, std::string fullName = {});
+    void addRow(std::string caption, std::string expected, DigestKind kind,
+        std::string fullName = {}, bool keepsBackslash = false);
     // The length a PAR2 set gives row i's file, or -1 where the list gives none.
     std::int64_t listedLength(int index) const;
     // Fills Repairability after a run over a PAR2 set; false when a stop

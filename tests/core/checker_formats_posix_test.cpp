@@ -195,3 +195,18 @@ TEST_F(ToolsTest, RepairsAsPar2VerifyCountsThem)
         }
     }
 }
+
+TEST_F(ToolsTest, AnEscapedNamesBackslashIsPartOfItElseAFoldersEnd)
+{
+    std::filesystem::create_directory(TempDir::Native(dir.Path("sub")));
+    dir.Write("back\\slash", "hello");
+    dir.Write("sub/file", "hello");
+    const std::string md5 = "5d41402abc4b2a76b9719d911017c592";
+    checker.Load(dir.Write("x.md5", "\\" + md5 + "  back\\\\slash\n" + md5 + "  sub\\file\n"));
+    ASSERT_EQ(checker.Items.Count(), 2);
+    EXPECT_EQ(checker.Items[0].Caption, "back\\slash");
+    EXPECT_EQ(checker.Items[0].Info, "Unchecked") << "found at the load";
+    EXPECT_EQ(checker.Items[1].Info, "Unchecked");
+    checker.Checkit();
+    EXPECT_EQ(view.totals, (std::array<int, 4> {2, 0, 0, 0}));
+}

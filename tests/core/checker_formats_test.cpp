@@ -299,3 +299,20 @@ TEST_F(FormatsTest, AStoppedRunTellsNothingOfRepairs)
     EXPECT_TRUE(checker.Repairability.empty());
     EXPECT_EQ(view.repairabilityChanges, 1) << "emptied by the load only";
 }
+
+TEST_F(FormatsTest, Par2SetsShareOneCacheWhicheverFileIsOpened)
+{
+    Par2Builder set(64);
+    set.AddFile("one", "hello");
+    dir.Write("one", "hello");
+    dir.Write("Set.vol00+01.par2", set.Index({0}));
+    checker.Load(dir.Write("Set.vol01+01.PAR2", set.Index({1})));
+    EXPECT_EQ(checker.FacFile(), dir.Path("Set.FAC"));
+    checker.Checkit();
+    checker.Load(dir.Path("Set.vol00+01.par2"));
+    EXPECT_EQ(checker.FacFile(), dir.Path("Set.FAC"));
+    EXPECT_EQ(rows()[0].info, "FAC OK");
+    // A file of another name has a cache of its own.
+    checker.Load(dir.Write("other", set.Index()));
+    EXPECT_EQ(checker.FacFile(), dir.Path("other.FAC"));
+}

@@ -2,6 +2,7 @@
 
 #include "digest/crc32.h"
 #include "digest/md5.h"
+#include "parbuilder.h"
 
 #include <algorithm>
 #include <array>
@@ -26,16 +27,7 @@ public:
     {
     }
 
-    static TMD5Digest Md5(const std::string& bytes)
-    {
-        TMD5 md5;
-        md5.Init();
-        md5.Update(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        TMD5Digest digest;
-        for (int i = 0; i < 16; ++i)
-            digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);
-        return digest;
-    }
+    static TMD5Digest Md5(const std::string& bytes) { return ParBuilder::Md5Of(bytes); }
 
     Par2Builder& AddFile(
         const std::string& name, const std::string& content, bool recoverable = true)
