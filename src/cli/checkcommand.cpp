@@ -24,7 +24,8 @@ std::int64_t bytesToRead(Checker& checker)
     fileio::FileInfo file;
     for (const int i : checker.RowsToRead()) {
         const CheckRow& row = checker.Items[i];
-        if (fileio::Stat(paths::ListedFilePath(row.Directory, row.Caption), file) && file.regular)
+        if (fileio::Stat(paths::ListedFilePath(checker.ListDirectory(), row.Caption), file)
+            && file.regular)
             total += file.size;
     }
     return total;

@@ -89,9 +89,7 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
     CheckRow row;
     row.Caption = std::move(caption);
     row.Expected = std::move(expected);
-    row.FullName = std::move(fullName);
-    row.Directory = listDirectory_;
-    Items.Add(std::move(row));
+    Items.Add(std::move(row), std::move(fullName));
     if (!runFollowsLoad_)
         refreshRow(Items.Count() - 1);
 }
@@ -161,21 +159,21 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
 {
     CheckRow& row = Items.Row(index);
     if (!found) {
-        row.Info = "File Not Found";
+        row.Info = RowInfo::NotFound;
         Items.SetState(index, Missing);
     } else if (cache_->Vouches(row.Caption, *found, Mode, row.Expected)) {
-        row.Info = "FAC OK";
+        row.Info = RowInfo::FacOK;
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
-        row.Info = "File OK";
+        row.Info = RowInfo::FileOK;
         cache_->AddVerified(row.Caption, row.ReadSize, row.ReadModified, Mode, row.Actual);
     } else if (row.Actual == "?") {
-        row.Info = "Unchecked";
+        row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
     } else {
         Items.SetState(index, NotOK);
-        row.Info = "Error in file";
+        row.Info = RowInfo::ErrorInFile;
         // A listed file found bad or unreadable is trusted by no program any longer.
         RemoveFromFac(row.Caption);
     }
@@ -189,7 +187,7 @@ bool Checker::RowFile(
     if (fileio::Stat(path, info) && !info.directory)
         return true;
     // Only a name that finds nothing as listed pays for the lookup.
-    if (!lookup_.Find(directory, row.Caption, row.FullName, foundBuffer_)
+    if (!lookup_.Find(directory, row.Caption, Items.FullName(index), foundBuffer_)
         || !fileio::Stat(foundBuffer_, info) || info.directory)
         return false;
     path = foundBuffer_;
@@ -199,7 +197,7 @@ bool Checker::RowFile(
 std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
 {
     const CheckRow& row = Items[index];
-    const std::string listed = paths::ListedFilePath(row.Directory, row.Caption);
+    const std::string listed = paths::ListedFilePath(listDirectory_, row.Caption);
     // Opened as listed first, so a file found that way costs no more than
     // the open itself.
     try {
@@ -207,7 +205,7 @@ std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& sh
     } catch (const EFOpenError&) {
         std::string found;
         fileio::FileInfo info;
-        if (!RowFile(index, row.Directory, found, info) || found == listed)
+        if (!RowFile(index, listDirectory_, found, info) || found == listed)
             throw;
         return OpenFile(found, shownName);
     }
@@ -336,7 +334,7 @@ std::vector<HashAhead::Job> Checker::rowJobs()
     if (jobs_ < 2)
         return jobs;
     for (const int i : RowsToRead())
-        jobs.push_back({i, paths::ListedFilePath(Items[i].Directory, Items[i].Caption)});
+        jobs.push_back({i, paths::ListedFilePath(listDirectory_, Items[i].Caption)});
     return jobs;
 }
 
@@ -346,7 +344,7 @@ bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::
         return false;
     // Only the file under the name the worker opened vouches for its result.
     const CheckRow& row = Items[index];
-    paths::ListedFilePath(row.Directory, row.Caption, listedBuffer_);
+    paths::ListedFilePath(listDirectory_, row.Caption, listedBuffer_);
     return pathBuffer_ == listedBuffer_;
 }
 
@@ -354,7 +352,7 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
 {
     view_.ProgressChanged(0, result.size, result.position);
     CheckRow& row = Items.Row(index);
-    row.Size = std::to_string(result.size);
+    row.Size = result.size;
     row.ReadSize = result.size;
     row.ReadModified = result.file.modified;
     row.Actual = std::move(result.actual);
@@ -397,7 +395,7 @@ void Checker::CheckFile(int index)
     if (ahead_ && takeAhead(index))
         return;
     CheckRow& row = Items.Row(index);
-    const std::string shown = row.Directory + row.Caption;
+    const std::string shown = listDirectory_ + row.Caption;
     std::unique_ptr<InputFile> file;
     try {
         file = openRowFile(index, shown);
@@ -433,7 +431,7 @@ void Checker::CheckFile(int index)
         }
         digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
-    row.Size = std::to_string(size);
+    row.Size = size;
     row.ReadSize = file->SizeAtOpen();
     row.ReadModified = file->ModifiedAtOpen();
     file.reset();

@@ -36,6 +36,9 @@ public:
     CheckList Items;
 
     const std::string& FacFile() const { return cache_->Path(); }
+    // The folder of the list, with its trailing separator: every row's
+    // name is relative to it.
+    const std::string& ListDirectory() const { return listDirectory_; }
     // True from the start of a run until it has returned, also after a stop
     // was asked for: no load and no second run may begin meanwhile.
     bool RunActive() const { return runActive_; }

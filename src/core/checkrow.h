@@ -2,28 +2,49 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A row's state is also the index of its icon.
-enum RowState : int { Unchecked = 0, OK = 1, NotOK = 2, Missing = 3 };
+enum RowState : std::uint8_t { Unchecked = 0, OK = 1, NotOK = 2, Missing = 3 };
+
+// What the Info column says; the texts are InfoText's.
+enum class RowInfo : std::uint8_t { NotYet, NotFound, FacOK, FileOK, Unchecked, ErrorInFile };
 
 // One listed file. Columns, left to right: Caption ("FileName"), then the
-// five sub-items Expected, Actual, Info, Directory ("Filename and path",
-// hidden) and Size ("FileSize").
+// five sub-items Expected, Actual, Info, the list's folder ("Filename and
+// path", hidden) and Size ("FileSize"). Lists run to millions of rows, so a
+// row holds only what differs between rows, as small as it can be: 128 bytes
+// besides a name too long to fit in its string.
 struct CheckRow {
     std::string Caption; // the name exactly as listed
     std::string Expected; // upper-case hex from the list
     std::string Actual = "?"; // "?" until read to its end, or "Error : " and why
-    std::string Info = "?";
-    std::string Directory; // of the list file, with its trailing separator
-    std::string Size = "?";
+    std::int64_t Size = -1; // as read to its end; -1: not known ("?")
     // The file as it was opened for the read that gave Actual; its record in
     // the cache vouches for nothing else. -1: not known.
     std::int64_t ReadSize = -1;
     std::int64_t ReadModified = 0;
+    RowInfo Info = RowInfo::NotYet;
     RowState State = Unchecked;
-    int Indent = 0; // 1 while the run reads this row
-    // A PAR entry's name decoded in full from UTF-16, where it differs from
-    // the caption (which keeps each unit's low byte); shown nowhere, it
-    // only helps find the file.
-    std::string FullName;
+    std::uint8_t Indent = 0; // 1 while the run reads this row
+
+    std::string_view InfoText() const
+    {
+        switch (Info) {
+        case RowInfo::NotFound:
+            return "File Not Found";
+        case RowInfo::FacOK:
+            return "FAC OK";
+        case RowInfo::FileOK:
+            return "File OK";
+        case RowInfo::Unchecked:
+            return "Unchecked";
+        case RowInfo::ErrorInFile:
+            return "Error in file";
+        case RowInfo::NotYet:
+            break;
+        }
+        return "?";
+    }
+    std::string SizeText() const { return Size < 0 ? "?" : std::to_string(Size); }
 };

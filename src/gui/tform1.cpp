@@ -307,7 +307,7 @@ void TForm1::createListView()
 {
     ListView1 = new QTreeView(this);
     ListView1->setObjectName("ListView1");
-    model_ = new CheckListModel(checker.Items, ImageList1, ListView1);
+    model_ = new CheckListModel(checker.Items, checker.ListDirectory(), ImageList1, ListView1);
     ListView1->setModel(model_);
     ListView1->setItemDelegate(new CheckListDelegate(ListView1));
     ListView1->setRootIsDecorated(false);

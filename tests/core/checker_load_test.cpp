@@ -30,7 +30,7 @@ protected:
     {
         std::vector<Shown> shown;
         for (const auto& row : checker.Items.Rows())
-            shown.push_back({row.Caption, row.Expected, row.Info, row.State});
+            shown.push_back({row.Caption, row.Expected, std::string(row.InfoText()), row.State});
         return shown;
     }
 };
@@ -105,9 +105,9 @@ TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
             {"CACHED.BIN", "00000000", "FAC OK", OK}}));
     for (const auto& row : checker.Items.Rows()) {
         EXPECT_EQ(row.Actual, "?");
-        EXPECT_EQ(row.Size, "?");
-        EXPECT_EQ(row.Directory, dir.Dir());
+        EXPECT_EQ(row.SizeText(), "?");
     }
+    EXPECT_EQ(checker.ListDirectory(), dir.Dir());
     EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 1, 1}));
 }
 
@@ -165,7 +165,7 @@ TEST_F(LoadTest, RelativeListPathStaysRelative)
     checker.Load(relative);
     EXPECT_EQ(checker.ListFile, relative);
     EXPECT_EQ(checker.FacFile(), relative.substr(0, relative.size() - 3) + "FAC");
-    EXPECT_EQ(checker.Items[0].Directory, relative.substr(0, relative.size() - 8));
+    EXPECT_EQ(checker.ListDirectory(), relative.substr(0, relative.size() - 8));
     EXPECT_EQ(checker.Items[0].State, Unchecked);
 }
 

@@ -136,14 +136,16 @@ bool sameRows(const std::vector<CheckRow>& a, const std::vector<CheckRow>& b, st
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto fieldsOf = [](const CheckRow& r) {
-            return std::vector<std::string> {r.Caption, r.Expected, r.Actual, r.Info, r.Directory,
-                r.Size, std::to_string(r.State), std::to_string(r.Indent),
+            return std::vector<std::string> {r.Caption, r.Expected, r.Actual,
+                std::string(r.InfoText()), r.SizeText(), std::to_string(r.State),
+                std::to_string(r.Indent),
                 // what the cache's record of the file will hold
                 std::to_string(r.ReadSize), std::to_string(r.ReadModified)};
         };
         if (fieldsOf(a[i]) != fieldsOf(b[i])) {
-            why = "row " + std::to_string(i) + " (" + a[i].Caption + "): " + a[i].Info + " "
-                + a[i].Actual + " vs " + b[i].Info + " " + b[i].Actual;
+            why = "row " + std::to_string(i) + " (" + a[i].Caption
+                + "): " + std::string(a[i].InfoText()) + " " + a[i].Actual + " vs "
+                + std::string(b[i].InfoText()) + " " + b[i].Actual;
             return false;
         }
     }

@@ -83,7 +83,7 @@ public: // the cases of a table change the files through the fixture
         dir.Write("a.bin", "123456789");
         checker.Load(list());
         ASSERT_TRUE(run());
-        ASSERT_EQ(checker.Items[0].Info, "File OK");
+        ASSERT_EQ(checker.Items[0].InfoText(), "File OK");
         ASSERT_EQ(cache(), "a.bin\r\n");
         ASSERT_EQ(records(),
             std::vector<std::string> {
@@ -146,9 +146,9 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
         verifyOnce();
         c.change(*this);
         checker.Load(list(c.crcInList));
-        EXPECT_EQ(checker.Items[0].Info, c.read ? "Unchecked" : "FAC OK");
+        EXPECT_EQ(checker.Items[0].InfoText(), c.read ? "Unchecked" : "FAC OK");
         EXPECT_EQ(run(), c.read);
-        EXPECT_EQ(checker.Items[0].Info, c.info);
+        EXPECT_EQ(checker.Items[0].InfoText(), c.info);
         EXPECT_EQ(cache(), c.listed ? "a.bin\r\n" : "");
         if (c.listed) {
             // A fresh record of the file as it is now, in place of the old one.
@@ -157,12 +157,12 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
                 "A.BIN\t" + std::to_string(fs::file_size(file)) + "\t"
                     + std::to_string(modified(file)) + "\tCBF43926\t");
             checker.Load(list(c.crcInList));
-            EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+            EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
             EXPECT_FALSE(run());
         } else {
             EXPECT_TRUE(records().empty());
             checker.Load(list(c.crcInList));
-            EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+            EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
         }
     }
 }
@@ -176,7 +176,7 @@ TEST_F(RecordsTest, StaleFileThatCannotBeReadLeavesTheCache)
     run();
     EXPECT_EQ(checker.Items[0].State, Unchecked); // until its next refresh
     checker.UpdateItem(0);
-    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
     EXPECT_EQ(cache(), "");
     EXPECT_TRUE(records().empty());
 }
@@ -186,7 +186,7 @@ TEST_F(RecordsTest, NamesListedByAnotherProgramFollowTheOldRule)
     dir.Write("a.bin", "changed after another program listed it");
     dir.Write("set.FAC", "A.BIN\r\n");
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
     EXPECT_FALSE(run());
     EXPECT_FALSE(fs::exists(recordPath()));
 }
@@ -222,13 +222,13 @@ TEST_F(RecordsTest, DamagedOrUnavailableRecordsFollowTheOldRule)
         c.spoil(*this);
         dir.Write("a.bin", "changed: only the record could tell");
         checker.Load(list());
-        EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+        EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
         EXPECT_FALSE(run());
         // A file verified now is still listed, records or not.
         dir.Write("b.bin", "123456789");
         checker.Load(dir.Write("set.sfv", "b.bin CBF43926\r\n"));
         EXPECT_TRUE(run());
-        EXPECT_EQ(checker.Items[0].Info, "File OK");
+        EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
         EXPECT_EQ(cache(), "a.bin\r\nb.bin\r\n");
         SetEnv("HOME", savedHome);
     }
@@ -252,14 +252,14 @@ TEST_F(RecordsTest, SfvAndParOfOneSetKeepBothChecksumsOfOneFile)
     TMD5Digest digest = ParBuilder::Md5Of("123456789");
     const std::string par = dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", digest).Bytes());
     checker.Load(par);
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK"); // no MD5 recorded: size and time decide
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK"); // no MD5 recorded: size and time decide
 
     // Another program took the name out of the cache; verified by MD5 now,
     // the same file keeps its CRC in the record.
     dir.Write("set.FAC", "");
     checker.Load(par);
     EXPECT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "File OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
     EXPECT_EQ(
         records().back(), "A.BIN\t9\t" + time + "\tCBF43926\t25F9E794323B453885F5181F1B624D0B");
 
@@ -271,11 +271,11 @@ TEST_F(RecordsTest, SfvAndParOfOneSetKeepBothChecksumsOfOneFile)
         home.Path("quorvin/"
             + VerifiedRecords::FileNameFor(fileio::CanonicalPath(dir.Path("other.FAC")))));
     checker.Load(dir.Path("other.par"));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked"); // expects another digest than verified
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked"); // expects another digest than verified
     checker.Load(list("CBF43927"));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
 }
 
 TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
@@ -286,10 +286,10 @@ TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     dir.Write("set.FAC", "a.bin\r\n");
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     run();
     checker.UpdateItem(0);
-    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
     EXPECT_EQ(cache(), "");
 #endif
 }

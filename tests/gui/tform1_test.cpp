@@ -253,12 +253,14 @@ TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
         const CheckRow& row = form.checker.Items[i];
         EXPECT_EQ(row.Caption, rows[i].name);
         EXPECT_EQ(row.State, rows[i].state) << rows[i].name;
-        EXPECT_EQ(row.Info, rows[i].info) << rows[i].name;
-        EXPECT_EQ(row.Size, rows[i].size) << rows[i].name;
+        EXPECT_EQ(row.InfoText(), rows[i].info) << rows[i].name;
+        EXPECT_EQ(row.SizeText(), rows[i].size) << rows[i].name;
         EXPECT_EQ(row.Indent, 0) << rows[i].name;
         // What the list view shows is what the row holds.
         EXPECT_EQ(model->index(i, 2).data().toString().toStdString(), row.Actual);
         EXPECT_EQ(model->index(i, 3).data().toString().toStdString(), rows[i].info);
+        // The hidden column: the list's folder, every row's own.
+        EXPECT_EQ(model->index(i, 4).data().toString().toStdString(), dir.Dir());
         EXPECT_EQ(model->index(i, 5).data().toString().toStdString(), rows[i].size);
         EXPECT_EQ(model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
             form.ImageList1.Icon(rows[i].state).cacheKey())
@@ -561,9 +563,9 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     const CheckRow& large = form.checker.Items[1];
     EXPECT_EQ(large.State, Unchecked);
     EXPECT_EQ(large.Actual, "?");
-    EXPECT_EQ(large.Size, "?");
+    EXPECT_EQ(large.SizeText(), "?");
     EXPECT_EQ(large.Indent, 0);
-    EXPECT_EQ(form.checker.Items[2].Info, "Unchecked");
+    EXPECT_EQ(form.checker.Items[2].InfoText(), "Unchecked");
     EXPECT_TRUE(form.Label7->text().isEmpty());
     EXPECT_GT(form.ProgressBar1->value(), 0);
     EXPECT_LT(form.ProgressBar1->value(), form.ProgressBar1->maximum());
@@ -586,7 +588,7 @@ TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
     EXPECT_FALSE(OpenDialog::AnswerPending());
     EXPECT_EQ(form.windowTitle(), "QUORVIN: other.sfv - CRC32 MODE");
     ASSERT_EQ(form.checker.Items.Count(), 1);
-    EXPECT_EQ(form.checker.Items[0].Info, "File OK");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
     EXPECT_FALSE(form.Label7->text().isEmpty());
     EXPECT_EQ(form.checker.FacFile(), dir.Path("other.FAC"));
 }
@@ -608,7 +610,7 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
     EXPECT_EQ(form.checker.ListFile, list);
     ASSERT_EQ(form.checker.Items.Count(), 5);
-    EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(form.Label7->text().isEmpty());
     EXPECT_TRUE(form.checker.Stopped);
 }
@@ -633,8 +635,8 @@ TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
         boxes[0].text, QString::fromStdString(par + " ends early: 2 of its 3 entries were read."));
     EXPECT_EQ(form.windowTitle(), "QUORVIN: cut.par - MD5 MODE");
     ASSERT_EQ(form.checker.Items.Count(), 2);
-    EXPECT_EQ(form.checker.Items[0].Info, "File OK");
-    EXPECT_EQ(form.checker.Items[1].Info, "File Not Found");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
+    EXPECT_EQ(form.checker.Items[1].InfoText(), "File Not Found");
     EXPECT_FALSE(form.Label7->text().isEmpty());
 }
 
@@ -650,7 +652,7 @@ TEST_F(FormTest, Open_Cancelled_ChangesNothing)
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
     EXPECT_EQ(form.checker.FacFile(), dir.Path("list.FAC"));
     ASSERT_EQ(form.checker.Items.Count(), 5);
-    EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
     EXPECT_EQ(label(form.lblLEFT), "4");
     EXPECT_TRUE(form.Label7->text().isEmpty());
 }
@@ -808,9 +810,9 @@ TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
     ASSERT_TRUE(trigger(form, "actMarkUnchecked"));
     const CheckRow& row = form.checker.Items[0];
     EXPECT_EQ(row.State, Unchecked);
-    EXPECT_EQ(row.Info, "Unchecked");
+    EXPECT_EQ(row.InfoText(), "Unchecked");
     EXPECT_EQ(row.Actual, "?");
-    EXPECT_EQ(row.Size, "9");
+    EXPECT_EQ(row.SizeText(), "9");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), "fox.bin\r\nempty.bin\r\n");
     EXPECT_EQ(label(form.lblOK), "2");
     EXPECT_EQ(label(form.lblLEFT), "1");
@@ -951,7 +953,7 @@ TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleCli
 {
     const std::string longName = std::string(70, 'n') + ".bin";
     TForm1 form({dir.Write("cells.sfv", longName + " 00000000\n")});
-    form.checker.Items.Row(0).Size = "1610612736";
+    form.checker.Items.Row(0).Size = 1610612736;
     form.show();
     idle();
     QTreeView* view = form.ListView1;
