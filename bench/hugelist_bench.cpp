@@ -52,6 +52,8 @@ void* operator new(std::size_t size)
     return block;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept
 {
     if (!block)
@@ -59,6 +61,7 @@ void operator delete(void* block) noexcept
     heapHeld -= blockBytes(block);
     std::free(block);
 }
+#pragma GCC diagnostic pop
 
 void operator delete(void* block, std::size_t) noexcept
 {

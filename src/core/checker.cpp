@@ -1,12 +1,12 @@
 #include "core/checker.h"
 
 #include "core/filedigest.h"
+#include "core/listlines.h"
 #include "core/openerror.h"
 #include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/runclock.h"
-#include "core/textlines.h"
 #include "digest/md5.h"
 
 #include <algorithm>
@@ -14,13 +14,13 @@
 
 namespace {
 
-// Marks a run active until it returns, however it returns; an error from
-// the front end must not leave the checker looking busy for ever.
+// Marks a load or a run active until it returns, however it returns; an
+// error from the front end must not leave the checker looking busy for ever.
 struct RunGuard {
     bool& active;
     bool& stopped;
-    std::unique_ptr<HashAhead>& ahead;
-    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>& workers)
+    std::unique_ptr<HashAhead>* ahead; // a run's workers end with it
+    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>* workers = nullptr)
         : active(activeFlag)
         , stopped(stoppedFlag)
         , ahead(workers)
@@ -29,7 +29,8 @@ struct RunGuard {
     }
     ~RunGuard()
     {
-        ahead.reset(); // stops the workers and waits for them
+        if (ahead)
+            ahead->reset(); // stops the workers and waits for them
         active = false;
         stopped = true;
     }
@@ -48,29 +49,43 @@ std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std:
     return std::make_unique<InputFile>(path, shownName);
 }
 
-void Checker::Load(const std::string& fileName, const std::string& source)
+bool Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
-        return;
+        return false;
     bool par = false;
     {
         InputFile file(source.empty() ? fileName : source, fileName);
         par = ParFile::Recognizes(file);
     }
+    // A load yields to the front end as a run does, so a list of any size
+    // can be stopped; the guard keeps a second load or a run from starting
+    // meanwhile.
+    RunGuard guard(runActive_, Stopped);
+    Stopped = false;
+    lastYield_ = std::chrono::steady_clock::now();
     if (par)
         Loadpar(fileName, source);
     else
         Loadsfv(fileName, source);
+    return !Stopped;
+}
+
+bool Checker::loadGoesOn()
+{
+    yieldIfDue();
+    return !Stopped;
 }
 
 void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char* modeText)
 {
+    // Workers a previous load started read the rows and their folder.
+    ahead_.reset();
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
     ListFile = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     cache_->SetPath(FacCache::PathFor(fileName));
-    ahead_.reset(); // workers a previous load started
     view_.RowsResetting();
     Items.Clear();
     lookup_.Clear();
@@ -96,10 +111,6 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
 
 void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 {
-    // Read before anything changes, so an unreadable list leaves the old one.
-    const std::string text = textlines::LoadText(source.empty() ? fileName : source);
-    const auto lines = textlines::SplitLineViews(text);
-    prepare(fileName, 0, " - CRC32 MODE");
     // Cut by position from the end: 8 CRC characters, one separator, the name.
     const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
     const auto name = [](std::string_view line) {
@@ -108,24 +119,30 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
     const auto crc = [](std::string_view line) {
         return line.size() <= 8 ? line : line.substr(line.size() - 8);
     };
-    if (runFollowsLoad_ && jobs_ > 1) {
-        // The jobs of RowsToRead, from the lines: the rows are still to come.
-        std::vector<HashAhead::Job> jobs;
-        int row = 0;
-        for (const auto& line : lines) {
-            if (!counts(line))
-                continue;
-            if (!cache_->InFac(std::string(name(line))))
-                jobs.push_back({row, paths::ListedFilePath(listDirectory_, name(line))});
-            ++row;
-        }
-        startAhead(std::move(jobs));
+    // The rows are counted before anything changes: a list that cannot be
+    // read leaves the old one, and the rows take no more room than they need.
+    const std::string& path = source.empty() ? fileName : source;
+    ListLines lines(path, [this] { return loadGoesOn(); });
+    std::size_t rows = 0;
+    std::string_view line;
+    while (lines.Next(line))
+        rows += counts(line) ? 1 : 0;
+    if (lines.Failed())
+        throw EFOpenError(path);
+    prepare(fileName, 0, " - CRC32 MODE");
+    if (!Stopped) {
+        Items.Reserve(rows);
+        lines.Rewind();
+        while (loadGoesOn() && lines.Next(line))
+            if (counts(line))
+                addRow(std::string(name(line)), paths::UpperAZ(crc(line)));
     }
-    Items.Reserve(lines.size());
-    for (const auto& line : lines)
-        if (counts(line))
-            addRow(std::string(name(line)), paths::UpperAZ(crc(line)));
     finishLoad();
+    // The rows read so far stand, as after a stop.
+    if (lines.Failed())
+        throw EFOpenError(path);
+    if (runFollowsLoad_ && jobs_ > 1 && !Stopped)
+        startAhead(RowsToRead());
 }
 
 void Checker::Loadpar(const std::string& fileName, const std::string& source)
@@ -138,9 +155,11 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
         Items.Reserve(
             static_cast<std::size_t>(std::min<std::int64_t>(par.Count(), par.MostEntries())));
     ParEntry entry;
-    while (par.Next(entry))
+    while (loadGoesOn() && par.Next(entry))
         addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), entry.FullName);
     finishLoad();
+    if (Stopped)
+        return;
     if (par.Ended() == ParFile::InHeader)
         view_.ListEndsEarly(fileName + " ends early, inside its header");
     else if (par.Ended() == ParFile::InTable)
@@ -254,15 +273,15 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_, Stopped, ahead_);
+    RunGuard guard(runActive_, Stopped, &ahead_);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
     lookup_.Clear();
     Stopped = false;
-    if (!ahead_)
-        startAhead(rowJobs());
+    if (!ahead_ && jobs_ > 1)
+        startAhead(RowsToRead());
     const int count = Items.Count();
     // A result read ahead that is ready, or nearly, is taken before the
     // row's look, so that one look serves the refresh and proves the result.
@@ -306,13 +325,19 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
-void Checker::startAhead(std::vector<HashAhead::Job> jobs)
+void Checker::startAhead(std::vector<int> rows)
 {
-    if (jobs_ < 2 || jobs.empty())
+    if (rows.empty())
         return;
+    // No row changes its name or goes while workers run: a load or the
+    // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
-        jobs_, Mode, std::move(jobs),
-        [this](const std::string& path) { return OpenFile(path, path); }, settle_);
+        jobs_, Mode, std::move(rows),
+        [this](int row) {
+            const std::string path = paths::ListedFilePath(listDirectory_, Items[row].Caption);
+            return OpenFile(path, path);
+        },
+        settle_);
 }
 
 std::vector<int> Checker::RowsToRead()
@@ -326,16 +351,6 @@ std::vector<int> Checker::RowsToRead()
     }
     cache_->SetSteady(false);
     return rows;
-}
-
-std::vector<HashAhead::Job> Checker::rowJobs()
-{
-    std::vector<HashAhead::Job> jobs;
-    if (jobs_ < 2)
-        return jobs;
-    for (const int i : RowsToRead())
-        jobs.push_back({i, paths::ListedFilePath(listDirectory_, Items[i].Caption)});
-    return jobs;
 }
 
 bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now)

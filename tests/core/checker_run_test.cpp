@@ -180,6 +180,7 @@ TEST_F(RunTest, RunStoppedWithoutALookAtLoadStillCountsTheRowsItDidNotReach)
         "waiting.bin 00000000\r\n");
     for (const bool look : {true, false}) {
         checker.SetRunFollowsLoad(!look);
+        view.onMessages = nullptr; // a stop asked for during the load would end the load
         checker.Load(list);
         EXPECT_EQ(row(2).State, look ? Missing : Unchecked);
         view.onMessages = [&] { checker.Stopped = true; };
