@@ -23,6 +23,8 @@ std::int64_t bytesToRead(Checker& checker)
     std::int64_t total = 0;
     fileio::FileInfo file;
     for (const int i : checker.RowsToRead()) {
+        if (Interrupt::Requested())
+            break;
         const CheckRow& row = checker.Items[i];
         if (fileio::Stat(paths::ListedFilePath(checker.ListDirectory(), row.Caption), file)
             && file.regular)
@@ -105,6 +107,8 @@ void CheckCommand::checkStdin(TextView& view)
 {
     StdinList input;
     if (!input.Read()) {
+        if (Interrupt::Requested())
+            return;
         complain(std::string("Cannot open file -: ") + std::strerror(errno));
         unreadable_ = true;
         return;
@@ -121,8 +125,9 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
     // Nothing is shown between the load and the run.
     checker.SetRunFollowsLoad(true);
     view.BeginList(list);
+    bool whole = false;
     try {
-        checker.Load(list, source);
+        whole = checker.Load(list, source);
     } catch (const EFOpenError& error) {
         const std::string why = console::WhyUnreadable(source.empty() ? list : source);
         complain(why.empty() ? error.what() : error.what() + (": " + why));
@@ -130,12 +135,13 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
         return;
     }
     ++loaded_;
-    // "Nothing checked" must not pass for "all good".
-    if (checker.Items.Count() == 0) {
+    // "Nothing checked" must not pass for "all good". A load that Ctrl-C
+    // stopped shows the totals of the rows read so far, all left.
+    if (whole && checker.Items.Count() == 0) {
         complain("no files listed in " + list);
         allOK_ = false;
     }
-    if (!Interrupt::Requested()) {
+    if (whole && !Interrupt::Requested()) {
         if (view.ShowsProgress())
             view.BeginRun(bytesToRead(checker));
         checker.Checkit();

@@ -8,7 +8,10 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <chrono>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -137,6 +140,10 @@ private:
 // given, its standard output and error caught in files.
 class CliProcess {
 public:
+    // Standard input a pipe that stays open and empty for as long as the
+    // process is kept.
+    struct EndlessInput { };
+
     CliProcess(const std::vector<std::string>& args, const std::string& folder,
         const std::string& input = {})
         : in_(std::tmpfile())
@@ -146,29 +153,29 @@ public:
         std::fwrite(input.data(), 1, input.size(), in_);
         std::fflush(in_);
         std::rewind(in_);
-        std::vector<std::string> all {QUORVIN_CHECK};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::chdir(folder.c_str()) != 0)
-                ::_exit(127);
-            ::dup2(::fileno(in_), 0);
-            ::dup2(::fileno(out_), 1);
-            ::dup2(::fileno(err_), 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+        start(args, folder, ::fileno(in_));
+    }
+    CliProcess(const std::vector<std::string>& args, const std::string& folder, EndlessInput)
+        : in_(std::tmpfile())
+        , out_(std::tmpfile())
+        , err_(std::tmpfile())
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            start(args, folder, ends[0]);
+            ::close(ends[0]);
+            endlessInput_ = ends[1];
         }
     }
     ~CliProcess()
     {
-        if (status_ < 0) {
+        // Never a kill of pid -1, which would reach every process.
+        if (status_ < 0 && pid_ > 0) {
             ::kill(pid_, SIGKILL);
             Wait();
         }
+        if (endlessInput_ >= 0)
+            ::close(endlessInput_);
         std::fclose(in_);
         std::fclose(out_);
         std::fclose(err_);
@@ -181,10 +188,29 @@ public:
     // The exit status; 128 + the signal's number when a signal ended it.
     int Wait()
     {
+        if (status_ < 0 && pid_ <= 0)
+            status_ = 127; // never started
         if (status_ < 0) {
             int raw = 0;
             ::waitpid(pid_, &raw, 0);
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            status_ = statusOf(raw);
+        }
+        return status_;
+    }
+    // The same, or -1 when the process has not ended within the time given.
+    int WaitFor(std::chrono::milliseconds limit)
+    {
+        if (pid_ <= 0)
+            return Wait();
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (status_ < 0) {
+            int raw = 0;
+            if (::waitpid(pid_, &raw, WNOHANG) == pid_)
+                status_ = statusOf(raw);
+            else if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return status_;
     }
@@ -192,9 +218,32 @@ public:
     std::string Err() { return ReadFromStart(err_); }
 
 private:
+    static int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+    void start(const std::vector<std::string>& args, const std::string& folder, int input)
+    {
+        std::vector<std::string> all {QUORVIN_CHECK};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(127);
+            ::dup2(input, 0);
+            ::dup2(::fileno(out_), 1);
+            ::dup2(::fileno(err_), 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
+    int endlessInput_ = -1; // the pipe's end no one writes to
     pid_t pid_ = -1;
     int status_ = -1;
 };
