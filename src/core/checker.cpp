@@ -88,6 +88,7 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     cache_->SetPath(FacCache::PathFor(fileName));
     view_.RowsResetting();
     Items.Clear();
+    UpdateTotals(); // none while the rows are read
     lookup_.Clear();
     cache_->SetSteady(true);
 }

@@ -179,6 +179,22 @@ protected:
             "large.sfv", "first.bin CBF43926\nlarge.bin 00000000\nlast.bin 414FA339\n");
     }
 
+    // A list of many files, none of them there: its load takes a while.
+    std::string writeLongList()
+    {
+        std::string sfv;
+        for (int i = 0; i < LongListRows; ++i)
+            sfv += "gone" + std::to_string(i) + ".bin 00000000\r\n";
+        return dir.Write("long.sfv", sfv);
+    }
+    static constexpr int LongListRows = 20000;
+
+    static bool loading(TForm1& form)
+    {
+        return form.checker.RunActive() && !form.checker.Stopped
+            && form.checker.Items.Count() >= 100;
+    }
+
     // Runs check while the run processes events, once, the first time
     // ready() holds.
     void duringRun(TForm1& form, std::function<bool()> ready, std::function<void()> check)
@@ -575,6 +591,41 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     idle();
     EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
     EXPECT_EQ(form.checker.Items.Count(), 3);
+}
+
+TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
+{
+    TForm1 form({writeMixedList()});
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    Enabled whileLoading {};
+    std::string totalsWhileLoading;
+    duringRun(
+        form, [&] { return loading(form); },
+        [&] {
+            whileLoading = enabled(form);
+            // Nothing of the list checked before shows any more.
+            totalsWhileLoading = label(form.lblOK) + label(form.lblNOTOK) + label(form.lblLEFT)
+                + form.Label7->text().toStdString();
+            ASSERT_TRUE(trigger(form, "StopChecking"));
+        });
+    OpenDialog::SetNextAnswer(QString::fromStdString(writeLongList()));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+
+    EXPECT_EQ(whileLoading, (Enabled {false, true, false, false}));
+    EXPECT_EQ(totalsWhileLoading, "000");
+    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_FALSE(form.checker.RunActive());
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: long.sfv - CRC32 MODE");
+    const int rows = form.checker.Items.Count();
+    EXPECT_GE(rows, 100);
+    EXPECT_LT(rows, LongListRows);
+    EXPECT_EQ(form.ListView1->model()->rowCount(), rows);
+    EXPECT_EQ(label(form.lblMISSING), std::to_string(rows));
+    EXPECT_TRUE(form.Label7->text().isEmpty()); // no run
+    EXPECT_TRUE(boxes.empty());
+    idle();
+    EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
 }
 
 TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
@@ -1139,5 +1190,33 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest, testing::Values("close", "avtExit"));
+
+// Closing during a load stops it; the window closes once it has returned,
+// and no run starts.
+TEST_F(FormTest, CloseDuringALoad_StopsTheLoadThenCloses)
+{
+    auto form = std::make_unique<TForm1>(Args {});
+    form->show();
+    idle(); // the first activation's run over no rows
+    form->Label7->clear();
+    bool refused = false, visibleWhileLoading = false;
+    duringRun(
+        *form, [&] { return loading(*form); },
+        [&] {
+            refused = !form->close();
+            visibleWhileLoading = form->isVisible();
+        });
+    OpenDialog::SetNextAnswer(QString::fromStdString(writeLongList()));
+    ASSERT_TRUE(trigger(*form, "OpenSFV"));
+
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(visibleWhileLoading);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->checker.RunActive());
+    EXPECT_LT(form->checker.Items.Count(), LongListRows);
+    EXPECT_TRUE(form->Label7->text().isEmpty());
+    idle();
+    form.reset();
+}
 
 } // namespace
