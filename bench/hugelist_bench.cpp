@@ -6,7 +6,7 @@
 // process, and per row the heap a load keeps and the most it held on the
 // way, both less the row's name itself. Loads marked NoLook leave the look
 // at each file to the run, as the command line's do: their time is the
-// load's own.
+// load's own; the look alone is timed over the million missing names.
 
 #include "core/checker.h"
 #include "core/silentview.h"
@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <new>
 #include <random>
@@ -77,52 +78,61 @@ constexpr int LookedUpRows = 100000;
 constexpr int Folders = 100;
 constexpr int FilesPerFolder = 100;
 
-// Lines of 76 base64 characters, as the base64 tool wraps them; the same
-// text on every run.
-std::string base64Garbage(int lines)
+// The folder of the lists below, removed at the end of the program.
+const TempDir& folder()
 {
-    static constexpr char Digits[]
-        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::mt19937 random(19);
-    std::string text;
-    text.reserve(static_cast<std::size_t>(lines) * 77);
-    for (int i = 0; i < lines; ++i) {
-        for (int c = 0; c < 76; ++c)
-            text.push_back(Digits[random() % 64]);
-        text.push_back('\n');
-    }
-    return text;
+    static const TempDir made;
+    return made;
 }
 
-class HugeLists {
-public:
-    HugeLists()
-    {
-        std::string sfv;
+// Each list is made once, when first wanted, and written a line at a time,
+// so making it adds nothing to the peak the loads report.
+template <typename Write> std::string made(const std::string& name, Write write)
+{
+    const std::string path = folder().Path(name);
+    std::ofstream out(TempDir::Native(path), std::ios::binary);
+    write(out);
+    return path;
+}
+
+const std::string& sfvList()
+{
+    static const std::string path = made("huge.sfv", [](std::ostream& out) {
         for (int i = 0; i < SfvLines; ++i)
-            sfv += "missing" + std::to_string(i) + ".bin 0000ABCD\r\n";
-        dir_.Write("huge.sfv", sfv);
+            out << "missing" << i << ".bin 0000ABCD\r\n";
+    });
+    return path;
+}
+
+const std::string& parList()
+{
+    static const std::string path = made("huge.par", [](std::ostream& out) {
         ParBuilder par(ParEntries);
         for (int i = 0; i < ParEntries; ++i) {
             const std::string name = "missing" + std::to_string(i) + ".bin";
             par.Entry(std::u16string(name.begin(), name.end()), TMD5Digest {});
         }
-        dir_.Write("huge.par", par.Bytes());
-        dir_.Write("garbage.txt", base64Garbage(GarbageLines));
-    }
+        out << par.Bytes();
+    });
+    return path;
+}
 
-    std::string Sfv() const { return dir_.Path("huge.sfv"); }
-    std::string Par() const { return dir_.Path("huge.par"); }
-    std::string Garbage() const { return dir_.Path("garbage.txt"); }
-
-private:
-    TempDir dir_;
-};
-
-const HugeLists& lists()
+// Lines of 76 base64 characters, as the base64 tool wraps them; the same
+// text on every run.
+const std::string& garbageList()
 {
-    static const HugeLists made;
-    return made;
+    static const std::string path = made("garbage.txt", [](std::ostream& out) {
+        static constexpr char Digits[]
+            = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::mt19937 random(19);
+        std::string line(77, '\n');
+        for (int i = 0; i < GarbageLines; ++i) {
+            for (int c = 0; c < 76; ++c)
+                line[static_cast<std::size_t>(c)] = Digits[random() % 64];
+            out << line;
+        }
+    });
+    return path;
 }
 
 // Folders "Sub0" to "Sub99" of 100 files each, listed as "sub0\MISSING0.BIN"
@@ -197,31 +207,52 @@ void loadList(benchmark::State& state, const std::string& list, int rows, Look l
 
 void BM_LoadSfvMillionLines(benchmark::State& state)
 {
-    loadList(state, lists().Sfv(), SfvLines, Look::AtLoad);
+    loadList(state, sfvList(), SfvLines, Look::AtLoad);
 }
 BENCHMARK(BM_LoadSfvMillionLines)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSfvMillionLinesNoLook(benchmark::State& state)
 {
-    loadList(state, lists().Sfv(), SfvLines, Look::ByTheRun);
+    loadList(state, sfvList(), SfvLines, Look::ByTheRun);
 }
 BENCHMARK(BM_LoadSfvMillionLinesNoLook)->Unit(benchmark::kMillisecond);
 
+// The look at each file alone, as a load makes it for every row: what
+// the loads above cost beyond it is theirs.
+void BM_LookAtMillionMissingFiles(benchmark::State& state)
+{
+    SilentView view;
+    Checker checker(view);
+    checker.SetRunFollowsLoad(true);
+    checker.Load(sfvList());
+    std::string path;
+    fileio::FileInfo info;
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < SfvLines; ++i)
+            found += checker.RowFile(i, folder().Dir(), path, info) ? 1 : 0;
+    if (found != 0)
+        state.SkipWithError("a file was found");
+    state.counters["s_per_line"] = benchmark::Counter(SfvLines,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LookAtMillionMissingFiles)->Unit(benchmark::kMillisecond);
+
 void BM_LoadGarbage1400kLines(benchmark::State& state)
 {
-    loadList(state, lists().Garbage(), GarbageLines, Look::AtLoad);
+    loadList(state, garbageList(), GarbageLines, Look::AtLoad);
 }
 BENCHMARK(BM_LoadGarbage1400kLines)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGarbage1400kLinesNoLook(benchmark::State& state)
 {
-    loadList(state, lists().Garbage(), GarbageLines, Look::ByTheRun);
+    loadList(state, garbageList(), GarbageLines, Look::ByTheRun);
 }
 BENCHMARK(BM_LoadGarbage1400kLinesNoLook)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPar200kEntries(benchmark::State& state)
 {
-    loadList(state, lists().Par(), ParEntries, Look::AtLoad);
+    loadList(state, parList(), ParEntries, Look::AtLoad);
 }
 BENCHMARK(BM_LoadPar200kEntries)->Unit(benchmark::kMillisecond);
 
@@ -249,7 +280,7 @@ private:
 
 void BM_StopGarbageLoadAfter200ms(benchmark::State& state)
 {
-    const std::string list = lists().Garbage();
+    const std::string list = garbageList();
     double latency = 0;
     for (auto _ : state) {
         const auto asked = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
