@@ -316,8 +316,11 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
         sfv += "f" + std::to_string(i) + ".bin 0000ABCD\r\n";
     const std::string sfvList = dir.Write("many.sfv", sfv);
     ParBuilder builder(200);
-    for (int i = 0; i < 200; ++i)
-        builder.Entry(u"p" + std::u16string(1, char16_t(u'a' + i % 26)), TMD5Digest {});
+    for (int i = 0; i < 200; ++i) {
+        std::u16string name = u"p";
+        name.push_back(char16_t(u'a' + i % 26));
+        builder.Entry(name, TMD5Digest {});
+    }
     const std::string parList = dir.Write("many.par", builder.Bytes());
     checker.SetYieldInterval({});
     const struct {
@@ -345,8 +348,9 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
         EXPECT_FALSE(checker.RunActive()) << c.what;
         EXPECT_EQ(view.caption, c.caption) << c.what;
         ASSERT_EQ(checker.Items.Count(), rows) << c.what;
-        if (rows > 0)
+        if (rows > 0) {
             EXPECT_EQ(checker.Items[0].Caption, c.firstCaption) << c.what;
+        }
         EXPECT_EQ(view.totals, (std::array<int, 4> {0, 0, rows, 0})) << c.what;
         EXPECT_TRUE(view.endsEarly.empty()) << c.what;
     }
