@@ -46,9 +46,11 @@ public:
 
     // Reads an SFV list or a PAR file, told apart by the first 8 bytes.
     // Throws EFOpenError, leaving everything as it was, when the list cannot
-    // be read. Does nothing while a load or a run is active. The bytes come
-    // from source when it is given (a copy of a list that has no file of its
-    // own); fileName still names the list, its folder and its cache.
+    // be read (an SFV list that fails only on its second reading keeps the
+    // rows read so far). Does nothing while a load or a run is active. The
+    // bytes come from source when it is given (a copy of a list that has no
+    // file of its own); fileName still names the list, its folder and its
+    // cache.
     // A load counts as active and yields to the front end as a run does, and
     // a stop ends it there: the rows read so far stand (none when it is
     // stopped before the first), and false tells the caller that the list
