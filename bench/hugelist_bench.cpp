@@ -233,8 +233,8 @@ void BM_LookAtMillionMissingFiles(benchmark::State& state)
             found += checker.RowFile(i, folder().Dir(), path, info) ? 1 : 0;
     if (found != 0)
         state.SkipWithError("a file was found");
-    state.counters["s_per_line"] = benchmark::Counter(SfvLines,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_line"] = benchmark::Counter(
+        SfvLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LookAtMillionMissingFiles)->Unit(benchmark::kMillisecond);
 
