@@ -104,7 +104,7 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
 {
     CheckRow row;
     row.Caption = std::move(caption);
-    row.Expected = std::move(expected);
+    row.Expected = expected;
     Items.Add(std::move(row), std::move(fullName));
     if (!runFollowsLoad_)
         refreshRow(Items.Count() - 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/checksumtext.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,13 +19,13 @@ enum class RowInfo : std::uint8_t { NotYet, NotFound, FacOK, FileOK, Unchecked, 
 // besides a name too long to fit in its string.
 struct CheckRow {
     std::string Caption; // the name exactly as listed
-    std::string Expected; // upper-case hex from the list
     std::string Actual = "?"; // "?" until read to its end, or "Error : " and why
     std::int64_t Size = -1; // as read to its end; -1: not known ("?")
     // The file as it was opened for the read that gave Actual; its record in
     // the cache vouches for nothing else. -1: not known.
     std::int64_t ReadSize = -1;
     std::int64_t ReadModified = 0;
+    ChecksumText Expected; // upper-case hex from the list
     RowInfo Info = RowInfo::NotYet;
     RowState State = Unchecked;
     std::uint8_t Indent = 0; // 1 while the run reads this row
