@@ -313,7 +313,7 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
     constexpr int Lines = 20000;
     std::string sfv;
     for (int i = 0; i < Lines; ++i)
-        sfv += "f" + std::to_string(i) + ".bin 0000ABCD\r\n";
+        sfv.append("f").append(std::to_string(i)).append(".bin 0000ABCD\r\n");
     const std::string sfvList = dir.Write("many.sfv", sfv);
     ParBuilder builder(200);
     for (int i = 0; i < 200; ++i) {
