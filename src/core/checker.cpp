@@ -1,12 +1,12 @@
 #include "core/checker.h"
 
 #include "core/filedigest.h"
+#include "core/listlines.h"
 #include "core/openerror.h"
 #include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/runclock.h"
-#include "core/textlines.h"
 #include "digest/md5.h"
 
 #include <algorithm>
@@ -14,13 +14,13 @@
 
 namespace {
 
-// Marks a run active until it returns, however it returns; an error from
-// the front end must not leave the checker looking busy for ever.
+// Marks a load or a run active until it returns, however it returns; an
+// error from the front end must not leave the checker looking busy for ever.
 struct RunGuard {
     bool& active;
     bool& stopped;
-    std::unique_ptr<HashAhead>& ahead;
-    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>& workers)
+    std::unique_ptr<HashAhead>* ahead; // a run's workers end with it
+    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>* workers = nullptr)
         : active(activeFlag)
         , stopped(stoppedFlag)
         , ahead(workers)
@@ -29,7 +29,8 @@ struct RunGuard {
     }
     ~RunGuard()
     {
-        ahead.reset(); // stops the workers and waits for them
+        if (ahead)
+            ahead->reset(); // stops the workers and waits for them
         active = false;
         stopped = true;
     }
@@ -66,32 +67,47 @@ std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std:
     return std::make_unique<InputFile>(path, shownName);
 }
 
-void Checker::Load(const std::string& fileName, const std::string& source)
+bool Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
-        return;
+        return false;
     bool par = false;
     {
         InputFile file(source.empty() ? fileName : source, fileName);
         par = ParFile::Recognizes(file);
     }
+    // A load yields to the front end as a run does, so a list of any size
+    // can be stopped; the guard keeps a second load or a run from starting
+    // meanwhile.
+    RunGuard guard(runActive_, Stopped);
+    Stopped = false;
+    lastYield_ = std::chrono::steady_clock::now();
     if (par)
         Loadpar(fileName, source);
     else
         Loadsfv(fileName, source);
+    return !Stopped;
+}
+
+bool Checker::loadGoesOn()
+{
+    yieldIfDue();
+    return !Stopped;
 }
 
 void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char* modeText)
 {
+    // Workers a previous load started read the rows and their folder.
+    ahead_.reset();
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
     ListFile = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     cache_->SetPath(FacCache::PathFor(fileName), listKey(fileName, mode));
     toldCache_ = false;
-    ahead_.reset(); // workers a previous load started
     view_.RowsResetting();
     Items.Clear();
+    UpdateTotals(); // none while the rows are read
     lookup_.Clear();
     cache_->SetSteady(true);
 }
@@ -116,20 +132,14 @@ void Checker::addRow(std::string caption, std::string expected, std::string full
 {
     CheckRow row;
     row.Caption = std::move(caption);
-    row.Expected = std::move(expected);
-    row.FullName = std::move(fullName);
-    row.Directory = listDirectory_;
-    Items.Add(std::move(row));
+    row.Expected = expected;
+    Items.Add(std::move(row), std::move(fullName));
     if (!runFollowsLoad_)
         refreshRow(Items.Count() - 1);
 }
 
 void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 {
-    // Read before anything changes, so an unreadable list leaves the old one.
-    const std::string text = textlines::LoadText(source.empty() ? fileName : source);
-    const auto lines = textlines::SplitLineViews(text);
-    prepare(fileName, 0, " - CRC32 MODE");
     // Cut by position from the end: 8 CRC characters, one separator, the
     // name; blanks and tabs after the CRC are no part of it.
     const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
@@ -143,24 +153,30 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
         line = trimmed(line);
         return line.size() <= 8 ? line : line.substr(line.size() - 8);
     };
-    if (runFollowsLoad_ && jobs_ > 1) {
-        // The jobs of RowsToRead, from the lines: the rows are still to come.
-        std::vector<HashAhead::Job> jobs;
-        int row = 0;
-        for (const auto& line : lines) {
-            if (!counts(line))
-                continue;
-            if (!cache_->InFac(std::string(name(line))))
-                jobs.push_back({row, paths::ListedFilePath(listDirectory_, name(line))});
-            ++row;
-        }
-        startAhead(std::move(jobs));
+    // The rows are counted before anything changes: a list that cannot be
+    // read leaves the old one, and the rows take no more room than they need.
+    const std::string& path = source.empty() ? fileName : source;
+    ListLines lines(path, [this] { return loadGoesOn(); });
+    std::size_t rows = 0;
+    std::string_view line;
+    while (lines.Next(line))
+        rows += counts(line) ? 1 : 0;
+    if (lines.Failed())
+        throw EFOpenError(path);
+    prepare(fileName, 0, " - CRC32 MODE");
+    if (!Stopped) {
+        Items.Reserve(rows);
+        lines.Rewind();
+        while (loadGoesOn() && lines.Next(line))
+            if (counts(line))
+                addRow(std::string(name(line)), paths::UpperAZ(crc(line)));
     }
-    Items.Reserve(lines.size());
-    for (const auto& line : lines)
-        if (counts(line))
-            addRow(std::string(name(line)), paths::UpperAZ(crc(line)));
     finishLoad();
+    // The rows read so far stand, as after a stop.
+    if (lines.Failed())
+        throw EFOpenError(path);
+    if (runFollowsLoad_ && jobs_ > 1 && !Stopped)
+        startAhead(RowsToRead());
 }
 
 void Checker::Loadpar(const std::string& fileName, const std::string& source)
@@ -173,9 +189,11 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
         Items.Reserve(
             static_cast<std::size_t>(std::min<std::int64_t>(par.Count(), par.MostEntries())));
     ParEntry entry;
-    while (par.Next(entry))
+    while (loadGoesOn() && par.Next(entry))
         addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), entry.FullName);
     finishLoad();
+    if (Stopped)
+        return;
     if (par.Ended() == ParFile::InHeader)
         view_.ListEndsEarly(fileName + " ends early, inside its header");
     else if (par.Ended() == ParFile::InTable)
@@ -194,21 +212,21 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
 {
     CheckRow& row = Items.Row(index);
     if (!found) {
-        row.Info = "File Not Found";
+        row.Info = RowInfo::NotFound;
         Items.SetState(index, Missing);
     } else if (cache_->Vouches(row.Caption, *found, Mode, row.Expected)) {
-        row.Info = "FAC OK";
+        row.Info = RowInfo::FacOK;
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
-        row.Info = "File OK";
-        cache_->AddVerified(row.Caption, row.Read, Mode, row.Actual);
+        row.Info = RowInfo::FileOK;
+        cache_->AddVerified(row.Caption, row.Read(), Mode, row.Actual);
     } else if (row.Actual == "?") {
-        row.Info = "Unchecked";
+        row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
     } else {
         Items.SetState(index, NotOK);
-        row.Info = "Error in file";
+        row.Info = RowInfo::ErrorInFile;
         // A listed file found bad or unreadable is trusted by no program any longer.
         RemoveFromFac(row.Caption);
     }
@@ -222,7 +240,7 @@ bool Checker::RowFile(
     if (fileio::Stat(path, info) && !info.directory)
         return true;
     // Only a name that finds nothing as listed pays for the lookup.
-    if (!lookup_.Find(directory, row.Caption, row.FullName, foundBuffer_)
+    if (!lookup_.Find(directory, row.Caption, Items.FullName(index), foundBuffer_)
         || !fileio::Stat(foundBuffer_, info) || info.directory)
         return false;
     path = foundBuffer_;
@@ -232,7 +250,7 @@ bool Checker::RowFile(
 std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
 {
     const CheckRow& row = Items[index];
-    const std::string listed = paths::ListedFilePath(row.Directory, row.Caption);
+    const std::string listed = paths::ListedFilePath(listDirectory_, row.Caption);
     // Opened as listed first, so a file found that way costs no more than
     // the open itself.
     try {
@@ -240,7 +258,7 @@ std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& sh
     } catch (const EFOpenError&) {
         std::string found;
         fileio::FileInfo info;
-        if (!RowFile(index, row.Directory, found, info) || found == listed)
+        if (!RowFile(index, listDirectory_, found, info) || found == listed)
             throw;
         return OpenFile(found, shownName);
     }
@@ -289,15 +307,15 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_, Stopped, ahead_);
+    RunGuard guard(runActive_, Stopped, &ahead_);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
     lookup_.Clear();
     Stopped = false;
-    if (!ahead_)
-        startAhead(rowJobs());
+    if (!ahead_ && jobs_ > 1)
+        startAhead(RowsToRead());
     const int count = Items.Count();
     // A result read ahead that is ready, or nearly, is taken before the
     // row's look, so that one look serves the refresh and proves the result.
@@ -343,13 +361,19 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
-void Checker::startAhead(std::vector<HashAhead::Job> jobs)
+void Checker::startAhead(std::vector<int> rows)
 {
-    if (jobs_ < 2 || jobs.empty())
+    if (rows.empty())
         return;
+    // No row changes its name or goes while workers run: a load or the
+    // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
-        jobs_, Mode, std::move(jobs),
-        [this](const std::string& path) { return OpenFile(path, path); }, settle_);
+        jobs_, Mode, std::move(rows),
+        [this](int row) {
+            const std::string path = paths::ListedFilePath(listDirectory_, Items[row].Caption);
+            return OpenFile(path, path);
+        },
+        settle_);
 }
 
 std::vector<int> Checker::RowsToRead()
@@ -365,23 +389,13 @@ std::vector<int> Checker::RowsToRead()
     return rows;
 }
 
-std::vector<HashAhead::Job> Checker::rowJobs()
-{
-    std::vector<HashAhead::Job> jobs;
-    if (jobs_ < 2)
-        return jobs;
-    for (const int i : RowsToRead())
-        jobs.push_back({i, paths::ListedFilePath(Items[i].Directory, Items[i].Caption)});
-    return jobs;
-}
-
 bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now)
 {
     if (!(now == read))
         return false;
     // Only the file under the name the worker opened vouches for its result.
     const CheckRow& row = Items[index];
-    paths::ListedFilePath(row.Directory, row.Caption, listedBuffer_);
+    paths::ListedFilePath(listDirectory_, row.Caption, listedBuffer_);
     return pathBuffer_ == listedBuffer_;
 }
 
@@ -389,9 +403,9 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
 {
     view_.ProgressChanged(0, result.size, result.position);
     CheckRow& row = Items.Row(index);
-    row.Size = std::to_string(result.size);
+    row.Size = result.size;
     // Settled when opened and unchanged since, or it would not be here.
-    row.Read = {result.file.size, result.file.modified, result.file.changed, result.file.inode};
+    row.SetRead({result.file.size, result.file.modified, result.file.changed, result.file.inode});
     row.Actual = std::move(result.actual);
     refreshRow(index, &now);
     view_.RowChanged(index);
@@ -432,7 +446,7 @@ void Checker::CheckFile(int index)
     if (ahead_ && takeAhead(index))
         return;
     CheckRow& row = Items.Row(index);
-    const std::string shown = row.Directory + row.Caption;
+    const std::string shown = listDirectory_ + row.Caption;
     std::unique_ptr<InputFile> file;
     try {
         file = openRowFile(index, shown);
@@ -468,8 +482,9 @@ void Checker::CheckFile(int index)
         }
         digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
-    row.Size = std::to_string(size);
-    row.Read = VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), file->InfoNow(), settle_);
+    row.Size = size;
+    row.SetRead(
+        VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), file->InfoNow(), settle_));
     file.reset();
     row.Actual = digest.Text();
     UpdateItem(index);

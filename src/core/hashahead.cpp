@@ -17,10 +17,10 @@ std::size_t ringSize(int workers)
 
 } // namespace
 
-HashAhead::HashAhead(int workers, std::uint8_t mode, std::vector<Job> jobs, Opener open,
+HashAhead::HashAhead(int workers, std::uint8_t mode, std::vector<int> rows, Opener open,
     std::chrono::nanoseconds settle)
     : mode_(mode)
-    , jobs_(std::move(jobs))
+    , jobs_(std::move(rows))
     , slots_(ringSize(workers))
     , open_(std::move(open))
     , settleNs_(settle.count())
@@ -112,11 +112,11 @@ void HashAhead::work()
     wakeRun();
 }
 
-bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer)
+bool HashAhead::hash(int row, Slot& slot, std::vector<std::uint8_t>& buffer)
 {
     std::unique_ptr<InputFile> file;
     try {
-        file = open_(job.path);
+        file = open_(row);
     } catch (...) {
         return false; // the run opens it again and shows why it failed
     }
@@ -181,12 +181,11 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
     // from the last one before a search.
     auto found
         = jobs_.begin() + static_cast<std::ptrdiff_t>(std::min(current_.load(), jobs_.size()));
-    for (int step = 0; step < 4 && found != jobs_.end() && found->row < row; ++step)
+    for (int step = 0; step < 4 && found != jobs_.end() && *found < row; ++step)
         ++found;
-    if (found != jobs_.end() && found->row < row)
-        found = std::lower_bound(
-            found, jobs_.end(), row, [](const Job& job, int r) { return job.row < r; });
-    if (found == jobs_.end() || found->row != row)
+    if (found != jobs_.end() && *found < row)
+        found = std::lower_bound(found, jobs_.end(), row);
+    if (found == jobs_.end() || *found != row)
         return Outcome::Yours;
     const auto job = static_cast<std::size_t>(found - jobs_.begin());
     if (job > current_.load()) {

@@ -27,10 +27,6 @@
 
 class HashAhead {
 public:
-    struct Job {
-        int row;
-        std::string path;
-    };
     struct Result {
         std::string actual; // the checksum text, when ready
         std::int64_t size = 0; // the file's size
@@ -42,7 +38,8 @@ public:
         Busy, // a worker is reading it; result holds its progress; ask again
         Yours // no result to give: read the file at its turn
     };
-    using Opener = std::function<std::unique_ptr<InputFile>(const std::string& path)>;
+    // Opens a row's file, on the workers' threads.
+    using Opener = std::function<std::unique_ptr<InputFile>(int row)>;
 
     static constexpr std::size_t BlockSize = 32768;
     // A file changed more recently than this before it was read may change
@@ -50,8 +47,9 @@ public:
     // two-second stamps exist, so this is longer than both.
     static constexpr std::chrono::nanoseconds SettleTime = std::chrono::milliseconds(2500);
 
-    // Starts the workers over jobs, which are in row order.
-    HashAhead(int workers, std::uint8_t mode, std::vector<Job> jobs, Opener open,
+    // Starts the workers over the files of the rows given, in row order;
+    // a job is a row of them.
+    HashAhead(int workers, std::uint8_t mode, std::vector<int> rows, Opener open,
         std::chrono::nanoseconds settle = SettleTime);
     // Stops the workers at their next block and waits for them.
     ~HashAhead();
@@ -63,7 +61,7 @@ public:
     // sleep sleeps on until the workers are some way ahead, or the time is
     // up, so that small files do not wake it one by one. Rows before it are
     // given up; workers go only a bounded number of jobs beyond it. A ready
-    // result holds while the file at the job's path is still result.file.
+    // result holds while the row's file is still result.file.
     Outcome Take(int row, Result& result, std::chrono::nanoseconds wait);
 
 private:
@@ -84,7 +82,7 @@ private:
     static State stateOf(std::uint64_t mark) { return static_cast<State>(mark & 7); }
 
     void work();
-    bool hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer);
+    bool hash(int row, Slot& slot, std::vector<std::uint8_t>& buffer);
     Slot& slotOf(std::size_t job) { return slots_[job % slots_.size()]; }
     bool roomFor(std::size_t job) const;
     void waitForRoom(std::size_t job);
@@ -95,7 +93,7 @@ private:
     Outcome give(Slot& slot, std::size_t job, Result& result);
 
     std::uint8_t mode_;
-    std::vector<Job> jobs_;
+    std::vector<int> jobs_; // the row of each job
     std::vector<Slot> slots_;
     Opener open_;
     std::int64_t settleNs_;
