@@ -12,6 +12,7 @@
 #include "core/silentview.h"
 
 #include "parbuilder.h"
+#include "peakmemory.h"
 #include "tempdir.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,6 @@
 #include <new>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -161,13 +161,6 @@ private:
     TempDir dir_;
 };
 
-double peakMiB()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 enum class Look { AtLoad, ByTheRun };
 
 // Each load starts from a checker of its own, so what an earlier one holds
@@ -202,7 +195,7 @@ void loadList(benchmark::State& state, const std::string& list, int rows, Look l
     state.counters["kept_B_per_row"] = static_cast<double>(kept - names) / rows;
     state.counters["peak_B_per_row"] = static_cast<double>(peak - names) / rows;
     state.counters["name_B_per_row"] = static_cast<double>(names) / rows;
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = PeakMiB();
 }
 
 void BM_LoadSfvMillionLines(benchmark::State& state)

@@ -220,7 +220,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = RowInfo::FileOK;
-        cache_->AddVerified(row.Caption, row.Read(), Mode, row.Actual);
+        cache_->AddVerified(row.Caption, row.ReadFile(*found), Mode, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
@@ -405,7 +405,7 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
     CheckRow& row = Items.Row(index);
     row.Size = result.size;
     // Settled when opened and unchanged since, or it would not be here.
-    row.SetRead({result.file.size, result.file.modified, result.file.changed, result.file.inode});
+    row.SetRead(VerifiedFile::Of(result.file));
     row.Actual = std::move(result.actual);
     refreshRow(index, &now);
     view_.RowChanged(index);

@@ -16,35 +16,32 @@ enum class RowInfo : std::uint8_t { NotYet, NotFound, FacOK, FileOK, Unchecked, 
 // One listed file. Columns, left to right: Caption ("FileName"), then the
 // five sub-items Expected, Actual, Info, the list's folder ("Filename and
 // path", hidden) and Size ("FileSize"). Lists run to millions of rows, so a
-// row holds only what differs between rows, as small as it can be: 128 bytes
+// row holds only what differs between rows, as small as it can be: 120 bytes
 // besides a name too long to fit in its string.
 struct CheckRow {
     std::string Caption; // the name exactly as listed
     std::string Actual = "?"; // "?" until read to its end, or "Error : " and why
     std::int64_t Size = -1; // as read to its end; -1: not known ("?")
-    // With Size, the file the read that gave Actual saw, when the read may
-    // vouch for it (see VerifiedFile): its record in the cache vouches for
-    // nothing else.
-    std::int64_t ReadModified = 0, ReadChanged = 0;
-    std::uint64_t ReadInode = 0;
+    // The file the read that gave Actual saw, as a fingerprint, when the
+    // read may vouch for it (see VerifiedFile): its record in the cache
+    // vouches for nothing else.
+    std::uint64_t ReadFingerprint = 0;
     ChecksumText Expected; // upper-case hex from the list
     RowInfo Info = RowInfo::NotYet;
     RowState State = Unchecked;
     std::uint8_t Indent = 0; // 1 while the run reads this row
     bool ReadVouches = false;
 
-    VerifiedFile Read() const
+    // What the read saw, as far as the file now there is still that one.
+    VerifiedFile ReadFile(const fileio::FileInfo& now) const
     {
-        return ReadVouches ? VerifiedFile {Size, ReadModified, ReadChanged, ReadInode}
-                           : VerifiedFile {};
+        const VerifiedFile file = VerifiedFile::Of(now);
+        return ReadVouches && file.Fingerprint() == ReadFingerprint ? file : VerifiedFile {};
     }
-    // Takes what a read saw; Size is set apart, to the size read.
     void SetRead(const VerifiedFile& file)
     {
         ReadVouches = file.size >= 0;
-        ReadModified = file.modified;
-        ReadChanged = file.changed;
-        ReadInode = file.inode;
+        ReadFingerprint = file.Fingerprint();
     }
 
     std::string_view InfoText() const

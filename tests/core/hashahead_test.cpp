@@ -140,8 +140,7 @@ bool sameRows(const std::vector<CheckRow>& a, const std::vector<CheckRow>& b, st
                 std::string(r.InfoText()), r.SizeText(), std::to_string(r.State),
                 std::to_string(r.Indent),
                 // what the cache's record of the file will hold
-                std::to_string(r.Read().size), std::to_string(r.Read().modified),
-                std::to_string(r.Read().changed), std::to_string(r.Read().inode)};
+                std::to_string(r.ReadVouches), std::to_string(r.ReadFingerprint)};
         };
         if (fieldsOf(a[i]) != fieldsOf(b[i])) {
             why = "row " + std::to_string(i) + " (" + a[i].Caption
@@ -329,8 +328,7 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
             checker.Checkit();
             rows[jobs - 1] = checker.Items[1];
             // Each pass writes the files anew, so their times differ.
-            rows[jobs - 1].ReadModified = rows[jobs - 1].ReadChanged = 0;
-            rows[jobs - 1].ReadInode = 0;
+            rows[jobs - 1].ReadFingerprint = 0;
             if (jobs > 1) {
                 EXPECT_EQ(checker.OpensOf("b.bin"), c.opens) << c.what;
             }
