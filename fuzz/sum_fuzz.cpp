@@ -1,6 +1,7 @@
 // Arbitrary bytes as a checksum file of the md5sum family; the first byte
 // picks the list's name, which may tell the kind of its GNU lines.
 #include "core/sumfile.h"
+#include "core/textlines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const char* name = names[data[0] % (sizeof names / sizeof names[0])];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    SumFile::Recognizes(text, name);
-    SumFile list(text, name);
+    const auto lines = textlines::SplitLineViews(text);
+    std::size_t next = 0;
+    SumFile::Recognizes(name, [&](std::string_view& line) {
+        if (next == lines.size())
+            return false;
+        line = lines[next++];
+        return true;
+    });
+    SumFile list(name);
     SumEntry entry;
     std::size_t entries = 0;
-    while (list.Next(entry)) {
+    for (const auto line : lines) {
+        if (list.Read(line, entry) != SumFile::Line::Entry)
+            continue;
         ++entries;
         const std::size_t digits = entry.Expected.size();
         // Upper-case hex of the kind's length (BLAKE2b: any whole number of
@@ -31,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
                 __builtin_trap();
     }
-    if (entries + static_cast<std::size_t>(list.Unreadable()) > list.Lines())
+    if (entries + static_cast<std::size_t>(list.Unreadable()) > lines.size())
         __builtin_trap();
     return 0;
 }

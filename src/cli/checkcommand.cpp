@@ -23,8 +23,11 @@ std::int64_t bytesToRead(Checker& checker)
     std::int64_t total = 0;
     fileio::FileInfo file;
     for (const int i : checker.RowsToRead()) {
+        if (Interrupt::Requested())
+            break;
         const CheckRow& row = checker.Items[i];
-        if (fileio::Stat(paths::ListedFilePath(row.Directory, row.Caption), file) && file.regular)
+        if (fileio::Stat(paths::ListedFilePath(checker.ListDirectory(), row.Caption), file)
+            && file.regular)
             total += file.size;
     }
     return total;
@@ -111,6 +114,8 @@ void CheckCommand::checkStdin(TextView& view)
 {
     StdinList input;
     if (!input.Read()) {
+        if (Interrupt::Requested())
+            return;
         complain(std::string("Cannot open file -: ") + std::strerror(errno));
         unreadable_ = true;
         return;
@@ -127,8 +132,9 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
     // Nothing is shown between the load and the run.
     checker.SetRunFollowsLoad(true);
     view.BeginList(list, fullCaptions_);
+    bool whole = false;
     try {
-        checker.Load(list, source);
+        whole = checker.Load(list, source);
     } catch (const EFOpenError& error) {
         const std::string why = console::WhyUnreadable(source.empty() ? list : source);
         complain(why.empty() ? error.what() : error.what() + (": " + why));
@@ -137,15 +143,16 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
     }
     ++loaded_;
     // "Not every listed file checked" and "nothing checked" must not pass
-    // for "all good".
+    // for "all good". A load that Ctrl-C stopped shows the totals of the
+    // rows read so far, all left.
     if (!view.EndsEarly().empty()) {
         complain(view.EndsEarly());
         allOK_ = false;
-    } else if (checker.Items.Count() == 0) {
+    } else if (whole && checker.Items.Count() == 0) {
         complain("no files listed in " + list);
         allOK_ = false;
     }
-    if (!view.Stopping()) {
+    if (whole && !view.Stopping()) {
         if (view.ShowsProgress())
             view.BeginRun(bytesToRead(checker));
         checker.Checkit();

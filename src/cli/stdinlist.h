@@ -11,7 +11,8 @@ public:
     StdinList(const StdinList&) = delete;
     StdinList& operator=(const StdinList&) = delete;
 
-    // Reads all of standard input; false, with errno set, when that fails.
+    // Reads all of standard input; false, with errno set, when that fails,
+    // and with EINTR once Ctrl-C was pressed, even while no input comes.
     bool Read();
     const std::string& Path() const { return path_; }
 

@@ -1,8 +1,30 @@
 #include "stdinlist.h"
 
+#include "interrupt.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <poll.h>
 #include <unistd.h>
+
+namespace {
+
+// Waits until standard input has something to read (or its end, or an
+// error for the read to tell); false once Ctrl-C was pressed. The read
+// itself would be resumed after the signal and wait on, so the wait is in
+// steps: a signal that comes just before one is seen at its end.
+bool waitForInput()
+{
+    pollfd input {STDIN_FILENO, POLLIN, 0};
+    while (!Interrupt::Requested()) {
+        const int ready = ::poll(&input, 1, 100);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 StdinList::~StdinList()
 {
@@ -20,6 +42,11 @@ bool StdinList::Read()
     path_ = pattern;
     char block[65536];
     for (;;) {
+        if (!waitForInput()) {
+            ::close(fd);
+            errno = EINTR;
+            return false;
+        }
         const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
         if (got == 0)
             break;

@@ -1,10 +1,30 @@
 #include "stdinlist.h"
 
+#include "interrupt.h"
+
 #include "core/platform/widepath_win32.h"
 #include "core/platform/win32file.h"
 
 #include <cerrno>
 #include <windows.h>
+
+namespace {
+
+// A read of a pipe waits for its writer, and Ctrl-C does not end that
+// wait: a pipe is read only once it holds something or has ended. False
+// once Ctrl-C was pressed.
+bool waitForPipe(HANDLE input)
+{
+    while (!Interrupt::Requested()) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+} // namespace
 
 StdinList::~StdinList()
 {
@@ -25,9 +45,14 @@ bool StdinList::Read()
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const bool pipe = GetFileType(input) == FILE_TYPE_PIPE;
     char block[65536];
     bool ok = true;
     for (;;) {
+        if (pipe && !waitForPipe(input)) {
+            ok = false;
+            break;
+        }
         DWORD got = 0;
         if (!ReadFile(input, block, sizeof block, &got, nullptr)) {
             // The writer of a pipe closing it is its end.
@@ -45,5 +70,7 @@ bool StdinList::Read()
     ok = CloseHandle(file) && ok;
     if (ok)
         errno = 0;
+    else if (Interrupt::Requested())
+        errno = EINTR;
     return ok;
 }

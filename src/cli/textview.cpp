@@ -101,13 +101,13 @@ void TextView::report(const CheckRow& row)
     if (format_ == Format::Status)
         return;
     if (format_ == Format::Tsv) {
-        const std::string line = std::to_string(row.State) + '\t' + row.Info + '\t'
-            + EscapeField(row.Caption) + '\t' + EscapeField(row.Expected) + '\t'
-            + EscapeField(row.Actual) + '\t' + EscapeField(row.Size) + '\t' + EscapeField(list_);
+        const std::string line = std::to_string(row.State) + '\t' + std::string(row.InfoText())
+            + '\t' + EscapeField(row.Caption) + '\t' + EscapeField(row.Expected) + '\t'
+            + EscapeField(row.Actual) + '\t' + row.SizeText() + '\t' + EscapeField(list_);
         write(line + '\n');
         return;
     }
-    std::string line = row.Info;
+    std::string line(row.InfoText());
     line.resize(std::max<std::size_t>(line.size(), InfoWidth), ' ');
     line += "  " + ShownText(row.Caption);
     if (row.Actual.starts_with("Error : "))

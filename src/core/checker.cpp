@@ -1,6 +1,7 @@
 #include "core/checker.h"
 
 #include "core/filedigest.h"
+#include "core/listlines.h"
 #include "core/openerror.h"
 #include "core/par2set.h"
 #include "core/parfile.h"
@@ -9,7 +10,6 @@
 #include "core/runclock.h"
 #include "core/slicecheck.h"
 #include "core/sumfile.h"
-#include "core/textlines.h"
 #include "digest/md5.h"
 
 #include <algorithm>
@@ -17,13 +17,13 @@
 
 namespace {
 
-// Marks a run active until it returns, however it returns; an error from
-// the front end must not leave the checker looking busy for ever.
+// Marks a load or a run active until it returns, however it returns; an
+// error from the front end must not leave the checker looking busy for ever.
 struct RunGuard {
     bool& active;
     bool& stopped;
-    std::unique_ptr<HashAhead>& ahead;
-    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>& workers)
+    std::unique_ptr<HashAhead>* ahead; // a run's workers end with it
+    RunGuard(bool& activeFlag, bool& stoppedFlag, std::unique_ptr<HashAhead>* workers = nullptr)
         : active(activeFlag)
         , stopped(stoppedFlag)
         , ahead(workers)
@@ -32,7 +32,8 @@ struct RunGuard {
     }
     ~RunGuard()
     {
-        ahead.reset(); // stops the workers and waits for them
+        if (ahead)
+            ahead->reset(); // stops the workers and waits for them
         active = false;
         stopped = true;
     }
@@ -117,31 +118,67 @@ std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std:
     return std::make_unique<InputFile>(path, shownName);
 }
 
-void Checker::Load(const std::string& fileName, const std::string& source)
+bool Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
-        return;
-    const std::string& path = source.empty() ? fileName : source;
+        return false;
+    // A load yields to the front end as a run does, so a list of any size
+    // can be stopped; the guard keeps a second load or a run from starting
+    // meanwhile.
+    RunGuard guard(runActive_, Stopped);
+    Stopped = false;
+    lastYield_ = std::chrono::steady_clock::now();
+    switch (formatOf(fileName, source.empty() ? fileName : source)) {
+    case Format::Par:
+        Loadpar(fileName, source);
+        break;
+    case Format::Par2:
+        Loadpar2(fileName, source);
+        break;
+    case Format::Sum:
+        Loadsum(fileName, source);
+        break;
+    case Format::Sfv:
+        Loadsfv(fileName, source);
+        break;
+    }
+    return !Stopped;
+}
+
+Checker::Format Checker::formatOf(const std::string& fileName, const std::string& path)
+{
     {
         InputFile file(path, fileName);
         if (ParFile::Recognizes(file))
-            return Loadpar(fileName, source);
+            return Format::Par;
     }
     {
         InputFile file(path, fileName);
         if (Par2Set::Recognizes(file))
-            return Loadpar2(fileName, source);
+            return Format::Par2;
     }
-    const std::string text = textlines::LoadText(path);
-    if (!sfvName(fileName) && SumFile::Recognizes(text, fileName))
-        sumRows(fileName, text);
-    else
-        sfvRows(fileName, text);
+    if (sfvName(fileName))
+        return Format::Sfv;
+    ListLines lines(path, [this] { return loadGoesOn(); });
+    const bool sum = SumFile::Recognizes(
+        fileName, [&lines](std::string_view& line) { return lines.Next(line); });
+    if (lines.Failed())
+        throw EFOpenError(path);
+    return sum ? Format::Sum : Format::Sfv;
+}
+
+bool Checker::loadGoesOn()
+{
+    yieldIfDue();
+    return !Stopped;
 }
 
 void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
     const std::string& cacheOf)
 {
+    // Workers a previous load started read the rows and their folder.
+    ahead_.reset();
+    par2_.reset();
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
     ListFile = fileName;
@@ -149,12 +186,11 @@ void Checker::prepare(const std::string& fileName, DigestKind mode, const std::s
     cache_->SetPath(
         FacCache::PathFor(cacheOf.empty() ? fileName : cacheOf), listKey(fileName, mode));
     toldCache_ = false;
-    ahead_.reset(); // workers a previous load started
-    par2_.reset();
     Repairability.clear();
     view_.RepairabilityChanged(Repairability);
     view_.RowsResetting();
     Items.Clear();
+    UpdateTotals(); // none while the rows are read
     lookup_.Clear();
     cache_->SetSteady(true);
 }
@@ -175,31 +211,21 @@ void Checker::tellCache()
     view_.CacheNotWritten(cache_->NotWritten());
 }
 
-void Checker::addRow(std::string caption, std::string expected, DigestKind kind,
+void Checker::addRow(std::string caption, std::string_view expected, DigestKind kind,
     std::string fullName, bool keepsBackslash)
 {
     CheckRow row;
     row.Caption = std::move(caption);
-    row.Expected = std::move(expected);
+    row.Expected = expected;
     row.Kind = kind;
     row.KeepsBackslash = keepsBackslash;
-    row.FullName = std::move(fullName);
-    row.Directory = listDirectory_;
-    Items.Add(std::move(row));
+    Items.Add(std::move(row), std::move(fullName));
     if (!runFollowsLoad_)
         refreshRow(Items.Count() - 1);
 }
 
 void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 {
-    // Read before anything changes, so an unreadable list leaves the old one.
-    sfvRows(fileName, textlines::LoadText(source.empty() ? fileName : source));
-}
-
-void Checker::sfvRows(const std::string& fileName, const std::string& text)
-{
-    const auto lines = textlines::SplitLineViews(text);
-    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
     // Cut by position from the end: 8 CRC characters, one separator, the
     // name; blanks and tabs after the CRC are no part of it.
     const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
@@ -213,93 +239,99 @@ void Checker::sfvRows(const std::string& fileName, const std::string& text)
         line = trimmed(line);
         return line.size() <= 8 ? line : line.substr(line.size() - 8);
     };
-    if (runFollowsLoad_ && jobs_ > 1) {
-        // The jobs of RowsToRead, from the lines: the rows are still to come.
-        std::vector<HashAhead::Job> jobs;
-        int row = 0;
-        for (const auto& line : lines) {
-            if (!counts(line))
-                continue;
-            if (!cache_->InFac(std::string(name(line))))
-                jobs.push_back({row, paths::ListedFilePath(listDirectory_, name(line))});
-            ++row;
-        }
-        startAhead(std::move(jobs));
+    // The rows are counted before anything changes: a list that cannot be
+    // read leaves the old one, and the rows take no more room than they need.
+    const std::string& path = source.empty() ? fileName : source;
+    ListLines lines(path, [this] { return loadGoesOn(); });
+    std::size_t rows = 0;
+    std::string_view line;
+    while (lines.Next(line))
+        rows += counts(line) ? 1 : 0;
+    if (lines.Failed())
+        throw EFOpenError(path);
+    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
+    if (!Stopped) {
+        Items.Reserve(rows);
+        lines.Rewind();
+        while (loadGoesOn() && lines.Next(line))
+            if (counts(line))
+                addRow(std::string(name(line)), paths::UpperAZ(crc(line)), DigestKind::CRC32);
     }
-    Items.Reserve(lines.size());
-    for (const auto& line : lines)
-        if (counts(line))
-            addRow(std::string(name(line)), paths::UpperAZ(crc(line)), DigestKind::CRC32);
     finishLoad();
+    // The rows read so far stand, as after a stop.
+    if (lines.Failed())
+        throw EFOpenError(path);
+    if (runFollowsLoad_ && jobs_ > 1 && !Stopped)
+        startAhead(RowsToRead());
 }
 
 void Checker::Loadsum(const std::string& fileName, const std::string& source)
 {
-    sumRows(fileName, textlines::LoadText(source.empty() ? fileName : source));
-}
-
-void Checker::sumRows(const std::string& fileName, const std::string& text)
-{
-    SumFile list(text, fileName);
-    std::vector<SumEntry> entries;
-    SumEntry entry;
-    while (list.Next(entry))
-        entries.push_back(std::move(entry));
-    // The caption names the rows' kind, or says they have several.
-    const auto bytes = [](const SumEntry& e) {
-        return e.Kind == DigestKind::BLAKE2b ? e.Expected.size() / 2 : DigestSize(e.Kind);
-    };
-    const DigestKind mode = entries.empty()
-        ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5)
-        : entries.front().Kind;
-    const bool mixed = std::any_of(entries.begin(), entries.end(), [&](const SumEntry& e) {
-        return e.Kind != entries.front().Kind || bytes(e) != bytes(entries.front());
-    });
-    prepare(fileName, mode,
-        mixed ? " - MIXED MODE"
-              : " - " + modeName(mode, entries.empty() ? 0 : bytes(entries.front())) + " MODE");
-    if (runFollowsLoad_ && jobs_ > 1) {
-        std::vector<HashAhead::Job> jobs;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (!cache_->InFac(entries[i].Name))
-                jobs.push_back({static_cast<int>(i),
-                    entries[i].Escaped ? listDirectory_ + entries[i].Name
-                                       : paths::ListedFilePath(listDirectory_, entries[i].Name),
-                    entries[i].Kind,
-                    entries[i].Kind == DigestKind::BLAKE2b ? bytes(entries[i]) : 0});
-        startAhead(std::move(jobs));
+    // As an SFV list: the rows counted, and their kinds seen for the
+    // caption, before anything changes.
+    const std::string& path = source.empty() ? fileName : source;
+    ListLines lines(path, [this] { return loadGoesOn(); });
+    SumFile list(fileName);
+    SumEntry entry, first;
+    std::size_t rows = 0;
+    bool mixed = false;
+    std::string_view line;
+    while (lines.Next(line)) {
+        if (list.Read(line, entry) != SumFile::Line::Entry)
+            continue;
+        if (rows++ == 0)
+            first = entry;
+        mixed = mixed || entry.Kind != first.Kind || entry.Expected.size() != first.Expected.size();
     }
-    Items.Reserve(entries.size());
-    for (auto& e : entries)
-        addRow(std::move(e.Name), std::move(e.Expected), e.Kind, {}, e.Escaped);
+    if (lines.Failed())
+        throw EFOpenError(path);
+    const DigestKind mode
+        = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
+    prepare(fileName, mode,
+        mixed ? " - MIXED MODE" : " - " + modeName(mode, first.Expected.size() / 2) + " MODE");
+    if (!Stopped) {
+        Items.Reserve(rows);
+        lines.Rewind();
+        SumFile again(fileName);
+        while (loadGoesOn() && lines.Next(line))
+            if (again.Read(line, entry) == SumFile::Line::Entry)
+                addRow(std::move(entry.Name), entry.Expected, entry.Kind, {}, entry.Escaped);
+    }
     finishLoad();
+    if (lines.Failed())
+        throw EFOpenError(path);
+    if (Stopped)
+        return;
     if (list.Unreadable() > 0)
         view_.LinesNotRead(list.Unreadable());
+    if (runFollowsLoad_ && jobs_ > 1)
+        startAhead(RowsToRead());
 }
 
 void Checker::Loadpar2(const std::string& fileName, const std::string& source)
 {
     // Read before anything changes, so an unreadable set leaves the old list.
-    auto set = std::make_unique<Par2Set>(fileName, source);
+    auto set = std::make_unique<Par2Set>(fileName, source, [this] { return loadGoesOn(); });
     // One cache for the set, whichever of its files was opened: the index's.
     const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
     prepare(fileName, DigestKind::MD5, " - MD5 MODE",
         base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
+    if (Stopped) {
+        finishLoad();
+        return;
+    }
     par2_ = std::move(set);
     const auto& files = par2_->Files();
-    if (runFollowsLoad_ && jobs_ > 1) {
-        std::vector<HashAhead::Job> jobs;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (!cache_->InFac(files[i].Name))
-                jobs.push_back(
-                    {static_cast<int>(i), paths::ListedFilePath(listDirectory_, files[i].Name),
-                        DigestKind::MD5, 0, static_cast<std::int64_t>(files[i].Length)});
-        startAhead(std::move(jobs));
-    }
     Items.Reserve(files.size());
     for (const auto& f : files)
-        addRow(f.Name, paths::UpperAZ(RawDigestHex(f.Hash)), DigestKind::MD5);
+        if (loadGoesOn())
+            addRow(f.Name, paths::UpperAZ(RawDigestHex(f.Hash)), DigestKind::MD5);
     finishLoad();
+    // Rows stopped before their end have no slices to count.
+    if (Stopped) {
+        par2_.reset();
+        return;
+    }
     if (!par2_->HasMain())
         view_.ListEndsEarly(fileName + " holds no intact main packet: no file of its set is known");
     else if (par2_->Undescribed() > 0)
@@ -307,6 +339,8 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
             + counted(static_cast<std::uint64_t>(par2_->Undescribed()), "file", "files") + " of "
             + std::to_string(par2_->Undescribed() + static_cast<int>(files.size())) + " in its set "
             + (par2_->Undescribed() == 1 ? "has" : "have") + " no intact description");
+    if (runFollowsLoad_ && jobs_ > 1)
+        startAhead(RowsToRead());
 }
 
 void Checker::Loadpar(const std::string& fileName, const std::string& source)
@@ -319,10 +353,12 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
         Items.Reserve(
             static_cast<std::size_t>(std::min<std::int64_t>(par.Count(), par.MostEntries())));
     ParEntry entry;
-    while (par.Next(entry))
+    while (loadGoesOn() && par.Next(entry))
         addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), DigestKind::MD5,
             entry.FullName);
     finishLoad();
+    if (Stopped)
+        return;
     if (par.Ended() == ParFile::InHeader)
         view_.ListEndsEarly(fileName + " ends early, inside its header");
     else if (par.Ended() == ParFile::InTable)
@@ -341,21 +377,22 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
 {
     CheckRow& row = Items.Row(index);
     if (!found) {
-        row.Info = "File Not Found";
+        row.Info = RowInfo::NotFound;
         Items.SetState(index, Missing);
     } else if (cache_->Vouches(row.Caption, *found, static_cast<int>(row.Kind), row.Expected)) {
-        row.Info = "FAC OK";
+        row.Info = RowInfo::FacOK;
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
-        row.Info = "File OK";
-        cache_->AddVerified(row.Caption, row.Read, static_cast<int>(row.Kind), row.Actual);
+        row.Info = RowInfo::FileOK;
+        cache_->AddVerified(
+            row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
     } else if (row.Actual == "?") {
-        row.Info = "Unchecked";
+        row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
     } else {
         Items.SetState(index, NotOK);
-        row.Info = "Error in file";
+        row.Info = RowInfo::ErrorInFile;
         // A listed file found bad or unreadable is trusted by no program any longer.
         RemoveFromFac(row.Caption);
     }
@@ -370,7 +407,8 @@ bool Checker::RowFile(
         return true;
     // Only a name that finds nothing as listed pays for the lookup, and
     // only one that may come from Windows.
-    if (row.KeepsBackslash || !lookup_.Find(directory, row.Caption, row.FullName, foundBuffer_)
+    if (row.KeepsBackslash
+        || !lookup_.Find(directory, row.Caption, Items.FullName(index), foundBuffer_)
         || !fileio::Stat(foundBuffer_, info) || info.directory)
         return false;
     path = foundBuffer_;
@@ -379,9 +417,8 @@ bool Checker::RowFile(
 
 std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
 {
-    const CheckRow& row = Items[index];
     std::string listed;
-    rowPath(row.Directory, row, listed);
+    rowPath(listDirectory_, Items[index], listed);
     // Opened as listed first, so a file found that way costs no more than
     // the open itself.
     try {
@@ -389,7 +426,7 @@ std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& sh
     } catch (const EFOpenError&) {
         std::string found;
         fileio::FileInfo info;
-        if (!RowFile(index, row.Directory, found, info) || found == listed)
+        if (!RowFile(index, listDirectory_, found, info) || found == listed)
             throw;
         return OpenFile(found, shownName);
     }
@@ -438,15 +475,15 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_, Stopped, ahead_);
+    RunGuard guard(runActive_, Stopped, &ahead_);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
     lookup_.Clear();
     Stopped = false;
-    if (!ahead_)
-        startAhead(rowJobs());
+    if (!ahead_ && jobs_ > 1)
+        startAhead(RowsToRead());
     const int count = Items.Count();
     // A result read ahead that is ready, or nearly, is taken before the
     // row's look, so that one look serves the refresh and proves the result.
@@ -532,8 +569,7 @@ bool Checker::checkSlices()
 
 bool Checker::readSlices(int index, SliceCheck& slices)
 {
-    const CheckRow& row = Items[index];
-    const std::string shown = row.Directory + row.Caption;
+    const std::string shown = listDirectory_ + Items[index].Caption;
     std::unique_ptr<InputFile> file;
     try {
         file = openRowFile(index, shown);
@@ -557,12 +593,23 @@ bool Checker::readSlices(int index, SliceCheck& slices)
     return true;
 }
 
-void Checker::startAhead(std::vector<HashAhead::Job> jobs)
+void Checker::startAhead(std::vector<int> rows)
 {
-    if (jobs_ < 2 || jobs.empty())
+    if (rows.empty())
         return;
+    // No row changes its name or goes while workers run: a load or the
+    // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
-        jobs_, std::move(jobs), [this](const std::string& path) { return OpenFile(path, path); },
+        jobs_, std::move(rows),
+        [this](int row) {
+            std::string path;
+            rowPath(listDirectory_, Items[row], path);
+            return OpenFile(path, path);
+        },
+        [this](int row) {
+            const CheckRow& r = Items[row];
+            return HashAhead::Expectation {r.Kind, r.DigestBytes(), listedLength(row)};
+        },
         settle_);
 }
 
@@ -579,25 +626,12 @@ std::vector<int> Checker::RowsToRead()
     return rows;
 }
 
-std::vector<HashAhead::Job> Checker::rowJobs()
-{
-    std::vector<HashAhead::Job> jobs;
-    if (jobs_ < 2)
-        return jobs;
-    for (const int i : RowsToRead()) {
-        jobs.push_back({i, {}, Items[i].Kind, Items[i].DigestBytes(), listedLength(i)});
-        rowPath(Items[i].Directory, Items[i], jobs.back().path);
-    }
-    return jobs;
-}
-
 bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now)
 {
     if (!(now == read))
         return false;
     // Only the file under the name the worker opened vouches for its result.
-    const CheckRow& row = Items[index];
-    rowPath(row.Directory, row, listedBuffer_);
+    rowPath(listDirectory_, Items[index], listedBuffer_);
     return pathBuffer_ == listedBuffer_;
 }
 
@@ -605,9 +639,9 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
 {
     view_.ProgressChanged(0, result.size, result.position);
     CheckRow& row = Items.Row(index);
-    row.Size = std::to_string(result.size);
+    row.Size = result.size;
     // Settled when opened and unchanged since, or it would not be here.
-    row.Read = {result.file.size, result.file.modified, result.file.changed, result.file.inode};
+    row.SetRead(VerifiedFile::Of(result.file));
     row.Actual = std::move(result.actual);
     refreshRow(index, &now);
     view_.RowChanged(index);
@@ -648,7 +682,7 @@ void Checker::CheckFile(int index)
     if (ahead_ && takeAhead(index))
         return;
     CheckRow& row = Items.Row(index);
-    const std::string shown = row.Directory + row.Caption;
+    const std::string shown = listDirectory_ + row.Caption;
     std::unique_ptr<InputFile> file;
     try {
         file = openRowFile(index, shown);
@@ -662,7 +696,7 @@ void Checker::CheckFile(int index)
     std::int64_t size = file->SizeAtOpen();
     // A file of another length than its set says is damaged, whatever it holds.
     if (const std::int64_t length = listedLength(index); length >= 0 && size != length) {
-        row.Size = std::to_string(size);
+        row.Size = size;
         row.Actual = "Error : Size " + std::to_string(size) + ", listed " + std::to_string(length);
         UpdateItem(index);
         return;
@@ -691,8 +725,9 @@ void Checker::CheckFile(int index)
         }
         digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
-    row.Size = std::to_string(size);
-    row.Read = VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), file->InfoNow(), settle_);
+    row.Size = size;
+    row.SetRead(
+        VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), file->InfoNow(), settle_));
     file.reset();
     row.Actual = digest.Text();
     UpdateItem(index);

@@ -32,7 +32,8 @@ public:
     Checker(const Checker&) = delete;
     Checker& operator=(const Checker&) = delete;
 
-    // False while a run goes on; true again as soon as a stop is asked for.
+    // False while a load or a run goes on; true again as soon as a stop is
+    // asked for.
     bool Stopped = true;
     std::string ListFile;
     // The rows' kind, which the caption names (of a list of several kinds,
@@ -46,24 +47,27 @@ public:
     std::vector<std::string> Repairability;
 
     const std::string& FacFile() const { return cache_->Path(); }
-    // True from the start of a run until it has returned, also after a stop
-    // was asked for: no load and no second run may begin meanwhile.
+    // The folder of the list, with its trailing separator: every row's
+    // name is relative to it.
+    const std::string& ListDirectory() const { return listDirectory_; }
+    // True from the start of a load or a run until it has returned, also
+    // after a stop was asked for: no other load or run may begin meanwhile.
     bool RunActive() const { return runActive_; }
 
     // Reads a list: a PAR file or a PAR2 set, known by their signatures; an
     // SFV list, where the name ends in ".sfv"; a checksum file of the
     // md5sum family (see SumFile::Recognizes); and else an SFV list.
     // Throws EFOpenError, leaving everything as it was, when the list cannot
-    // be read. Does nothing while a run is active. The bytes come from
-    // source when it is given (a copy of a list that has no file of its
-    // own); fileName still names the list, its folder and its cache.
-    void Load(const std::string& fileName, const std::string& source = {});
-    void Loadsfv(const std::string& fileName, const std::string& source = {});
-    void Loadpar(const std::string& fileName, const std::string& source = {});
-    // A checksum file; lines that fit no form are told to the view.
-    void Loadsum(const std::string& fileName, const std::string& source = {});
-    // The PAR2 set fileName belongs to (see Par2Set).
-    void Loadpar2(const std::string& fileName, const std::string& source = {});
+    // be read (an SFV list that fails only on its second reading keeps the
+    // rows read so far). Does nothing while a load or a run is active. The
+    // bytes come from source when it is given (a copy of a list that has no
+    // file of its own); fileName still names the list, its folder and its
+    // cache.
+    // A load counts as active and yields to the front end as a run does, and
+    // a stop ends it there: the rows read so far stand (none when it is
+    // stopped before the first), and false tells the caller that the list
+    // was not read to its end.
+    bool Load(const std::string& fileName, const std::string& source = {});
 
     // How long a run goes between two yields to the front end; zero yields
     // after every block and every row.
@@ -82,7 +86,7 @@ public:
     // in between: the load leaves its look at each listed file to the run
     // (a stopped run then looks at the rows it did not reach, so the totals
     // count them as before), and with more than one job the workers start
-    // reading an SFV list's files while its rows are being made.
+    // reading an SFV list's files as soon as its rows are made.
     void SetRunFollowsLoad(bool follows) { runFollowsLoad_ = follows; }
 
     // The rows a run will read unless something changes before their turn:
@@ -118,13 +122,21 @@ protected:
         const std::string& path, const std::string& shownName);
 
 private:
+    enum class Format { Sfv, Par, Par2, Sum };
+    Format formatOf(const std::string& fileName, const std::string& path);
+    void Loadsfv(const std::string& fileName, const std::string& source);
+    void Loadpar(const std::string& fileName, const std::string& source);
+    // A checksum file; lines that fit no form are told to the view.
+    void Loadsum(const std::string& fileName, const std::string& source);
+    // The PAR2 set fileName belongs to (see Par2Set).
+    void Loadpar2(const std::string& fileName, const std::string& source);
+    // Yields to the front end when due; false once a stop was asked for.
+    bool loadGoesOn();
     // cacheOf: the list whose cache the list shares, when not its own.
     void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
         const std::string& cacheOf = {});
     void finishLoad();
-    void sfvRows(const std::string& fileName, const std::string& text);
-    void sumRows(const std::string& fileName, const std::string& text);
-    void addRow(std::string caption, std::string expected, DigestKind kind,
+    void addRow(std::string caption, std::string_view expected, DigestKind kind,
         std::string fullName = {}, bool keepsBackslash = false);
     // The length a PAR2 set gives row i's file, or -1 where the list gives none.
     std::int64_t listedLength(int index) const;
@@ -142,10 +154,8 @@ private:
     void yieldIfDue();
     // Tells the front end, once, when the cache stopped being kept.
     void tellCache();
-    // Starts workers over the jobs, if there are any and more than one job.
-    void startAhead(std::vector<HashAhead::Job> jobs);
-    // A job for each of RowsToRead (none with one job).
-    std::vector<HashAhead::Job> rowJobs();
+    // Starts workers over the rows' files, if there are any.
+    void startAhead(std::vector<int> rows);
     bool takeAhead(int index);
     // Whether a look at row i's file after a read ahead, which found now at
     // pathBuffer_, proves the result still holds: it is the path the worker

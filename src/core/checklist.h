@@ -3,6 +3,8 @@
 #include "core/checkrow.h"
 
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The rows in list order, the selection and the counts per state. The counts
@@ -15,12 +17,18 @@ public:
 
     void Clear();
     void Reserve(std::size_t rows) { rows_.reserve(rows); }
-    // Appends a row; its state counts from now on.
-    CheckRow& Add(CheckRow row);
+    // Appends a row; its state counts from now on. fullName is a PAR
+    // entry's name decoded in full from UTF-16, where it differs from the
+    // caption (which keeps each unit's low byte), else empty.
+    CheckRow& Add(CheckRow row, std::string fullName = {});
 
     // Every field but the state may be written through Row().
     CheckRow& Row(int i) { return rows_[static_cast<std::size_t>(i)]; }
     void SetState(int i, RowState state);
+
+    // Row i's full name as given to Add; shown nowhere, it only helps find
+    // the file. Few rows have one, so they are kept apart from the rows.
+    const std::string& FullName(int i) const;
 
     // Rows in the given state.
     int Counted(RowState state) const { return counts_[state]; }
@@ -29,5 +37,6 @@ public:
 
 private:
     std::vector<CheckRow> rows_;
+    std::vector<std::pair<int, std::string>> fullNames_; // by row, in row order
     std::array<int, 4> counts_ {};
 };

@@ -24,6 +24,8 @@ public:
     std::int64_t Position() const { return position_; }
     // Reads up to count bytes; the number got, 0 at the end, -1 on an error.
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
+    // Back to the file's start; false on an error.
+    bool Rewind();
     // The file's state as it was when opened.
     const fileio::FileInfo& InfoAtOpen() const { return infoAtOpen_; }
     // The wall clock right before the open, in nanoseconds since 1970.

@@ -96,14 +96,17 @@ bool Par2Set::Recognizes(InputFile& file)
         && std::memcmp(head, kMagic, sizeof kMagic) == 0;
 }
 
-Par2Set::Par2Set(const std::string& path, const std::string& source)
+Par2Set::Par2Set(
+    const std::string& path, const std::string& source, std::function<bool()> keepReading)
+    : keepReading_(std::move(keepReading))
 {
+    bool going = true;
     {
         InputFile given(source.empty() ? path : source, path);
         setFiles_.push_back(path);
-        readFile(given, true);
+        going = readFile(given, true);
     }
-    if (source.empty()) {
+    if (going && source.empty()) {
         // The rest of the set, by name; what cannot be read is left out.
         const std::string folder = paths::ExtractFilePath(path);
         const std::string base = BaseName(paths::ExtractFileName(path));
@@ -115,11 +118,11 @@ Par2Set::Par2Set(const std::string& path, const std::string& source)
                     && folder + entry.Name != path)
                     names.push_back(entry.Name);
             std::sort(names.begin(), names.end());
-            for (const auto& name : names) {
+            for (std::size_t i = 0; going && i < names.size(); ++i) {
                 try {
-                    InputFile file(folder + name, folder + name);
-                    setFiles_.push_back(folder + name);
-                    readFile(file, false);
+                    InputFile file(folder + names[i], folder + names[i]);
+                    setFiles_.push_back(folder + names[i]);
+                    going = readFile(file, false);
                 } catch (const std::exception&) {
                 }
             }
@@ -128,7 +131,7 @@ Par2Set::Par2Set(const std::string& path, const std::string& source)
     finish();
 }
 
-void Par2Set::readFile(InputFile& file, bool given)
+bool Par2Set::readFile(InputFile& file, bool given)
 {
     // buffer holds the file's bytes from bufferStart on; the search for a
     // packet's start goes on at searchAt.
@@ -185,6 +188,8 @@ void Par2Set::readFile(InputFile& file, bool given)
         const std::int64_t got = file.Read(buffer.data() + had, kChunk);
         buffer.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
         ended = got <= 0;
+        if (!ended && keepReading_ && !keepReading_())
+            return false;
         const std::uint64_t bufferEnd = bufferStart + buffer.size();
 
         // Packets are checked as soon as they are whole, so only those the
@@ -254,6 +259,7 @@ void Par2Set::readFile(InputFile& file, bool given)
     }
     // A packet the file ends inside is damaged.
     damaged_ += static_cast<int>(open.size());
+    return true;
 }
 
 void Par2Set::accept(const Candidate& packet)

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -54,7 +55,10 @@ public:
     // Reads the set of the file at path: that file and the other set files
     // beside it; with a source, only the source's bytes, read as the file
     // at path. Throws EFOpenError when the file given cannot be opened.
-    explicit Par2Set(const std::string& path, const std::string& source = {});
+    // keepReading is asked after every block read: false ends the reading
+    // there, and the set is what was read so far.
+    explicit Par2Set(const std::string& path, const std::string& source = {},
+        std::function<bool()> keepReading = {});
 
     // Whether an intact main packet of the set was found: without one, no
     // file is listed.
@@ -93,10 +97,12 @@ private:
     };
     struct Candidate;
 
-    void readFile(InputFile& file, bool given);
+    // False once keepReading said no.
+    bool readFile(InputFile& file, bool given);
     void accept(const Candidate& packet);
     void finish();
 
+    std::function<bool()> keepReading_;
     std::map<Id, Packets> sets_;
     bool haveGivenSet_ = false;
     Id givenSet_ {};

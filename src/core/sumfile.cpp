@@ -1,7 +1,6 @@
 #include "core/sumfile.h"
 
 #include "core/paths.h"
-#include "core/textlines.h"
 
 #include <array>
 #include <charconv>
@@ -154,17 +153,17 @@ std::optional<DigestKind> SumFile::KindOfName(std::string_view listName)
     return kindOfWord(stem);
 }
 
-bool SumFile::Recognizes(std::string_view text, std::string_view listName)
+bool SumFile::Recognizes(
+    std::string_view listName, const std::function<bool(std::string_view&)>& nextLine)
 {
     if (KindOfName(listName))
         return true;
     // The first few lines that are not comments decide, so that a header
     // (a signature's armour, a title) does not hide what follows.
-    constexpr int kDeciding = 8;
-    SumFile reader(text, {});
-    int looked = 0;
+    SumFile reader({});
     SumEntry entry;
-    for (const std::string_view line : reader.lines_) {
+    std::string_view line;
+    for (int looked = 0; looked < DecidingLines && nextLine(line);) {
         if (isComment(line))
             continue;
         // A digest, one blank and a name could as well be an SFV line of a
@@ -173,32 +172,21 @@ bool SumFile::Recognizes(std::string_view text, std::string_view listName)
         reader.singleBlank_.reset();
         if (reader.read(line, entry) == Line::Entry && reader.singleBlank_ != true)
             return true;
-        if (++looked == kDeciding)
-            break;
+        ++looked;
     }
     return false;
 }
 
-SumFile::SumFile(std::string_view text, std::string_view listName)
-    : lines_(textlines::SplitLineViews(text))
-    , nameKind_(KindOfName(listName))
+SumFile::SumFile(std::string_view listName)
+    : nameKind_(KindOfName(listName))
 {
 }
 
-bool SumFile::Next(SumEntry& entry)
+SumFile::Line SumFile::Read(std::string_view line, SumEntry& entry)
 {
-    while (next_ < lines_.size()) {
-        switch (read(lines_[next_++], entry)) {
-        case Line::Entry:
-            return true;
-        case Line::Unreadable:
-            ++unreadable_;
-            break;
-        case Line::Skipped:
-            break;
-        }
-    }
-    return false;
+    const Line read = this->read(line, entry);
+    unreadable_ += read == Line::Unreadable;
+    return read;
 }
 
 SumFile::Line SumFile::read(std::string_view line, SumEntry& entry)

@@ -13,11 +13,10 @@
 
 #include "digest/digestkind.h"
 
-#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct SumEntry {
     std::string Name; // escapes undone
@@ -31,31 +30,33 @@ struct SumEntry {
 
 class SumFile {
 public:
+    // How many of a list's first lines that are not blank and no comment
+    // decide whether it is a checksum file.
+    static constexpr int DecidingLines = 8;
+
     // The kind a list's name implies, if any; the name may have a folder part.
     static std::optional<DigestKind> KindOfName(std::string_view listName);
     // Whether a list is a checksum file: its name tells a kind, or one of
     // its first lines that are not blank and no comment ("#", ";") fits the
     // BSD form or the GNU form with two characters between digest and name
-    // (with a digest of any kind's length).
-    static bool Recognizes(std::string_view text, std::string_view listName);
+    // (with a digest of any kind's length). nextLine gives the list's lines
+    // in order, false at its end.
+    static bool Recognizes(
+        std::string_view listName, const std::function<bool(std::string_view&)>& nextLine);
 
-    // text is the list after its byte-order mark.
-    SumFile(std::string_view text, std::string_view listName);
+    explicit SumFile(std::string_view listName);
 
-    // The next entry; false after the last line.
-    bool Next(SumEntry& entry);
-    // Lines so far that were not blank, no comment and no entry.
+    enum class Line { Entry, Skipped, Unreadable };
+    // Reads the list's next line (without its end): an entry; a blank line
+    // or a "#" comment, skipped; or a line that fits no form.
+    Line Read(std::string_view line, SumEntry& entry);
+    // Lines so far that fit no form.
     int Unreadable() const { return unreadable_; }
-    // Lines in all: no list has more entries.
-    std::size_t Lines() const { return lines_.size(); }
 
 private:
-    enum class Line { Entry, Skipped, Unreadable };
     Line read(std::string_view line, SumEntry& entry);
     bool readGnu(std::string_view line, bool escaped, SumEntry& entry);
 
-    std::vector<std::string_view> lines_;
-    std::size_t next_ = 0;
     std::optional<DigestKind> nameKind_;
     // Whether the list's GNU lines put a single blank between digest and
     // name, without the "*" or " " that says how the file was read; the

@@ -1,8 +1,5 @@
 #include "core/textlines.h"
 
-#include "core/openerror.h"
-#include "core/platform/fileio.h"
-
 namespace textlines {
 
 std::vector<std::string_view> SplitLineViews(std::string_view text)
@@ -92,15 +89,6 @@ std::string DecodeByteOrderMark(std::string bytes)
     if (view.starts_with("\xFE\xFF"))
         return utf16ToUtf8(view.substr(2), true);
     return bytes;
-}
-
-std::string LoadText(const std::string& path)
-{
-    std::string bytes;
-    fileio::FileInfo file;
-    if (!fileio::ReadFile(path, bytes, file, false))
-        throw EFOpenError(path);
-    return DecodeByteOrderMark(std::move(bytes));
 }
 
 namespace {

@@ -16,10 +16,6 @@ std::vector<std::string> SplitLines(std::string_view text);
 // mark into UTF-8; any other text comes back byte for byte.
 std::string DecodeByteOrderMark(std::string bytes);
 
-// Reads a text file, its byte-order mark honoured; throws EFOpenError
-// naming the path when it cannot be read.
-std::string LoadText(const std::string& path);
-
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 std::string JoinLines(const std::vector<std::string_view>& lines);

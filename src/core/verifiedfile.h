@@ -17,6 +17,12 @@ struct VerifiedFile {
 
     // Whether the file now at the name is the very file seen, unchanged.
     bool Matches(const fileio::FileInfo& now) const;
+    // A file as a look finds it.
+    static VerifiedFile Of(const fileio::FileInfo& file);
+    // 64 bits that tell this file from any other with all but certainty: an
+    // MD5 keyed with a secret of the process, so no file can be made to
+    // match another's on purpose.
+    std::uint64_t Fingerprint() const;
 
     // The file a read saw: as it was opened (openedAt, nanoseconds since
     // 1970, taken before the open) and as it was after the read. It vouches

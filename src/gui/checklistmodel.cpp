@@ -24,7 +24,8 @@ constexpr std::array<Column, CheckListModel::ColumnCount> Columns {{
     {"FileSize", 70},
 }};
 
-const std::string& cellText(const CheckRow& row, int column)
+// Every row's folder is its list's.
+std::string cellText(const CheckRow& row, const std::string& directory, int column)
 {
     switch (column) {
     case 0:
@@ -34,19 +35,21 @@ const std::string& cellText(const CheckRow& row, int column)
     case 2:
         return row.Actual;
     case 3:
-        return row.Info;
+        return std::string(row.InfoText());
     case 4:
-        return row.Directory;
+        return directory;
     default:
-        return row.Size;
+        return row.SizeText();
     }
 }
 
 } // namespace
 
-CheckListModel::CheckListModel(const CheckList& items, const ImageList& images, QObject* parent)
+CheckListModel::CheckListModel(
+    const CheckList& items, const std::string& directory, const ImageList& images, QObject* parent)
     : QAbstractTableModel(parent)
     , items_(items)
+    , directory_(directory)
     , images_(images)
 {
 }
@@ -69,13 +72,14 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         // Names are bytes; one that is not UTF-8 shows in its Windows-1252 reading.
-        return QString::fromUtf8(textcodec::ReadableText(cellText(row, index.column())));
+        return QString::fromUtf8(
+            textcodec::ReadableText(cellText(row, directory_, index.column())));
     case Qt::DecorationRole:
         if (index.column() == 0)
             return images_.Icon(row.State);
         return {};
     case IndentRole:
-        return row.Indent;
+        return int(row.Indent);
     default:
         return {};
     }

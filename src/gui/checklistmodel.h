@@ -2,11 +2,14 @@
 
 #include <QAbstractTableModel>
 
+#include <string>
+
 class CheckList;
 class ImageList;
 
 // Shows the checker's rows as the six columns of the check list. The rows
-// live in the checker; this model only reads them and is told of changes.
+// and their list's folder live in the checker; this model only reads them
+// and is told of changes.
 class CheckListModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CheckListModel)
@@ -16,7 +19,8 @@ public:
     static constexpr int IndentRole = Qt::UserRole;
     static constexpr int ColumnCount = 6;
 
-    CheckListModel(const CheckList& items, const ImageList& images, QObject* parent);
+    CheckListModel(const CheckList& items, const std::string& directory, const ImageList& images,
+        QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,5 +38,6 @@ public:
 
 private:
     const CheckList& items_;
+    const std::string& directory_;
     const ImageList& images_;
 };

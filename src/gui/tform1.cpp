@@ -309,7 +309,7 @@ void TForm1::createListView()
 {
     ListView1 = new QTreeView(this);
     ListView1->setObjectName("ListView1");
-    model_ = new CheckListModel(checker.Items, ImageList1, ListView1);
+    model_ = new CheckListModel(checker.Items, checker.ListDirectory(), ImageList1, ListView1);
     ListView1->setModel(model_);
     ListView1->setItemDelegate(new CheckListDelegate(ListView1));
     ListView1->setRootIsDecorated(false);
@@ -420,8 +420,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::UpdateActions()
 {
-    // Open and Start wait until a stopped run has returned, since a load
-    // would replace the rows under it.
+    // Open and Start wait until a stopped load or run has returned, since a
+    // load would replace the rows under it.
     const bool idle = checker.Stopped && !checker.RunActive();
     OpenSFV->setEnabled(idle);
     StopChecking->setEnabled(!checker.Stopped);
@@ -437,8 +437,11 @@ void TForm1::OpenSFV1Click()
     const std::optional<QString> fileName = OpenDialog1.Execute();
     if (!fileName)
         return;
-    checker.Load(QFile::encodeName(*fileName).toStdString());
-    runChecks();
+    // A load that Stop or a close cut short starts no run.
+    if (checker.Load(QFile::encodeName(*fileName).toStdString()))
+        runChecks();
+    else
+        showWhereItEnded();
 }
 
 void TForm1::StopCheckingExecute()
@@ -486,7 +489,11 @@ void TForm1::runChecks()
     if (closed_)
         return;
     checker.Checkit();
-    // However the run ended, the window shows where it ended.
+    showWhereItEnded();
+}
+
+void TForm1::showWhereItEnded()
+{
     ShowPending();
     UpdateActions();
     if (closeWanted_ && !checker.RunActive()) {
@@ -524,7 +531,8 @@ void TForm1::FormClose(QCloseEvent* event)
 {
     checker.Stopped = true;
     ShowPending();
-    // The window must outlive a run in progress: close once it has returned.
+    // The window must outlive a load or run in progress: close once it has
+    // returned.
     if (checker.RunActive()) {
         closeWanted_ = true;
         event->ignore();
@@ -572,14 +580,18 @@ void TForm1::CaptionChanged(const std::string& caption)
 
 void TForm1::RowsResetting()
 {
-    // The rows the pending range names are about to go.
+    // The rows the pending range names are about to go, and the time of
+    // their last run with them.
     pending_.firstRow = pending_.lastRow = -1;
     model_->BeginReset();
+    Label7->clear();
 }
 
 void TForm1::RowsReset()
 {
     model_->EndReset();
+    // A row selected while the load went on went with the view's selection.
+    checker.Items.Selected = -1;
 }
 
 void TForm1::RowChanged(int index)

@@ -147,6 +147,9 @@ private:
     void runAction(QAction* action, Handler handler);
     // One run, after which a close asked for during the run is carried out.
     void runChecks();
+    // However a load or run ended, the window shows where it ended, and
+    // carries out a close asked for meanwhile.
+    void showWhereItEnded();
     void createActions();
     void createToolBars();
     void createListView();

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -151,6 +152,10 @@ enum class CliOutput {
 // a terminal of the given columns.
 class CliProcess {
 public:
+    // Standard input a pipe that stays open and empty for as long as the
+    // process is kept.
+    struct EndlessInput { };
+
     CliProcess(const std::vector<std::string>& args, const std::string& folder,
         const std::string& input = {}, CliOutput output = CliOutput::Caught,
         int terminalColumns = 0)
@@ -161,6 +166,92 @@ public:
         std::fwrite(input.data(), 1, input.size(), in_);
         std::fflush(in_);
         std::rewind(in_);
+        start(args, folder, ::fileno(in_), output, terminalColumns);
+    }
+    CliProcess(const std::vector<std::string>& args, const std::string& folder, EndlessInput)
+        : in_(std::tmpfile())
+        , out_(std::tmpfile())
+        , err_(std::tmpfile())
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            start(args, folder, ends[0], CliOutput::Caught, 0);
+            ::close(ends[0]);
+            endlessInput_ = ends[1];
+        }
+    }
+    ~CliProcess()
+    {
+        // Never a kill of pid -1, which would reach every process.
+        if (status_ < 0 && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+        for (const int fd : {terminal_, endlessInput_})
+            if (fd >= 0)
+                ::close(fd);
+        std::fclose(in_);
+        std::fclose(out_);
+        std::fclose(err_);
+    }
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // The exit status; 128 + the signal's number when a signal ended it.
+    int Wait()
+    {
+        if (status_ < 0 && pid_ <= 0)
+            status_ = 127; // never started
+        if (status_ < 0) {
+            int raw = 0;
+            ::waitpid(pid_, &raw, 0);
+            status_ = statusOf(raw);
+        }
+        return status_;
+    }
+    // The same, or -1 when the process has not ended within the time given.
+    int WaitFor(std::chrono::milliseconds limit)
+    {
+        if (pid_ <= 0)
+            return Wait();
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (status_ < 0) {
+            int raw = 0;
+            if (::waitpid(pid_, &raw, WNOHANG) == pid_)
+                status_ = statusOf(raw);
+            else if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return status_;
+    }
+    std::string Out() { return ReadFromStart(out_); }
+    std::string Err() { return ReadFromStart(err_); }
+    // What reached the terminal within the time given, once anything has.
+    std::string ReadTerminal(std::chrono::milliseconds wait)
+    {
+        pollfd ready {terminal_, POLLIN, 0};
+        std::string text;
+        char block[4096];
+        for (int timeout = static_cast<int>(wait.count());
+             ::poll(&ready, 1, timeout) > 0 && (ready.revents & POLLIN); timeout = 0) {
+            const ssize_t got = ::read(terminal_, block, sizeof block);
+            if (got <= 0)
+                break;
+            text.append(block, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
+private:
+    static int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+    void start(const std::vector<std::string>& args, const std::string& folder, int input,
+        CliOutput output, int terminalColumns)
+    {
         std::vector<std::string> all {QUORVIN_CHECK};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -184,7 +275,7 @@ public:
         if (pid_ == 0) {
             if (::chdir(folder.c_str()) != 0)
                 ::_exit(127);
-            ::dup2(::fileno(in_), 0);
+            ::dup2(input, 0);
             if (output == CliOutput::Caught)
                 ::dup2(::fileno(out_), 1);
             else if (output == CliOutput::Full)
@@ -203,56 +294,12 @@ public:
             if (fd >= 0)
                 ::close(fd);
     }
-    ~CliProcess()
-    {
-        if (status_ < 0) {
-            ::kill(pid_, SIGKILL);
-            Wait();
-        }
-        if (terminal_ >= 0)
-            ::close(terminal_);
-        std::fclose(in_);
-        std::fclose(out_);
-        std::fclose(err_);
-    }
-    CliProcess(const CliProcess&) = delete;
-    CliProcess& operator=(const CliProcess&) = delete;
 
-    pid_t Pid() const { return pid_; }
-
-    // The exit status; 128 + the signal's number when a signal ended it.
-    int Wait()
-    {
-        if (status_ < 0) {
-            int raw = 0;
-            ::waitpid(pid_, &raw, 0);
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        }
-        return status_;
-    }
-    std::string Out() { return ReadFromStart(out_); }
-    std::string Err() { return ReadFromStart(err_); }
-    // What reached the terminal within the time given, once anything has.
-    std::string ReadTerminal(std::chrono::milliseconds wait)
-    {
-        pollfd ready {terminal_, POLLIN, 0};
-        std::string text;
-        char block[4096];
-        for (int timeout = static_cast<int>(wait.count());
-             ::poll(&ready, 1, timeout) > 0 && (ready.revents & POLLIN); timeout = 0) {
-            const ssize_t got = ::read(terminal_, block, sizeof block);
-            if (got <= 0)
-                break;
-            text.append(block, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
-private:
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
     int terminal_ = -1;
+    int endlessInput_ = -1; // the pipe's end no one writes to
     pid_t pid_ = -1;
     int status_ = -1;
 };

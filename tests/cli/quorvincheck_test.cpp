@@ -901,6 +901,38 @@ TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsS
 #endif
 }
 
+TEST_F(QuorvinCheckTest, CtrlCStopsTheReadOfAListFromAPipeThatNeverEnds)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a console's Ctrl-C cannot be sent to a program without one";
+#else
+    // The copy of the list goes to the temporary folder: once it is there,
+    // the program reads standard input and handles Ctrl-C.
+    const std::string temporary = dir.Path("tmp");
+    std::filesystem::create_directory(temporary);
+    const std::string before = GetEnv("TMPDIR");
+    SetEnv("TMPDIR", temporary);
+    CliProcess process({"-"}, dir.Dir(), CliProcess::EndlessInput {});
+    SetEnv("TMPDIR", before);
+    const auto copies = [&] {
+        return std::distance(
+            std::filesystem::directory_iterator(temporary), std::filesystem::directory_iterator());
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (copies() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(copies(), 1);
+    ::kill(process.Pid(), SIGINT);
+
+    // Well within this bound even on a loaded machine; without the stop it
+    // waits for input for ever.
+    EXPECT_EQ(process.WaitFor(std::chrono::seconds(5)), 130);
+    EXPECT_EQ(process.Out(), "");
+    EXPECT_EQ(process.Err(), "");
+    EXPECT_EQ(copies(), 0); // ended by itself, not by the signal
+#endif
+}
+
 } // namespace
 
 TEST_F(QuorvinCheckTest, ChecksumFilesTellOfLinesThatFitNoFormOnStandardError)

@@ -205,8 +205,8 @@ TEST_F(ToolsTest, AnEscapedNamesBackslashIsPartOfItElseAFoldersEnd)
     checker.Load(dir.Write("x.md5", "\\" + md5 + "  back\\\\slash\n" + md5 + "  sub\\file\n"));
     ASSERT_EQ(checker.Items.Count(), 2);
     EXPECT_EQ(checker.Items[0].Caption, "back\\slash");
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked") << "found at the load";
-    EXPECT_EQ(checker.Items[1].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked") << "found at the load";
+    EXPECT_EQ(checker.Items[1].InfoText(), "Unchecked");
     checker.Checkit();
     EXPECT_EQ(view.totals, (std::array<int, 4> {2, 0, 0, 0}));
 }

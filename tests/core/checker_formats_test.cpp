@@ -49,7 +49,8 @@ protected:
     {
         std::vector<Shown> shown;
         for (const auto& row : checker.Items.Rows())
-            shown.push_back({row.Caption, row.Expected, row.Info, row.State, row.Kind});
+            shown.push_back({row.Caption, std::string(row.Expected), std::string(row.InfoText()),
+                row.State, row.Kind});
         return shown;
     }
     std::string mode() const { return view.caption.substr(view.caption.find(" - ")); }
@@ -225,7 +226,7 @@ TEST_F(FormatsTest, Par2RowsFollowTheMainPacketAndARunTellsWhatTheRecoverySlices
         EXPECT_EQ(view.repairability, c.lines) << c.what;
         EXPECT_EQ(checker.Repairability, c.lines) << c.what;
         for (const auto& row : checker.Items.Rows())
-            EXPECT_EQ(row.Info,
+            EXPECT_EQ(row.InfoText(),
                 row.Caption == "one" && c.one != one             ? "Error in file"
                     : row.Caption == "sub/two" && c.two != two   ? "Error in file"
                     : row.Caption == "three" && c.three != three ? "Error in file"
@@ -256,7 +257,7 @@ TEST_F(FormatsTest, Par2FilesOfAnotherLengthAreBadWithoutBeingRead)
         checker.Checkit();
         EXPECT_EQ(rows()[0].info, "Error in file") << jobs;
         EXPECT_EQ(checker.Items[0].Actual, "Error : Size 6, listed 5") << jobs;
-        EXPECT_EQ(checker.Items[0].Size, "6") << jobs;
+        EXPECT_EQ(checker.Items[0].Size, 6) << jobs;
     }
 }
 

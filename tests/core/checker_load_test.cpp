@@ -30,7 +30,7 @@ protected:
     {
         std::vector<Shown> shown;
         for (const auto& row : checker.Items.Rows())
-            shown.push_back({row.Caption, row.Expected, row.Info, row.State});
+            shown.push_back({row.Caption, row.Expected, std::string(row.InfoText()), row.State});
         return shown;
     }
 };
@@ -113,9 +113,9 @@ TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
             {"CACHED.BIN", "00000000", "FAC OK", OK}}));
     for (const auto& row : checker.Items.Rows()) {
         EXPECT_EQ(row.Actual, "?");
-        EXPECT_EQ(row.Size, "?");
-        EXPECT_EQ(row.Directory, dir.Dir());
+        EXPECT_EQ(row.SizeText(), "?");
     }
+    EXPECT_EQ(checker.ListDirectory(), dir.Dir());
     EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 1, 1}));
 }
 
@@ -173,7 +173,7 @@ TEST_F(LoadTest, RelativeListPathStaysRelative)
     checker.Load(relative);
     EXPECT_EQ(checker.ListFile, relative);
     EXPECT_EQ(checker.FacFile(), relative.substr(0, relative.size() - 3) + "FAC");
-    EXPECT_EQ(checker.Items[0].Directory, relative.substr(0, relative.size() - 8));
+    EXPECT_EQ(checker.ListDirectory(), relative.substr(0, relative.size() - 8));
     EXPECT_EQ(checker.Items[0].State, Unchecked);
 }
 
@@ -315,4 +315,79 @@ TEST_F(LoadTest, ParHeaderFieldsAndStatusFlagsChangeNoRow)
         checker.Load(dir.Write("set.par", table(ParBuilder(2).Header(c.offset, c.value))));
         EXPECT_EQ(rows(), expected) << c.what;
     }
+}
+
+TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
+{
+    // Lines over more than one block of the reader.
+    constexpr int Lines = 20000;
+    std::string sfv;
+    for (int i = 0; i < Lines; ++i)
+        sfv.append("f").append(std::to_string(i)).append(".bin 0000ABCD\r\n");
+    const std::string sfvList = dir.Write("many.sfv", sfv);
+    ParBuilder builder(200);
+    for (int i = 0; i < 200; ++i) {
+        std::u16string name = u"p";
+        name.push_back(char16_t(u'a' + i % 26));
+        builder.Entry(name, TMD5Digest {});
+    }
+    const std::string parList = dir.Write("many.par", builder.Bytes());
+    checker.SetYieldInterval({});
+    const struct {
+        const char* what;
+        std::string list, caption, firstCaption;
+        int stopAt; // rows read when the stop is asked for; -1: before the rows are replaced
+    } cases[] = {
+        {"SFV, while its lines are counted", sfvList, "QUORVIN: many.sfv - CRC32 MODE", "", -1},
+        {"SFV, after 1000 rows", sfvList, "QUORVIN: many.sfv - CRC32 MODE", "f0.bin", 1000},
+        {"PAR, after 10 entries", parList, "QUORVIN: many.par - MD5 MODE", "pa", 10},
+    };
+    for (const auto& c : cases) {
+        const int resetsBefore = view.resets;
+        bool activeWhileLoading = true;
+        view.onMessages = [&] {
+            activeWhileLoading = activeWhileLoading && checker.RunActive() && !checker.Stopped;
+            const bool replaced = view.resets > resetsBefore;
+            if (c.stopAt < 0 || (replaced && checker.Items.Count() >= c.stopAt))
+                checker.Stopped = true;
+        };
+        EXPECT_FALSE(checker.Load(c.list)) << c.what;
+        const int rows = std::max(c.stopAt, 0);
+        EXPECT_TRUE(activeWhileLoading) << c.what;
+        EXPECT_TRUE(checker.Stopped) << c.what;
+        EXPECT_FALSE(checker.RunActive()) << c.what;
+        EXPECT_EQ(view.caption, c.caption) << c.what;
+        ASSERT_EQ(checker.Items.Count(), rows) << c.what;
+        if (rows > 0) {
+            EXPECT_EQ(checker.Items[0].Caption, c.firstCaption) << c.what;
+        }
+        EXPECT_EQ(view.totals, (std::array<int, 4> {0, 0, rows, 0})) << c.what;
+        EXPECT_TRUE(view.endsEarly.empty()) << c.what;
+    }
+    // The next load reads the whole list again.
+    view.onMessages = nullptr;
+    EXPECT_TRUE(checker.Load(sfvList));
+    EXPECT_EQ(checker.Items.Count(), Lines);
+    EXPECT_EQ(checker.Items[Lines - 1].Caption, "f19999.bin");
+}
+
+TEST_F(LoadTest, NoRunOrSecondLoadWhileALoadIsActive)
+{
+    const std::string list = dir.Write("set.sfv", "a.bin 00000000\r\nb.bin 00000000\r\n");
+    const std::string other = dir.Write("other.sfv", "c.bin 00000000\r\n");
+    checker.SetYieldInterval({});
+    int asked = 0;
+    view.onMessages = [&] {
+        if (asked++ > 0)
+            return;
+        EXPECT_FALSE(checker.Load(other));
+        checker.Checkit();
+    };
+    EXPECT_TRUE(checker.Load(list));
+    EXPECT_GT(asked, 0); // the load let the front end act
+    EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
+    ASSERT_EQ(checker.Items.Count(), 2);
+    EXPECT_EQ(checker.Items[1].Caption, "b.bin");
+    EXPECT_TRUE(view.elapsed.empty()); // no run
+    EXPECT_EQ(view.resets, 1);
 }

@@ -37,15 +37,15 @@ TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
     checker.Checkit();
 
     EXPECT_EQ(row(0).Actual, "CBF43926");
-    EXPECT_EQ(row(0).Size, "9");
-    EXPECT_EQ(row(0).Info, "File OK");
+    EXPECT_EQ(row(0).SizeText(), "9");
+    EXPECT_EQ(row(0).InfoText(), "File OK");
     EXPECT_EQ(row(0).State, OK);
     EXPECT_EQ(row(1).Actual, "352441C2");
-    EXPECT_EQ(row(1).Info, "Error in file");
+    EXPECT_EQ(row(1).InfoText(), "Error in file");
     EXPECT_EQ(row(1).State, NotOK);
-    EXPECT_EQ(row(2).Info, "File Not Found");
+    EXPECT_EQ(row(2).InfoText(), "File Not Found");
     EXPECT_EQ(row(2).Actual, "?");
-    EXPECT_EQ(row(3).Size, "0");
+    EXPECT_EQ(row(3).SizeText(), "0");
     EXPECT_EQ(row(3).State, OK);
     EXPECT_EQ(view.totals, (std::array<int, 4> {2, 1, 1, 0}));
     EXPECT_TRUE(checker.Stopped);
@@ -56,7 +56,7 @@ TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
     // The next run trusts the cache and reads only the bad file again.
     view.progress.clear();
     checker.Checkit();
-    EXPECT_EQ(row(0).Info, "FAC OK");
+    EXPECT_EQ(row(0).InfoText(), "FAC OK");
     EXPECT_EQ(row(1).State, NotOK);
     EXPECT_EQ(view.progress.size(), 2u); // bad.txt: its start and its one block
 }
@@ -74,7 +74,7 @@ TEST_F(RunTest, Md5ModeVerifiesParEntries)
     checker.Checkit();
     EXPECT_EQ(row(0).State, OK);
     EXPECT_EQ(row(0).Actual, row(0).Expected);
-    EXPECT_EQ(row(0).Size, "100000");
+    EXPECT_EQ(row(0).SizeText(), "100000");
     EXPECT_EQ(row(1).State, NotOK);
     EXPECT_EQ(row(1).Actual.size(), 32u);
 }
@@ -99,7 +99,7 @@ TEST_F(RunTest, FilesAreReadInBlocksOf32768Bytes)
         checker.Checkit();
         EXPECT_EQ(view.progress, c.progress) << c.size;
         EXPECT_EQ(view.messages, c.messages) << c.size; // each block, then the row
-        EXPECT_EQ(row(0).Size, std::to_string(c.size));
+        EXPECT_EQ(row(0).SizeText(), std::to_string(c.size));
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
     };
     checker.Checkit();
     EXPECT_EQ(row(0).Actual, "?");
-    EXPECT_EQ(row(0).Size, "?");
+    EXPECT_EQ(row(0).SizeText(), "?");
     EXPECT_EQ(row(0).State, Unchecked);
     EXPECT_EQ(row(0).Indent, 0);
     EXPECT_EQ(row(1).State, Unchecked); // never reached
@@ -152,14 +152,15 @@ TEST_F(RunTest, RunStoppedWithoutALookAtLoadStillCountsTheRowsItDidNotReach)
         "waiting.bin 00000000\r\n");
     for (const bool look : {true, false}) {
         checker.SetRunFollowsLoad(!look);
+        view.onMessages = nullptr; // a stop asked for during the load would end the load
         checker.Load(list);
         EXPECT_EQ(row(2).State, look ? Missing : Unchecked);
         view.onMessages = [&] { checker.Stopped = true; };
         checker.Checkit();
         // Stopped in big.bin: the rest are as a look at them finds them.
         EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 1, 2})) << "look on load " << look;
-        EXPECT_EQ(row(1).Info, "FAC OK");
-        EXPECT_EQ(row(2).Info, "File Not Found");
+        EXPECT_EQ(row(1).InfoText(), "FAC OK");
+        EXPECT_EQ(row(2).InfoText(), "File Not Found");
     }
 }
 
@@ -191,7 +192,7 @@ TEST_F(RunTest, OpenAndReadFailuresShowInTheRowAndTheRunGoesOn)
     checker.Checkit();
     EXPECT_EQ(row(0).Actual, "Error : Cannot open file " + dir.Path("a.bin"));
     EXPECT_EQ(row(0).State, Unchecked); // until its next refresh
-    EXPECT_EQ(row(0).Info, "Unchecked");
+    EXPECT_EQ(row(0).InfoText(), "Unchecked");
     EXPECT_FALSE(view.elapsed.empty());
 
     checker.failOpen = false;
@@ -201,7 +202,7 @@ TEST_F(RunTest, OpenAndReadFailuresShowInTheRowAndTheRunGoesOn)
     EXPECT_EQ(row(1).State, OK); // one read was enough for it
     checker.UpdateItem(0);
     EXPECT_EQ(row(0).State, NotOK);
-    EXPECT_EQ(row(0).Info, "Error in file");
+    EXPECT_EQ(row(0).InfoText(), "Error in file");
 }
 
 TEST_F(RunTest, RefreshFollowsFilesThatAppearOrVanishAfterLoading)
@@ -215,7 +216,7 @@ TEST_F(RunTest, RefreshFollowsFilesThatAppearOrVanishAfterLoading)
     EXPECT_EQ(row(0).State, Missing);
     EXPECT_EQ(row(0).Actual, "?");
     EXPECT_EQ(row(1).State, OK);
-    EXPECT_EQ(row(1).Info, "File OK");
+    EXPECT_EQ(row(1).InfoText(), "File OK");
 }
 
 TEST_F(RunTest, ScrollsToTheTopThenOneRowPerRowFromTheTenth)
@@ -242,9 +243,9 @@ TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
     checker.Items.Selected = 0;
     checker.MarkUnchecked();
     EXPECT_EQ(row(0).State, Unchecked);
-    EXPECT_EQ(row(0).Info, "Unchecked");
+    EXPECT_EQ(row(0).InfoText(), "Unchecked");
     EXPECT_EQ(row(0).Actual, "?");
-    EXPECT_EQ(row(0).Size, "9");
+    EXPECT_EQ(row(0).SizeText(), "9");
     EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 0, 1}));
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "b.txt\r\n");
 
@@ -287,7 +288,7 @@ TEST_F(RunTest, CacheEditedByAnotherProgramAfterTheLoadIsSeen)
     EXPECT_EQ(row(0).State, Unchecked);
     dir.Write("set.FAC", "A.TXT\r\n");
     checker.Checkit();
-    EXPECT_EQ(row(0).Info, "FAC OK");
+    EXPECT_EQ(row(0).InfoText(), "FAC OK");
 }
 
 TEST_F(RunTest, StopAsTheLastBlockIsHandedOverLeavesTheRowUnchecked)
@@ -300,9 +301,9 @@ TEST_F(RunTest, StopAsTheLastBlockIsHandedOverLeavesTheRowUnchecked)
     };
     checker.Checkit();
     EXPECT_EQ(row(0).Actual, "?");
-    EXPECT_EQ(row(0).Size, "?");
+    EXPECT_EQ(row(0).SizeText(), "?");
     EXPECT_EQ(row(0).State, Unchecked);
-    EXPECT_EQ(row(0).Info, "Unchecked");
+    EXPECT_EQ(row(0).InfoText(), "Unchecked");
     EXPECT_FALSE(checker.InFac("a.bin"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("set.FAC")));
 }
@@ -349,20 +350,20 @@ TEST_F(RunTest, ListsMadeOnWindowsVerifyOnEverySystem)
     checker.Checkit();
     std::string cached;
     for (int i = 0; i < checker.Items.Count(); ++i) {
-        EXPECT_EQ(row(i).Info, "File OK") << names[i].what;
+        EXPECT_EQ(row(i).InfoText(), "File OK") << names[i].what;
         EXPECT_EQ(row(i).Caption, names[i].listed) << names[i].what;
         cached += names[i].listed + "\r\n";
     }
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), cached);
     checker.Load(list);
     for (int i = 0; i < checker.Items.Count(); ++i)
-        EXPECT_EQ(row(i).Info, "FAC OK") << names[i].what;
+        EXPECT_EQ(row(i).InfoText(), "FAC OK") << names[i].what;
 
     // A PAR entry's name beyond Windows-1252 is found by its full UTF-16 name.
     const TMD5Digest digest = ParBuilder::Md5Of(content);
     checker.Load(dir.Write("other.par",
         ParBuilder(2).Entry(u"cd1\\a.bin", digest).Entry(u"\u65e5.bin", digest).Bytes()));
     checker.Checkit();
-    EXPECT_EQ(row(0).Info, "File OK");
-    EXPECT_EQ(row(1).Info, "File OK");
+    EXPECT_EQ(row(0).InfoText(), "File OK");
+    EXPECT_EQ(row(1).InfoText(), "File OK");
 }

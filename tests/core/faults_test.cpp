@@ -82,7 +82,7 @@ TEST_F(FaultTest, FileCutShortOrGrowingWhileReadIsNeverGood)
         checker.Checkit();
         view.onMessages = nullptr;
         EXPECT_EQ(row(0).State, NotOK) << c.what;
-        EXPECT_EQ(row(0).Size, c.size) << c.what;
+        EXPECT_EQ(row(0).SizeText(), c.size) << c.what;
         if (!c.crcOfFile.empty()) {
             EXPECT_EQ(row(0).Actual, c.crcOfFile) << c.what;
         }
@@ -126,7 +126,7 @@ TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
     checker.Load(list);
     checker.Checkit();
     EXPECT_EQ(row(0).State, OK);
-    EXPECT_EQ(row(0).Info, "File OK");
+    EXPECT_EQ(row(0).InfoText(), "File OK");
     checker.Load(list);
     EXPECT_EQ(row(0).State, Unchecked); // nothing was remembered
     EXPECT_TRUE(fs::is_empty(dir.Path("set.FAC")));
@@ -237,7 +237,7 @@ TEST_F(FaultTest, CacheThatIsNoRegularFileLeavesTheRowsRight)
         EXPECT_EQ(row(0).State, Unchecked);
         checker.Checkit();
         ::alarm(0);
-        EXPECT_EQ(row(0).Info, "File OK");
+        EXPECT_EQ(row(0).InfoText(), "File OK");
         checker.Load(list);
         EXPECT_EQ(row(0).State, Unchecked); // nothing was remembered
         EXPECT_EQ(fs::is_fifo(dir.Path("set.FAC")), fifo);

@@ -93,7 +93,7 @@ TEST(FileIoWin32, PathsPastTheOldLengthLimitWork)
     EXPECT_EQ(info.size, 6);
     {
         fileio::FileLock lock;
-        EXPECT_TRUE(lock.Acquire(folder + "x.lock"));
+        EXPECT_TRUE(lock.Acquire(folder + "x.lock", std::chrono::seconds(1)));
     }
     const std::string canonical = fileio::CanonicalPath(file);
     EXPECT_TRUE(canonical.ends_with(std::string(40, 'd') + "\\set.FAC")) << canonical;

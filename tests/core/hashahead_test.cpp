@@ -136,15 +136,16 @@ bool sameRows(const std::vector<CheckRow>& a, const std::vector<CheckRow>& b, st
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto fieldsOf = [](const CheckRow& r) {
-            return std::vector<std::string> {r.Caption, r.Expected, r.Actual, r.Info, r.Directory,
-                r.Size, std::to_string(r.State), std::to_string(r.Indent),
+            return std::vector<std::string> {r.Caption, r.Expected, r.Actual,
+                std::string(r.InfoText()), r.SizeText(), std::to_string(r.State),
+                std::to_string(r.Indent),
                 // what the cache's record of the file will hold
-                std::to_string(r.Read.size), std::to_string(r.Read.modified),
-                std::to_string(r.Read.changed), std::to_string(r.Read.inode)};
+                std::to_string(r.ReadVouches), std::to_string(r.ReadFingerprint)};
         };
         if (fieldsOf(a[i]) != fieldsOf(b[i])) {
-            why = "row " + std::to_string(i) + " (" + a[i].Caption + "): " + a[i].Info + " "
-                + a[i].Actual + " vs " + b[i].Info + " " + b[i].Actual;
+            why = "row " + std::to_string(i) + " (" + a[i].Caption
+                + "): " + std::string(a[i].InfoText()) + " " + a[i].Actual + " vs "
+                + std::string(b[i].InfoText()) + " " + b[i].Actual;
             return false;
         }
     }
@@ -327,8 +328,7 @@ TEST_F(HashAheadTest, FileChangedAfterItsReadAheadGivesTheRowOfItsNewContents)
             checker.Checkit();
             rows[jobs - 1] = checker.Items[1];
             // Each pass writes the files anew, so their times differ.
-            rows[jobs - 1].Read.modified = rows[jobs - 1].Read.changed = 0;
-            rows[jobs - 1].Read.inode = 0;
+            rows[jobs - 1].ReadFingerprint = 0;
             if (jobs > 1) {
                 EXPECT_EQ(checker.OpensOf("b.bin"), c.opens) << c.what;
             }

@@ -32,9 +32,9 @@ TEST(HugeFile, FiveGibibytesAreReadToTheEndInBothModes)
         checker.Load(list);
         view.progress.clear();
         checker.Checkit();
-        EXPECT_EQ(checker.Items[0].Size, "5368709120") << list;
+        EXPECT_EQ(checker.Items[0].SizeText(), "5368709120") << list;
         EXPECT_EQ(checker.Items[0].State, OK) << list;
-        EXPECT_EQ(checker.Items[0].Info, "File OK") << list;
+        EXPECT_EQ(checker.Items[0].InfoText(), "File OK") << list;
         ASSERT_FALSE(view.progress.empty());
         EXPECT_EQ(view.progress.front(), (std::array<std::int64_t, 3> {0, size, 0}));
         EXPECT_EQ(view.progress.back(), (std::array<std::int64_t, 3> {0, size, size}));

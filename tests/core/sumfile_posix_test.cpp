@@ -78,10 +78,12 @@ protected:
     void expectEveryFile(const std::string& what, const std::string& text,
         const std::string& listName, std::size_t kinds)
     {
-        SumFile list(text, listName);
+        SumFile list(listName);
         std::map<std::string, std::size_t> seen;
         SumEntry entry;
-        while (list.Next(entry)) {
+        for (const auto line : textlines::SplitLineViews(text)) {
+            if (list.Read(line, entry) != SumFile::Line::Entry)
+                continue;
             ASSERT_TRUE(files.count(entry.Name)) << what << ": unknown name " << entry.Name;
             EXPECT_EQ(
                 entry.Expected, digestOf(files[entry.Name], entry.Kind, entry.Expected.size() / 2))
@@ -105,7 +107,14 @@ protected:
         expectEveryFile(what + ", CR LF", crlf, listName, kinds);
         expectEveryFile(
             what + ", BOM", textlines::DecodeByteOrderMark("\xEF\xBB\xBF" + text), listName, kinds);
-        EXPECT_TRUE(SumFile::Recognizes(text, listName)) << what;
+        const auto lines = textlines::SplitLineViews(text);
+        std::size_t next = 0;
+        EXPECT_TRUE(SumFile::Recognizes(listName, [&](std::string_view& line) {
+            if (next == lines.size())
+                return false;
+            line = lines[next++];
+            return true;
+        })) << what;
     }
 };
 
@@ -182,11 +191,11 @@ TEST_F(SumFileToolsTest, LinesThatFitNoFormAreCountedAsSha256sumCountsThem)
     ASSERT_NE(at, std::string::npos) << ran.output;
     const int counted = std::atoi(ran.output.c_str() + at + warning.size());
 
-    SumFile list(text, "list.sha256");
+    SumFile list("list.sha256");
     SumEntry entry;
     int entries = 0;
-    while (list.Next(entry))
-        ++entries;
+    for (const auto line : textlines::SplitLineViews(text))
+        entries += list.Read(line, entry) == SumFile::Line::Entry;
     EXPECT_EQ(entries, 2);
     EXPECT_EQ(list.Unreadable(), counted) << ran.output;
     EXPECT_EQ(counted, 7);

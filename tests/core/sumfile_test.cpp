@@ -1,4 +1,5 @@
 #include "core/sumfile.h"
+#include "core/textlines.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,27 @@ std::ostream& operator<<(std::ostream& out, const Read& r)
 
 Read readAll(std::string_view text, std::string_view listName)
 {
-    SumFile list(text, listName);
+    SumFile list(listName);
     Read read {{}, 0};
     SumEntry entry;
-    while (list.Next(entry))
-        read.entries.push_back(
-            std::to_string(static_cast<int>(entry.Kind)) + ":" + entry.Expected + ":" + entry.Name);
-    EXPECT_FALSE(list.Next(entry)) << "no entry after the end";
+    for (const auto line : textlines::SplitLineViews(text))
+        if (list.Read(line, entry) == SumFile::Line::Entry)
+            read.entries.push_back(std::to_string(static_cast<int>(entry.Kind)) + ":"
+                + entry.Expected + ":" + entry.Name);
     read.unreadable = list.Unreadable();
     return read;
+}
+
+bool recognizes(std::string_view text, std::string_view listName)
+{
+    const auto lines = textlines::SplitLineViews(text);
+    std::size_t next = 0;
+    return SumFile::Recognizes(listName, [&](std::string_view& line) {
+        if (next == lines.size())
+            return false;
+        line = lines[next++];
+        return true;
+    });
 }
 
 const std::string kMd5Hello = "5d41402abc4b2a76b9719d911017c592";
@@ -188,11 +201,11 @@ TEST(SumFile, RecognizesChecksumFilesByNameOrFirstLinesAndNoSfvList)
         {"nothing", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SumFile::Recognizes(c.text, "list"), c.recognized) << c.what;
+        EXPECT_EQ(recognizes(c.text, "list"), c.recognized) << c.what;
     // A name that tells a kind is enough; an SFV list's is not.
-    EXPECT_TRUE(SumFile::Recognizes("", "SHA256SUMS"));
-    EXPECT_TRUE(SumFile::Recognizes("2e  a\n", "x.b2"));
-    EXPECT_FALSE(SumFile::Recognizes("a.bin 0a1b2c3d\n", "list.txt"));
+    EXPECT_TRUE(recognizes("", "SHA256SUMS"));
+    EXPECT_TRUE(recognizes("2e  a\n", "x.b2"));
+    EXPECT_FALSE(recognizes("a.bin 0a1b2c3d\n", "list.txt"));
 }
 
 } // namespace

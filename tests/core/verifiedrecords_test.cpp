@@ -131,7 +131,7 @@ public: // the cases of a table change the files through the fixture
         dir.Write("a.bin", "123456789");
         checker.Load(list());
         ASSERT_TRUE(run());
-        ASSERT_EQ(checker.Items[0].Info, "File OK");
+        ASSERT_EQ(checker.Items[0].InfoText(), "File OK");
         ASSERT_EQ(cache(), "a.bin\r\n");
         ASSERT_EQ(records(), std::vector<std::string> {recordOfFile("0:CBF43926")});
     }
@@ -199,20 +199,20 @@ TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
         verifyOnce();
         c.change(*this);
         checker.Load(list(c.crcInList));
-        EXPECT_EQ(checker.Items[0].Info, c.read ? "Unchecked" : "FAC OK");
+        EXPECT_EQ(checker.Items[0].InfoText(), c.read ? "Unchecked" : "FAC OK");
         EXPECT_EQ(run(), c.read);
-        EXPECT_EQ(checker.Items[0].Info, c.info);
+        EXPECT_EQ(checker.Items[0].InfoText(), c.info);
         EXPECT_EQ(cache(), c.listed ? "a.bin\r\n" : "");
         if (c.listed) {
             // A fresh record of the file as it is now, in place of the old one.
             EXPECT_EQ(records().back(), recordOfFile("0:CBF43926"));
             checker.Load(list(c.crcInList));
-            EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+            EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
             EXPECT_FALSE(run());
         } else {
             EXPECT_TRUE(records().empty());
             checker.Load(list(c.crcInList));
-            EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+            EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
         }
     }
 }
@@ -226,7 +226,7 @@ TEST_F(RecordsTest, StaleFileThatCannotBeReadLeavesTheCache)
     run();
     EXPECT_EQ(checker.Items[0].State, Unchecked); // until its next refresh
     checker.UpdateItem(0);
-    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
     EXPECT_EQ(cache(), "");
     EXPECT_TRUE(records().empty());
 }
@@ -236,7 +236,7 @@ TEST_F(RecordsTest, NamesListedByAnotherProgramFollowTheOldRule)
     dir.Write("a.bin", "changed after another program listed it");
     dir.Write("set.FAC", "A.BIN\r\n");
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
     EXPECT_FALSE(run());
     EXPECT_FALSE(fs::exists(recordPath()));
 }
@@ -289,12 +289,12 @@ TEST_F(RecordsTest, RecordsThatCannotBeReadVouchForNothingAndUnkeptOnesListNothi
         checker.Load(list());
         run();
         checker.UpdateItem(0);
-        EXPECT_EQ(checker.Items[0].Info, c.changedFile);
+        EXPECT_EQ(checker.Items[0].InfoText(), c.changedFile);
         // A name whose record cannot be written is not listed either.
         dir.Write("b.bin", "123456789");
         checker.Load(dir.Write("set.sfv", "b.bin CBF43926\r\n"));
         EXPECT_TRUE(run());
-        EXPECT_EQ(checker.Items[0].Info, "File OK");
+        EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
         EXPECT_EQ(cache(), c.cacheAfter);
         EXPECT_EQ(!view.cacheNotWritten.empty(), c.told);
         SetEnv("HOME", savedHome);
@@ -320,14 +320,14 @@ TEST_F(RecordsTest, SfvAndParOfOneSetKeepBothChecksumsOfOneFile)
     // The record holds no MD5: the file is read, and the same file keeps
     // its CRC in the record.
     checker.Load(par);
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "File OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
     EXPECT_EQ(records().back(), recordOfFile("0:CBF43926,1:25F9E794323B453885F5181F1B624D0B"));
     checker.Load(par);
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
 
     digest[0] ^= 1;
     checker.Load(dir.Write("other.par", ParBuilder(1).Entry(u"a.bin", digest).Bytes()));
@@ -337,11 +337,11 @@ TEST_F(RecordsTest, SfvAndParOfOneSetKeepBothChecksumsOfOneFile)
         home.Path("quorvin/"
             + VerifiedRecords::FileNameFor(fileio::CanonicalPath(dir.Path("other.FAC")))));
     checker.Load(dir.Path("other.par"));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked"); // expects another digest than verified
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked"); // expects another digest than verified
     checker.Load(list("CBF43927"));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
 }
 
 TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
@@ -352,10 +352,10 @@ TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     dir.Write("set.FAC", "a.bin\r\n");
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     run();
     checker.UpdateItem(0);
-    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
     EXPECT_EQ(cache(), "");
 #endif
 }
@@ -371,25 +371,25 @@ TEST_F(RecordsTest, MovedSetKeepsItsRecordsWhileACopyIsReadAgain)
 
     // Moved: the very same file, found by the list's records.
     checker.Load(dir.Path("two/set.sfv"));
-    EXPECT_EQ(checker.Items[0].Info, "FAC OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
     EXPECT_FALSE(run());
 
     // A copy is another file, even with the same bytes and times.
     fs::copy(dir.Path("two"), dir.Path("three"), fs::copy_options::recursive);
     SetWriteTime(dir.Path("three/a.bin"), WriteTime(moved));
     checker.Load(dir.Path("three/set.sfv"));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "File OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
 
     // A byte changed in the moved set, its write time put back.
     const auto time = WriteTime(moved);
     dir.Write("two/a.bin", "123456780");
     SetWriteTime(moved, time);
     checker.Load(dir.Path("two/set.sfv"));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
 }
 
 TEST_F(RecordsTest, FileChangedShortlyBeforeItsReadGetsARecordThatNeverVouches)
@@ -400,11 +400,11 @@ TEST_F(RecordsTest, FileChangedShortlyBeforeItsReadGetsARecordThatNeverVouches)
     dir.Write("a.bin", "123456789");
     checker.Load(list());
     ASSERT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "File OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
     EXPECT_EQ(cache(), "a.bin\r\n");
     EXPECT_EQ(records(), std::vector<std::string> {"a.bin\t-1\t0\t0\t0\t"});
     checker.Load(list());
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(run());
 }
 
@@ -422,12 +422,12 @@ TEST_F(RecordsTest, FileChangedWhileItIsReadIsNotVouchedFor)
         SetWriteTime(file, time);
     };
     ASSERT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "File OK");
+    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
     checker.afterFirstRead = nullptr;
     checker.Load(list(CrcText(bytes)));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
 }
 
 TEST_F(RecordsTest, RecordVouchesForItsOwnNameNotForOneOfAnotherCase)
@@ -440,9 +440,9 @@ TEST_F(RecordsTest, RecordVouchesForItsOwnNameNotForOneOfAnotherCase)
     SetWriteTime(other, WriteTime(file));
     // The cache lists "a.bin", which matches "A.bin" ignoring case.
     checker.Load(dir.Write("set.sfv", "A.bin CBF43926\r\n"));
-    EXPECT_EQ(checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].Info, "Error in file");
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
 #endif
 }
 
@@ -468,10 +468,10 @@ TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritte
     other.SetYieldInterval({});
     other.SetJobs(1, std::chrono::nanoseconds(0));
     other.Load(listPath);
-    EXPECT_EQ(other.Items[0].Info, "Unchecked");
+    EXPECT_EQ(other.Items[0].InfoText(), "Unchecked");
     other.Checkit();
     for (int i = 0; i < other.Items.Count(); ++i)
-        EXPECT_EQ(other.Items[i].Info, "File OK") << i;
+        EXPECT_EQ(other.Items[i].InfoText(), "File OK") << i;
     EXPECT_EQ(cache.locks, 1);
     EXPECT_EQ(this->cache(), "a.bin\r\n");
     EXPECT_EQ(TempDir::Read(recordPath()), before);

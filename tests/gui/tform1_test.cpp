@@ -182,6 +182,22 @@ protected:
             "large.sfv", "first.bin CBF43926\nlarge.bin 00000000\nlast.bin 414FA339\n");
     }
 
+    // A list of many files, none of them there: its load takes a while.
+    std::string writeLongList()
+    {
+        std::string sfv;
+        for (int i = 0; i < LongListRows; ++i)
+            sfv += "gone" + std::to_string(i) + ".bin 00000000\r\n";
+        return dir.Write("long.sfv", sfv);
+    }
+    static constexpr int LongListRows = 20000;
+
+    static bool loading(TForm1& form)
+    {
+        return form.checker.RunActive() && !form.checker.Stopped
+            && form.checker.Items.Count() >= 100;
+    }
+
     // Runs check while the run processes events, once, the first time
     // ready() holds.
     void duringRun(TForm1& form, std::function<bool()> ready, std::function<void()> check)
@@ -256,12 +272,14 @@ TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
         const CheckRow& row = form.checker.Items[i];
         EXPECT_EQ(row.Caption, rows[i].name);
         EXPECT_EQ(row.State, rows[i].state) << rows[i].name;
-        EXPECT_EQ(row.Info, rows[i].info) << rows[i].name;
-        EXPECT_EQ(row.Size, rows[i].size) << rows[i].name;
+        EXPECT_EQ(row.InfoText(), rows[i].info) << rows[i].name;
+        EXPECT_EQ(row.SizeText(), rows[i].size) << rows[i].name;
         EXPECT_EQ(row.Indent, 0) << rows[i].name;
         // What the list view shows is what the row holds.
         EXPECT_EQ(model->index(i, 2).data().toString().toStdString(), row.Actual);
         EXPECT_EQ(model->index(i, 3).data().toString().toStdString(), rows[i].info);
+        // The hidden column: the list's folder, every row's own.
+        EXPECT_EQ(model->index(i, 4).data().toString().toStdString(), dir.Dir());
         EXPECT_EQ(model->index(i, 5).data().toString().toStdString(), rows[i].size);
         EXPECT_EQ(model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
             form.ImageList1.Icon(rows[i].state).cacheKey())
@@ -564,9 +582,9 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     const CheckRow& large = form.checker.Items[1];
     EXPECT_EQ(large.State, Unchecked);
     EXPECT_EQ(large.Actual, "?");
-    EXPECT_EQ(large.Size, "?");
+    EXPECT_EQ(large.SizeText(), "?");
     EXPECT_EQ(large.Indent, 0);
-    EXPECT_EQ(form.checker.Items[2].Info, "Unchecked");
+    EXPECT_EQ(form.checker.Items[2].InfoText(), "Unchecked");
     EXPECT_TRUE(form.Label7->text().isEmpty());
     EXPECT_GT(form.ProgressBar1->value(), 0);
     EXPECT_LT(form.ProgressBar1->value(), form.ProgressBar1->maximum());
@@ -576,6 +594,41 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     idle();
     EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
     EXPECT_EQ(form.checker.Items.Count(), 3);
+}
+
+TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
+{
+    TForm1 form({writeMixedList()});
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    Enabled whileLoading {};
+    std::string totalsWhileLoading;
+    duringRun(
+        form, [&] { return loading(form); },
+        [&] {
+            whileLoading = enabled(form);
+            // Nothing of the list checked before shows any more.
+            totalsWhileLoading = label(form.lblOK) + label(form.lblNOTOK) + label(form.lblLEFT)
+                + form.Label7->text().toStdString();
+            ASSERT_TRUE(trigger(form, "StopChecking"));
+        });
+    OpenDialog::SetNextAnswer(QString::fromStdString(writeLongList()));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+
+    EXPECT_EQ(whileLoading, (Enabled {false, true, false, false}));
+    EXPECT_EQ(totalsWhileLoading, "000");
+    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_FALSE(form.checker.RunActive());
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: long.sfv - CRC32 MODE");
+    const int rows = form.checker.Items.Count();
+    EXPECT_GE(rows, 100);
+    EXPECT_LT(rows, LongListRows);
+    EXPECT_EQ(form.ListView1->model()->rowCount(), rows);
+    EXPECT_EQ(label(form.lblMISSING), std::to_string(rows));
+    EXPECT_TRUE(form.Label7->text().isEmpty()); // no run
+    EXPECT_TRUE(boxes.empty());
+    idle();
+    EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
 }
 
 TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
@@ -589,7 +642,7 @@ TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
     EXPECT_FALSE(OpenDialog::AnswerPending());
     EXPECT_EQ(form.windowTitle(), "QUORVIN: other.sfv - CRC32 MODE");
     ASSERT_EQ(form.checker.Items.Count(), 1);
-    EXPECT_EQ(form.checker.Items[0].Info, "File OK");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
     EXPECT_FALSE(form.Label7->text().isEmpty());
     EXPECT_EQ(form.checker.FacFile(), dir.Path("other.FAC"));
 }
@@ -611,7 +664,7 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
     EXPECT_EQ(form.checker.ListFile, list);
     ASSERT_EQ(form.checker.Items.Count(), 5);
-    EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(form.Label7->text().isEmpty());
     EXPECT_TRUE(form.checker.Stopped);
 }
@@ -636,8 +689,8 @@ TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
         boxes[0].text, QString::fromStdString(par + " ends early: 2 of its 3 entries were read."));
     EXPECT_EQ(form.windowTitle(), "QUORVIN: cut.par - MD5 MODE");
     ASSERT_EQ(form.checker.Items.Count(), 2);
-    EXPECT_EQ(form.checker.Items[0].Info, "File OK");
-    EXPECT_EQ(form.checker.Items[1].Info, "File Not Found");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
+    EXPECT_EQ(form.checker.Items[1].InfoText(), "File Not Found");
     EXPECT_FALSE(form.Label7->text().isEmpty());
 }
 
@@ -653,7 +706,7 @@ TEST_F(FormTest, Open_Cancelled_ChangesNothing)
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
     EXPECT_EQ(form.checker.FacFile(), dir.Path("list.FAC"));
     ASSERT_EQ(form.checker.Items.Count(), 5);
-    EXPECT_EQ(form.checker.Items[0].Info, "Unchecked");
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
     EXPECT_EQ(label(form.lblLEFT), "4");
     EXPECT_TRUE(form.Label7->text().isEmpty());
 }
@@ -815,9 +868,9 @@ TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
     ASSERT_TRUE(trigger(form, "actMarkUnchecked"));
     const CheckRow& row = form.checker.Items[0];
     EXPECT_EQ(row.State, Unchecked);
-    EXPECT_EQ(row.Info, "Unchecked");
+    EXPECT_EQ(row.InfoText(), "Unchecked");
     EXPECT_EQ(row.Actual, "?");
-    EXPECT_EQ(row.Size, "9");
+    EXPECT_EQ(row.SizeText(), "9");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), "fox.bin\r\nempty.bin\r\n");
     EXPECT_EQ(label(form.lblOK), "2");
     EXPECT_EQ(label(form.lblLEFT), "1");
@@ -958,7 +1011,7 @@ TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleCli
 {
     const std::string longName = std::string(70, 'n') + ".bin";
     TForm1 form({dir.Write("cells.sfv", longName + " 00000000\n")});
-    form.checker.Items.Row(0).Size = "1610612736";
+    form.checker.Items.Row(0).Size = 1610612736;
     form.show();
     idle();
     QTreeView* view = form.ListView1;
@@ -1144,6 +1197,34 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest, testing::Values("close", "avtExit"));
+
+// Closing during a load stops it; the window closes once it has returned,
+// and no run starts.
+TEST_F(FormTest, CloseDuringALoad_StopsTheLoadThenCloses)
+{
+    auto form = std::make_unique<TForm1>(Args {});
+    form->show();
+    idle(); // the first activation's run over no rows
+    form->Label7->clear();
+    bool refused = false, visibleWhileLoading = false;
+    duringRun(
+        *form, [&] { return loading(*form); },
+        [&] {
+            refused = !form->close();
+            visibleWhileLoading = form->isVisible();
+        });
+    OpenDialog::SetNextAnswer(QString::fromStdString(writeLongList()));
+    ASSERT_TRUE(trigger(*form, "OpenSFV"));
+
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(visibleWhileLoading);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->checker.RunActive());
+    EXPECT_LT(form->checker.Items.Count(), LongListRows);
+    EXPECT_TRUE(form->Label7->text().isEmpty());
+    idle();
+    form.reset();
+}
 
 } // namespace
 

@@ -55,3 +55,11 @@ std::int64_t InputFile::Read(std::uint8_t* buffer, std::int64_t count)
     position_ += got;
     return got;
 }
+
+bool InputFile::Rewind()
+{
+    if (::lseek(fd_, 0, SEEK_SET) != 0)
+        return false;
+    position_ = 0;
+    return true;
+}

@@ -71,3 +71,12 @@ std::int64_t InputFile::Read(std::uint8_t* buffer, std::int64_t count)
     position_ += got;
     return got;
 }
+
+bool InputFile::Rewind()
+{
+    LARGE_INTEGER start {};
+    if (!SetFilePointerEx(handleOf(fd_), start, nullptr, FILE_BEGIN))
+        return false;
+    position_ = 0;
+    return true;
+}
