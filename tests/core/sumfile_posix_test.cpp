@@ -5,6 +5,7 @@
 #include "digest/md5.h"
 
 #include "shellcommand.h"
+#include "sumrecognized.h"
 #include "tempdir.h"
 
 #include <filesystem>
@@ -107,14 +108,7 @@ protected:
         expectEveryFile(what + ", CR LF", crlf, listName, kinds);
         expectEveryFile(
             what + ", BOM", textlines::DecodeByteOrderMark("\xEF\xBB\xBF" + text), listName, kinds);
-        const auto lines = textlines::SplitLineViews(text);
-        std::size_t next = 0;
-        EXPECT_TRUE(SumFile::Recognizes(listName, [&](std::string_view& line) {
-            if (next == lines.size())
-                return false;
-            line = lines[next++];
-            return true;
-        })) << what;
+        EXPECT_TRUE(SumRecognized(text, listName)) << what;
     }
 };
 

@@ -1,6 +1,8 @@
 #include "core/sumfile.h"
 #include "core/textlines.h"
 
+#include "sumrecognized.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -30,18 +32,6 @@ Read readAll(std::string_view text, std::string_view listName)
                 + entry.Expected + ":" + entry.Name);
     read.unreadable = list.Unreadable();
     return read;
-}
-
-bool recognizes(std::string_view text, std::string_view listName)
-{
-    const auto lines = textlines::SplitLineViews(text);
-    std::size_t next = 0;
-    return SumFile::Recognizes(listName, [&](std::string_view& line) {
-        if (next == lines.size())
-            return false;
-        line = lines[next++];
-        return true;
-    });
 }
 
 const std::string kMd5Hello = "5d41402abc4b2a76b9719d911017c592";
@@ -201,11 +191,11 @@ TEST(SumFile, RecognizesChecksumFilesByNameOrFirstLinesAndNoSfvList)
         {"nothing", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(recognizes(c.text, "list"), c.recognized) << c.what;
+        EXPECT_EQ(SumRecognized(c.text, "list"), c.recognized) << c.what;
     // A name that tells a kind is enough; an SFV list's is not.
-    EXPECT_TRUE(recognizes("", "SHA256SUMS"));
-    EXPECT_TRUE(recognizes("2e  a\n", "x.b2"));
-    EXPECT_FALSE(recognizes("a.bin 0a1b2c3d\n", "list.txt"));
+    EXPECT_TRUE(SumRecognized("", "SHA256SUMS"));
+    EXPECT_TRUE(SumRecognized("2e  a\n", "x.b2"));
+    EXPECT_FALSE(SumRecognized("a.bin 0a1b2c3d\n", "list.txt"));
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/sumfile.h"
+#include "core/textlines.h"
+
+#include <string_view>
+
+// Whether a list of this text and name is taken for a checksum file.
+inline bool SumRecognized(std::string_view text, std::string_view listName)
+{
+    const auto lines = textlines::SplitLineViews(text);
+    std::size_t next = 0;
+    return SumFile::Recognizes(listName, [&](std::string_view& line) {
+        if (next == lines.size())
+            return false;
+        line = lines[next++];
+        return true;
+    });
+}
