@@ -314,7 +314,7 @@ TEST_F(FormatsTest, AStopDuringTheLoadOfAChecksumFileOrAPar2SetKeepsTheRowsReadS
     const std::string sumList = dir.Write("many.sha256", sums + "junk\n");
     Par2Builder set(64);
     for (int i = 0; i < 200; ++i)
-        set.AddFile("p" + std::to_string(i), "x");
+        set.AddFile(std::string("p").append(std::to_string(i)), "x");
     const std::string par2List = dir.Write("many.par2", set.Index());
     const struct {
         const char* what;
