@@ -17,16 +17,19 @@ endif()
 set(CPACK_COMPONENT_QUORVIN_DESCRIPTION
     "checksum list verifier with a window
 Quorvin verifies a set of files against a checksum list: an SFV list
-(CRC-32) or a PAR version 1 file (MD5). It lists the files in a table,
-checks each one, marks it good, bad or missing, remembers verified files
-in a cache file beside the list, and reports what is missing.
+(CRC-32), a PAR version 1 file (MD5), a checksum file as md5sum, sha256sum
+or b2sum write them (MD5, SHA-1, SHA-2, BLAKE2b), or a PAR2 set (MD5, and
+whether its recovery slices can repair what is damaged). It lists the files
+in a table, checks each one, marks it good, bad or missing, remembers
+verified files in a cache file beside the list, and reports what is missing.
 
 This package holds the window program, quorvin.")
 set(CPACK_COMPONENT_QUORVIN-CHECK_DESCRIPTION
     "checksum list verifier for the command line
 Quorvin verifies a set of files against a checksum list: an SFV list
-(CRC-32) or a PAR version 1 file (MD5), and remembers verified files in a
-cache file beside the list.
+(CRC-32), a PAR version 1 file (MD5), a checksum file as md5sum, sha256sum
+or b2sum write them (MD5, SHA-1, SHA-2, BLAKE2b), or a PAR2 set, and
+remembers verified files in a cache file beside the list.
 
 This package holds the command-line program, quorvin-check, which needs
 no window toolkit.")

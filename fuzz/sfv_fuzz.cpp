@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<std::size_t>(checker.Items.Count()) > size)
         __builtin_trap();
     for (const auto& row : checker.Items.Rows())
-        if (row.Expected.size() > (checker.Mode == 0 ? 8u : 32u) || row.State > Missing)
+        if (row.Expected.size() > (checker.Mode == DigestKind::CRC32 ? 8u : 32u)
+            || row.State > Missing)
             __builtin_trap();
     return 0;
 }

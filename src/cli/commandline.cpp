@@ -104,10 +104,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 const char* CommandLine::Usage()
 {
     return "Usage: quorvin-check [options] LIST...\n"
-           "Verifies the files named in each LIST, an SFV list (CRC-32) or a PAR\n"
-           "version 1 file (MD5), and remembers good files in the cache file\n"
-           "beside the list (NAME.FAC). A LIST that is a folder stands for every\n"
-           ".sfv and .par list in it (a volume .p01 only for a set without .par);\n"
+           "Verifies the files named in each LIST: an SFV list (CRC-32), a PAR\n"
+           "version 1 file (MD5), a checksum file as md5sum, sha1sum ... sha512sum\n"
+           "and b2sum write them (MD5, SHA-1, SHA-2, BLAKE2b), or a PAR2 set (MD5,\n"
+           "then what its recovery slices can repair); and remembers good files in\n"
+           "the cache file beside the list (NAME.FAC). A LIST that is a folder\n"
+           "stands for every .sfv and .par list in it (a volume .p01 only for a\n"
+           "set without .par), every checksum file named for its kind (.sha256,\n"
+           "SHA256SUMS ...) and one file of each PAR2 set;\n"
            "\"-\" reads a list from standard input, with names relative to the\n"
            "current folder and no cache.\n"
            "\n"
@@ -130,7 +134,8 @@ const char* CommandLine::Usage()
            "\\n, \\x1b, \\xc2\\x9b).\n"
            "\n"
            "Exit status: 0 every row of every list is OK; 1 a row is bad, missing\n"
-           "or left unchecked, a list names no files, or a PAR file ends early;\n"
+           "or left unchecked, a list names no files, a PAR file ends early, or a\n"
+           "PAR2 set lacks the description of a file;\n"
            "2 usage error, a list or folder that cannot be read, a folder without\n"
            "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n";
 }

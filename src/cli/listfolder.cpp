@@ -1,7 +1,9 @@
 #include "listfolder.h"
 
+#include "core/par2set.h"
 #include "core/paths.h"
 #include "core/platform/directory.h"
+#include "core/sumfile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +43,7 @@ void search(const std::string& folder, bool recursive, ListFolder& found)
     std::vector<std::string> lists, folders;
     std::map<std::string, std::string> firstVolume; // by upper-cased base name
     std::vector<std::string> parSets;
+    std::map<std::string, std::string> par2Sets; // by base name: the index, else the first volume
     for (const auto& entry : entries) {
         const std::string& name = entry.Name;
         if (entry.Type == platform::EntryType::Folder) {
@@ -61,11 +64,23 @@ void search(const std::string& folder, bool recursive, ListFolder& found)
             auto& first = firstVolume[paths::UpperAZ(base)];
             if (first.empty() || lessIgnoringCase(name, first))
                 first = name;
+        } else if (const std::string set = Par2Set::BaseName(name); !set.empty()) {
+            // Every file of a set reads the whole set: one stands for it.
+            auto& chosen = par2Sets[set];
+            const auto index
+                = [&set](const std::string& file) { return file.size() == set.size() + 5; };
+            if (chosen.empty() || index(name) > index(chosen)
+                || (index(name) == index(chosen) && lessIgnoringCase(name, chosen)))
+                chosen = name;
+        } else if (SumFile::KindOfName(name)) {
+            lists.push_back(name);
         }
     }
     for (const auto& [base, volume] : firstVolume)
         if (std::find(parSets.begin(), parSets.end(), base) == parSets.end())
             lists.push_back(volume);
+    for (const auto& [set, chosen] : par2Sets)
+        lists.push_back(chosen);
     std::sort(lists.begin(), lists.end(), lessIgnoringCase);
     std::sort(folders.begin(), folders.end(), lessIgnoringCase);
     for (const auto& name : lists)

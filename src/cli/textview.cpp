@@ -150,6 +150,15 @@ void TextView::CacheNotWritten(const std::string& message)
     std::fprintf(stderr, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
+void TextView::LinesNotRead(int count)
+{
+    if (format_ == Format::Status)
+        return;
+    std::fflush(out_);
+    std::fprintf(stderr, "quorvin-check: %s: %d %s could not be read\n", ShownText(list_).c_str(),
+        count, count == 1 ? "line" : "lines");
+}
+
 void TextView::PrintTotals()
 {
     if (progress_)
@@ -158,6 +167,8 @@ void TextView::PrintTotals()
         grandTotals_[i] += totals_[i];
     if (format_ == Format::Text) {
         putTotals(totals_);
+        for (const auto& line : repairability_)
+            put(ShownText(line));
         if (!elapsed_.empty())
             put(elapsed_);
         gapDue_ = true;

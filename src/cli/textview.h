@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The checker's front end on a terminal or a pipe: one result line per row
-// once the run is done with it, then the totals and the run's time; after
-// several lists, their grand total.
+// once the run is done with it, then the totals, what a PAR2 set's recovery
+// slices can repair, and the run's time; after several lists, their grand
+// total.
 class TextView final : public CheckView {
 public:
     enum class Format {
@@ -51,6 +53,11 @@ public:
     bool ProcessMessages() override { return Stopping(); }
     void ListEndsEarly(const std::string& message) override { endsEarly_ = message; }
     void CacheNotWritten(const std::string& message) override;
+    void LinesNotRead(int count) override;
+    void RepairabilityChanged(const std::vector<std::string>& lines) override
+    {
+        repairability_ = lines;
+    }
     // Why the last list loaded was read only in part; empty when it was whole.
     const std::string& EndsEarly() const { return endsEarly_; }
     // The system's error number of the first write to out that failed; 0
@@ -79,6 +86,7 @@ private:
     std::array<int, 4> totals_ {}; // OK, not OK, missing, left
     std::array<int, 4> grandTotals_ {};
     std::string elapsed_;
+    std::vector<std::string> repairability_; // printed after the totals
     bool gapDue_ = false;
     std::int64_t bytesDone_ = 0; // of the rows finished in this run
     std::int64_t rowBytes_ = 0; // of the row being read

@@ -3,10 +3,13 @@
 #include "core/filedigest.h"
 #include "core/listlines.h"
 #include "core/openerror.h"
+#include "core/par2set.h"
 #include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/runclock.h"
+#include "core/slicecheck.h"
+#include "core/sumfile.h"
 #include "digest/md5.h"
 
 #include <algorithm>
@@ -38,7 +41,7 @@ struct RunGuard {
 
 // What tells a list apart wherever it lies: its kind, its size and a digest
 // of its start, which holds the names of all but the largest lists.
-std::string listKey(const std::string& fileName, std::uint8_t mode)
+std::string listKey(const std::string& fileName, DigestKind mode)
 {
     try {
         InputFile file(fileName, fileName);
@@ -47,14 +50,76 @@ std::string listKey(const std::string& fileName, std::uint8_t mode)
         TMD5 md5;
         md5.Init();
         md5.Update(head.data(), static_cast<std::int32_t>(std::max<std::int64_t>(got, 0)));
-        return std::to_string(mode) + ':' + std::to_string(file.SizeAtOpen()) + ':'
-            + HexDigest(md5);
+        return std::to_string(static_cast<int>(mode)) + ':' + std::to_string(file.SizeAtOpen())
+            + ':' + HexDigest(md5);
     } catch (const EFOpenError&) {
         return {};
     }
 }
 
+// The caption's name of a kind: "SHA256", "BLAKE2B", "BLAKE2B-256".
+std::string modeName(DigestKind kind, std::size_t bytes)
+{
+    switch (kind) {
+    case DigestKind::CRC32:
+        return "CRC32";
+    case DigestKind::MD5:
+        return "MD5";
+    case DigestKind::SHA1:
+        return "SHA1";
+    case DigestKind::SHA224:
+        return "SHA224";
+    case DigestKind::SHA256:
+        return "SHA256";
+    case DigestKind::SHA384:
+        return "SHA384";
+    case DigestKind::SHA512:
+        return "SHA512";
+    case DigestKind::BLAKE2b:
+        break;
+    }
+    return bytes == 0 || bytes == DigestSize(kind) ? "BLAKE2B"
+                                                   : "BLAKE2B-" + std::to_string(8 * bytes);
+}
+
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+// The file a row's name stands for under directory.
+void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
+{
+    if (row.KeepsBackslash)
+        path.assign(directory).append(row.Caption);
+    else
+        paths::ListedFilePath(directory, row.Caption, path);
+}
+
+// The start of a list as text, enough for its first lines to tell its
+// format: a list of any size is not read whole for that.
+std::string listStart(const std::string& path)
+{
+    constexpr std::size_t kStart = 65536;
+    ListLines lines(
+        path, [] { return true; }, kStart);
+    std::string text;
+    std::string_view line;
+    while (text.size() < kStart && lines.Next(line))
+        text.append(line).push_back('\n');
+    return text;
+}
+
+// A name's extension says "SFV" whatever the list holds.
+bool sfvName(const std::string& fileName)
+{
+    const std::string name = paths::UpperAZ(paths::ExtractFileName(fileName));
+    return name.ends_with(".SFV");
+}
+
 } // namespace
+
+Checker::~Checker() = default;
 
 Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
     : view_(view)
@@ -71,21 +136,40 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
         return false;
-    bool par = false;
+    const std::string& path = source.empty() ? fileName : source;
+    enum class Form { Sfv, Par, Par2, Sum } form = Form::Sfv;
     {
-        InputFile file(source.empty() ? fileName : source, fileName);
-        par = ParFile::Recognizes(file);
+        InputFile file(path, fileName);
+        if (ParFile::Recognizes(file))
+            form = Form::Par;
     }
+    if (form == Form::Sfv) {
+        InputFile file(path, fileName);
+        if (Par2Set::Recognizes(file))
+            form = Form::Par2;
+    }
+    if (form == Form::Sfv && !sfvName(fileName) && SumFile::Recognizes(listStart(path), fileName))
+        form = Form::Sum;
     // A load yields to the front end as a run does, so a list of any size
     // can be stopped; the guard keeps a second load or a run from starting
     // meanwhile.
     RunGuard guard(runActive_, Stopped);
     Stopped = false;
     lastYield_ = std::chrono::steady_clock::now();
-    if (par)
+    switch (form) {
+    case Form::Par:
         Loadpar(fileName, source);
-    else
+        break;
+    case Form::Par2:
+        Loadpar2(fileName, source);
+        break;
+    case Form::Sum:
+        Loadsum(fileName, source);
+        break;
+    case Form::Sfv:
         Loadsfv(fileName, source);
+        break;
+    }
     return !Stopped;
 }
 
@@ -95,7 +179,8 @@ bool Checker::loadGoesOn()
     return !Stopped;
 }
 
-void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char* modeText)
+void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
+    const std::string& cacheOf)
 {
     // Workers a previous load started read the rows and their folder.
     ahead_.reset();
@@ -103,8 +188,12 @@ void Checker::prepare(const std::string& fileName, std::uint8_t mode, const char
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
     ListFile = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
-    cache_->SetPath(FacCache::PathFor(fileName), listKey(fileName, mode));
+    const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
+    cache_->SetPath(FacCache::PathFor(cacheList), listKey(cacheList, mode));
     toldCache_ = false;
+    par2_.reset();
+    Repairability.clear();
+    view_.RepairabilityChanged(Repairability);
     view_.RowsResetting();
     Items.Clear();
     UpdateTotals(); // none while the rows are read
@@ -128,11 +217,14 @@ void Checker::tellCache()
     view_.CacheNotWritten(cache_->NotWritten());
 }
 
-void Checker::addRow(std::string caption, std::string expected, std::string fullName)
+void Checker::addRow(std::string caption, std::string expected, DigestKind kind,
+    std::string fullName, bool keepsBackslash)
 {
     CheckRow row;
     row.Caption = std::move(caption);
     row.Expected = expected;
+    row.Kind = kind;
+    row.KeepsBackslash = keepsBackslash;
     Items.Add(std::move(row), std::move(fullName));
     if (!runFollowsLoad_)
         refreshRow(Items.Count() - 1);
@@ -163,13 +255,13 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
         rows += counts(line) ? 1 : 0;
     if (lines.Failed())
         throw EFOpenError(path);
-    prepare(fileName, 0, " - CRC32 MODE");
+    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
     if (!Stopped) {
         Items.Reserve(rows);
         lines.Rewind();
         while (loadGoesOn() && lines.Next(line))
             if (counts(line))
-                addRow(std::string(name(line)), paths::UpperAZ(crc(line)));
+                addRow(std::string(name(line)), paths::UpperAZ(crc(line)), DigestKind::CRC32);
     }
     finishLoad();
     // The rows read so far stand, as after a stop.
@@ -179,18 +271,96 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
         startAhead(RowsToRead());
 }
 
+void Checker::Loadsum(const std::string& fileName, const std::string& source)
+{
+    // Read whole before anything changes, so an unreadable list leaves the
+    // old one: the list's kind and caption come from all its lines.
+    const std::string& path = source.empty() ? fileName : source;
+    ListLines lines(path, [this] { return loadGoesOn(); });
+    std::string text;
+    std::string_view line;
+    while (lines.Next(line))
+        text.append(line).push_back('\n');
+    if (lines.Failed())
+        throw EFOpenError(path);
+    sumRows(fileName, text);
+}
+
+void Checker::sumRows(const std::string& fileName, const std::string& text)
+{
+    SumFile list(text, fileName);
+    std::vector<SumEntry> entries;
+    SumEntry entry;
+    while (loadGoesOn() && list.Next(entry))
+        entries.push_back(std::move(entry));
+    // The caption names the rows' kind, or says they have several.
+    const auto bytes = [](const SumEntry& e) {
+        return e.Kind == DigestKind::BLAKE2b ? e.Expected.size() / 2 : DigestSize(e.Kind);
+    };
+    const DigestKind mode = entries.empty()
+        ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5)
+        : entries.front().Kind;
+    const bool mixed = std::any_of(entries.begin(), entries.end(), [&](const SumEntry& e) {
+        return e.Kind != entries.front().Kind || bytes(e) != bytes(entries.front());
+    });
+    prepare(fileName, mode,
+        mixed ? " - MIXED MODE"
+              : " - " + modeName(mode, entries.empty() ? 0 : bytes(entries.front())) + " MODE");
+    Items.Reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size() && loadGoesOn(); ++i)
+        addRow(std::move(entries[i].Name), std::move(entries[i].Expected), entries[i].Kind, {},
+            entries[i].Escaped);
+    finishLoad();
+    if (Stopped)
+        return;
+    if (list.Unreadable() > 0)
+        view_.LinesNotRead(list.Unreadable());
+    if (runFollowsLoad_ && jobs_ > 1)
+        startAhead(RowsToRead());
+}
+
+void Checker::Loadpar2(const std::string& fileName, const std::string& source)
+{
+    // Read before anything changes, so an unreadable set leaves the old list.
+    auto set = std::make_unique<Par2Set>(fileName, source);
+    // One cache for the set, whichever of its files was opened: the index's.
+    const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
+    prepare(fileName, DigestKind::MD5, " - MD5 MODE",
+        base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
+    par2_ = std::move(set);
+    const auto& files = par2_->Files();
+    Items.Reserve(files.size());
+    for (std::size_t i = 0; i < files.size() && loadGoesOn(); ++i)
+        addRow(files[i].Name, paths::UpperAZ(RawDigestHex(files[i].Hash)), DigestKind::MD5);
+    finishLoad();
+    if (Stopped) {
+        par2_.reset(); // the rows read tell nothing of the set's slices
+        return;
+    }
+    if (runFollowsLoad_ && jobs_ > 1)
+        startAhead(RowsToRead());
+    if (!par2_->HasMain())
+        view_.ListEndsEarly(fileName + " holds no intact main packet: no file of its set is known");
+    else if (par2_->Undescribed() > 0)
+        view_.ListEndsEarly(fileName + ": "
+            + counted(static_cast<std::uint64_t>(par2_->Undescribed()), "file", "files") + " of "
+            + std::to_string(par2_->Undescribed() + static_cast<int>(files.size())) + " in its set "
+            + (par2_->Undescribed() == 1 ? "has" : "have") + " no intact description");
+}
+
 void Checker::Loadpar(const std::string& fileName, const std::string& source)
 {
     // Opened before anything changes, so an unreadable file leaves the old list.
     InputFile file(source.empty() ? fileName : source, fileName);
-    prepare(fileName, 1, " - MD5 MODE");
+    prepare(fileName, DigestKind::MD5, " - MD5 MODE");
     ParFile par(file);
     if (par.Count() > 0)
         Items.Reserve(
             static_cast<std::size_t>(std::min<std::int64_t>(par.Count(), par.MostEntries())));
     ParEntry entry;
     while (loadGoesOn() && par.Next(entry))
-        addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), entry.FullName);
+        addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), DigestKind::MD5,
+            entry.FullName);
     finishLoad();
     if (Stopped)
         return;
@@ -214,13 +384,14 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     if (!found) {
         row.Info = RowInfo::NotFound;
         Items.SetState(index, Missing);
-    } else if (cache_->Vouches(row.Caption, *found, Mode, row.Expected)) {
+    } else if (cache_->Vouches(row.Caption, *found, static_cast<int>(row.Kind), row.Expected)) {
         row.Info = RowInfo::FacOK;
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = RowInfo::FileOK;
-        cache_->AddVerified(row.Caption, row.ReadFile(*found), Mode, row.Actual);
+        cache_->AddVerified(
+            row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
     } else if (row.Actual == "?") {
         row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
@@ -236,11 +407,13 @@ bool Checker::RowFile(
     int index, const std::string& directory, std::string& path, fileio::FileInfo& info)
 {
     const CheckRow& row = Items[index];
-    paths::ListedFilePath(directory, row.Caption, path);
+    rowPath(directory, row, path);
     if (fileio::Stat(path, info) && !info.directory)
         return true;
-    // Only a name that finds nothing as listed pays for the lookup.
-    if (!lookup_.Find(directory, row.Caption, Items.FullName(index), foundBuffer_)
+    // Only a name that finds nothing as listed pays for the lookup, and
+    // only one that may come from Windows.
+    if (row.KeepsBackslash
+        || !lookup_.Find(directory, row.Caption, Items.FullName(index), foundBuffer_)
         || !fileio::Stat(foundBuffer_, info) || info.directory)
         return false;
     path = foundBuffer_;
@@ -250,7 +423,8 @@ bool Checker::RowFile(
 std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
 {
     const CheckRow& row = Items[index];
-    const std::string listed = paths::ListedFilePath(listDirectory_, row.Caption);
+    std::string listed;
+    rowPath(listDirectory_, row, listed);
     // Opened as listed first, so a file found that way costs no more than
     // the open itself.
     try {
@@ -354,6 +528,10 @@ void Checker::Checkit()
             return;
         }
     }
+    if (par2_ && par2_->HasMain() && !checkSlices()) {
+        tellCache();
+        return;
+    }
     Stopped = true;
     tellCache();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -361,16 +539,82 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
+bool Checker::checkSlices()
+{
+    const std::uint64_t sliceSize = par2_->SliceSize();
+    std::vector<std::string> lines;
+    std::uint64_t lost = 0;
+    for (int i = 0; i < Items.Count(); ++i) {
+        const Par2File& file = par2_->Files()[static_cast<std::size_t>(i)];
+        SliceCheck slices(file, sliceSize);
+        const RowState state = Items[i].State;
+        std::uint64_t intact = state == OK ? slices.Slices() : 0;
+        // A file found bad is read again for the slices that survived.
+        if (state == NotOK) {
+            if (!readSlices(i, slices))
+                return false;
+            intact = slices.Intact();
+            lines.push_back(Items[i].Caption + ": " + std::to_string(intact) + " of "
+                + counted(slices.Slices(), "slice", "slices") + " intact");
+        }
+        if (file.Recoverable)
+            lost += slices.Slices() - intact;
+    }
+    const auto available = static_cast<std::uint64_t>(par2_->RecoverySlices());
+    std::string set = counted(lost, "slice", "slices") + " damaged or missing, "
+        + counted(available, "recovery slice", "recovery slices") + " available: ";
+    if (lost <= available)
+        set += "repairable";
+    else
+        set += "not repairable: " + std::to_string(lost - available) + " more needed";
+    lines.push_back(set);
+    Repairability = std::move(lines);
+    view_.RepairabilityChanged(Repairability);
+    return true;
+}
+
+bool Checker::readSlices(int index, SliceCheck& slices)
+{
+    const CheckRow& row = Items[index];
+    const std::string shown = listDirectory_ + row.Caption;
+    std::unique_ptr<InputFile> file;
+    try {
+        file = openRowFile(index, shown);
+    } catch (const EFOpenError&) {
+        return true; // no slice of it is there
+    }
+    const std::int64_t size = file->SizeAtOpen();
+    for (;;) {
+        const std::int64_t got = file->Read(Buffer.data(), std::int64_t(Buffer.size()));
+        if (got <= 0)
+            break;
+        slices.Add(Buffer.data(), static_cast<std::size_t>(got));
+        view_.ProgressChanged(0, size, file->Position());
+        yieldIfDue();
+        if (Stopped)
+            return false;
+        if (slices.Done())
+            break;
+    }
+    slices.Finish();
+    return true;
+}
+
 void Checker::startAhead(std::vector<int> rows)
 {
     if (rows.empty())
         return;
+    std::vector<HashAhead::Job> jobs;
+    jobs.reserve(rows.size());
+    for (const int i : rows)
+        jobs.push_back({i, Items[i].Kind, Items[i].DigestBytes(), listedLength(i)});
     // No row changes its name or goes while workers run: a load or the
     // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
-        jobs_, Mode, std::move(rows),
+        jobs_, std::move(jobs),
         [this](int row) {
-            const std::string path = paths::ListedFilePath(listDirectory_, Items[row].Caption);
+            std::string path;
+            rowPath(listDirectory_, Items[row], path);
             return OpenFile(path, path);
         },
         settle_);
@@ -395,7 +639,7 @@ bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::
         return false;
     // Only the file under the name the worker opened vouches for its result.
     const CheckRow& row = Items[index];
-    paths::ListedFilePath(listDirectory_, row.Caption, listedBuffer_);
+    rowPath(listDirectory_, row, listedBuffer_);
     return pathBuffer_ == listedBuffer_;
 }
 
@@ -458,8 +702,15 @@ void Checker::CheckFile(int index)
     // The size is asked anew only where the file seems to end, so a file that
     // grows or shrinks while it is read is followed without a system call per block.
     std::int64_t size = file->SizeAtOpen();
+    // A file of another length than its set says is damaged, whatever it holds.
+    if (const std::int64_t length = listedLength(index); length >= 0 && size != length) {
+        row.Size = size;
+        row.Actual = "Error : Size " + std::to_string(size) + ", listed " + std::to_string(length);
+        UpdateItem(index);
+        return;
+    }
     view_.ProgressChanged(0, size, file->Position());
-    FileDigest digest(Mode);
+    FileDigest digest(row.Kind, row.DigestBytes());
     for (;;) {
         if (file->Position() >= size && file->Position() >= (size = file->Size()))
             break;
@@ -488,4 +739,13 @@ void Checker::CheckFile(int index)
     file.reset();
     row.Actual = digest.Text();
     UpdateItem(index);
+}
+
+std::int64_t Checker::listedLength(int index) const
+{
+    if (!par2_)
+        return -1;
+    // A length past what a file can have is no file's.
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(par2_->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
 }

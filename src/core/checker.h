@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+class Par2Set;
+class SliceCheck;
 
 class Checker {
 public:
@@ -24,7 +28,7 @@ public:
 
     explicit Checker(
         CheckView& view, std::unique_ptr<FacCache> cache = std::make_unique<FacCache>());
-    virtual ~Checker() = default;
+    virtual ~Checker();
     Checker(const Checker&) = delete;
     Checker& operator=(const Checker&) = delete;
 
@@ -32,9 +36,15 @@ public:
     // asked for.
     bool Stopped = true;
     std::string ListFile;
-    std::uint8_t Mode = 0; // 0: CRC-32 (SFV lists), 1: MD5 (PAR files)
+    // The rows' kind, which the caption names (of a list of several kinds,
+    // its first row's): CRC-32 for SFV lists, MD5 for PAR files and sets.
+    DigestKind Mode = DigestKind::CRC32;
     std::array<std::uint8_t, BlockSize> Buffer {};
     CheckList Items;
+    // After a whole run over a PAR2 set: for each file found bad, how many
+    // of its slices are intact, then whether the set's recovery slices can
+    // make up for those damaged or missing. Empty for other lists.
+    std::vector<std::string> Repairability;
 
     const std::string& FacFile() const { return cache_->Path(); }
     // The folder of the list, with its trailing separator: every row's
@@ -44,7 +54,9 @@ public:
     // after a stop was asked for: no other load or run may begin meanwhile.
     bool RunActive() const { return runActive_; }
 
-    // Reads an SFV list or a PAR file, told apart by the first 8 bytes.
+    // Reads a list: a PAR file or a PAR2 set, known by their signatures; an
+    // SFV list, where the name ends in ".sfv"; a checksum file of the
+    // md5sum family (see SumFile::Recognizes); and else an SFV list.
     // Throws EFOpenError, leaving everything as it was, when the list cannot
     // be read (an SFV list that fails only on its second reading keeps the
     // rows read so far). Does nothing while a load or a run is active. The
@@ -112,11 +124,27 @@ protected:
 private:
     void Loadsfv(const std::string& fileName, const std::string& source);
     void Loadpar(const std::string& fileName, const std::string& source);
+    // A checksum file; lines that fit no form are told to the view.
+    void Loadsum(const std::string& fileName, const std::string& source);
+    // The PAR2 set fileName belongs to (see Par2Set).
+    void Loadpar2(const std::string& fileName, const std::string& source);
     // Yields to the front end when due; false once a stop was asked for.
     bool loadGoesOn();
-    void prepare(const std::string& fileName, std::uint8_t mode, const char* modeText);
+    // cacheOf: the list whose cache the list shares, when not its own.
+    void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
+        const std::string& cacheOf = {});
     void finishLoad();
-    void addRow(std::string caption, std::string expected, std::string fullName = {});
+    void sfvRows(const std::string& fileName, const std::string& text);
+    void sumRows(const std::string& fileName, const std::string& text);
+    void addRow(std::string caption, std::string expected, DigestKind kind,
+        std::string fullName = {}, bool keepsBackslash = false);
+    // The length a PAR2 set gives row i's file, or -1 where the list gives none.
+    std::int64_t listedLength(int index) const;
+    // Fills Repairability after a run over a PAR2 set; false when a stop
+    // cut it short.
+    bool checkSlices();
+    // Reads row i's file for its intact slices; false when stopped.
+    bool readSlices(int index, SliceCheck& slices);
     void refreshRow(int index);
     // With what a look at row i's file found; null when it found none.
     void refreshRow(int index, const fileio::FileInfo* found);
@@ -150,6 +178,7 @@ private:
     std::chrono::nanoseconds settle_ = HashAhead::SettleTime;
     // With more than one job: during a run, and from a load the run follows.
     std::unique_ptr<HashAhead> ahead_;
+    std::unique_ptr<Par2Set> par2_; // the set a PAR2 list is, kept for its slices
     bool cutShort_ = false; // the row's read was stopped before its end
     bool toldCache_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/checksumtext.h"
 #include "core/verifiedfile.h"
+#include "digest/digestkind.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,18 @@ struct CheckRow {
     RowState State = Unchecked;
     std::uint8_t Indent = 0; // 1 while the run reads this row
     bool ReadVouches = false;
+    // The digest the list gives; a list may mix kinds.
+    DigestKind Kind = DigestKind::CRC32;
+    // A "\" in the caption is a character of the name, not a folder's end
+    // (SumEntry::Escaped).
+    bool KeepsBackslash = false;
+
+    // The digest's length in bytes, which a BLAKE2b row's list chooses;
+    // 0 for the kind's usual one.
+    std::size_t DigestBytes() const
+    {
+        return Kind == DigestKind::BLAKE2b ? Expected.size() / 2 : 0;
+    }
 
     // What the read saw, as far as the file now there is still that one.
     VerifiedFile ReadFile(const fileio::FileInfo& now) const

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the checker tells its front end. The window implements it with
 // widgets, the command line with text, the tests with a recorder.
@@ -37,4 +38,10 @@ public:
     // its records): from now on it is neither trusted nor written. Told once
     // per load and run, in words for the user.
     virtual void CacheNotWritten(const std::string& /*message*/) { }
+    // A checksum file was read, but this many of its lines fit no form
+    // (blank lines and "#" comments aside). Told once, at the end of the load.
+    virtual void LinesNotRead(int /*count*/) { }
+    // Checker::Repairability changed to lines: emptied by a load, filled by
+    // a whole run over a PAR2 set.
+    virtual void RepairabilityChanged(const std::vector<std::string>& /*lines*/) { }
 };

@@ -13,6 +13,7 @@
 
 #include "core/inputfile.h"
 #include "core/platform/fileio.h"
+#include "digest/digestkind.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,14 @@
 
 class HashAhead {
 public:
+    struct Job {
+        int row;
+        DigestKind kind = DigestKind::CRC32;
+        std::size_t bytes = 0; // the digest's length (see FileDigest)
+        // The file's length as the list gives it, or -1: a file of another
+        // length is left to the run, which tells so without reading it.
+        std::int64_t length = -1;
+    };
     struct Result {
         std::string actual; // the checksum text, when ready
         std::int64_t size = 0; // the file's size
@@ -47,9 +56,9 @@ public:
     // two-second stamps exist, so this is longer than both.
     static constexpr std::chrono::nanoseconds SettleTime = std::chrono::milliseconds(2500);
 
-    // Starts the workers over the files of the rows given, in row order;
-    // a job is a row of them.
-    HashAhead(int workers, std::uint8_t mode, std::vector<int> rows, Opener open,
+    // Starts the workers over jobs, which are in row order; a job's file is
+    // its row's, opened by open.
+    HashAhead(int workers, std::vector<Job> jobs, Opener open,
         std::chrono::nanoseconds settle = SettleTime);
     // Stops the workers at their next block and waits for them.
     ~HashAhead();
@@ -82,7 +91,7 @@ private:
     static State stateOf(std::uint64_t mark) { return static_cast<State>(mark & 7); }
 
     void work();
-    bool hash(int row, Slot& slot, std::vector<std::uint8_t>& buffer);
+    bool hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer);
     Slot& slotOf(std::size_t job) { return slots_[job % slots_.size()]; }
     bool roomFor(std::size_t job) const;
     void waitForRoom(std::size_t job);
@@ -92,8 +101,7 @@ private:
     template <class Pred> bool runWait(std::chrono::nanoseconds wait, Pred pred);
     Outcome give(Slot& slot, std::size_t job, Result& result);
 
-    std::uint8_t mode_;
-    std::vector<int> jobs_; // the row of each job
+    std::vector<Job> jobs_;
     std::vector<Slot> slots_;
     Opener open_;
     std::int64_t settleNs_;

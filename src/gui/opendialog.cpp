@@ -4,7 +4,9 @@
 
 namespace {
 
-const QString AllSupported = QStringLiteral("ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
+const QString AllSupported = QStringLiteral("ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1? *.PAR2 "
+                                            "*.MD5 *.SHA1 *.SHA224 *.SHA256 *.SHA384 *.SHA512 *.B2 "
+                                            "*SUMS *SUMS.TXT)");
 
 struct NextAnswer {
     bool set = false;
@@ -41,8 +43,11 @@ std::optional<QString> OpenDialog::Execute()
     dialog.setFileMode(QFileDialog::AnyFile);
     // Lists come from systems that do not care about letter case.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters({QStringLiteral("SFV FILES (*.SFV)"),
-        QStringLiteral("PAR FILES (*.PAR *.P0? *.P1?)"), AllSupported});
+    dialog.setNameFilters(
+        {QStringLiteral("SFV FILES (*.SFV)"), QStringLiteral("PAR FILES (*.PAR *.P0? *.P1?)"),
+            QStringLiteral("Checksum files (*.md5 *.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.b2 "
+                           "*SUMS *SUMS.txt)"),
+            QStringLiteral("PAR2 files (*.par2)"), AllSupported});
     dialog.selectNameFilter(filter_);
     if (!directory_.isEmpty())
         dialog.setDirectory(directory_);

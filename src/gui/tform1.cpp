@@ -12,6 +12,8 @@
 #include "tfrmreport.h"
 #include "windowplacement.h"
 
+#include "core/textcodec.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
@@ -362,6 +364,8 @@ void TForm1::createPanels()
     Label7->resize(ElapsedSize.width(), std::max(ElapsedSize.height(), Label7->height()));
     Label7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label8 = makeLabel(Panel2, "Label8", "v " QUORVIN_VERSION, 585, 24);
+    Label9 = makeLabel(Panel2, "Label9", "", 112, 40);
+    Label9->hide();
     // Greyed, and kept at the right edge when the window is resized.
     Label7->setEnabled(false);
     Label8->setEnabled(false);
@@ -457,7 +461,7 @@ void TForm1::RegExtExecute()
 
 void TForm1::ActReportMissingExecute()
 {
-    TfrmReport::ShowReport(this, checker.Items);
+    TfrmReport::ShowReport(this, checker.Items, checker.Repairability);
 }
 
 void TForm1::About1Click()
@@ -662,4 +666,17 @@ bool TForm1::ProcessMessages()
 void TForm1::ListEndsEarly(const std::string& message)
 {
     MessageBoxes::ShowError(message);
+}
+
+void TForm1::RepairabilityChanged(const std::vector<std::string>& lines)
+{
+    // The set's own line; those of its damaged files behind it, in the tip.
+    QStringList all;
+    for (const auto& line : lines)
+        all.append(QString::fromUtf8(textcodec::ReadableText(line)));
+    Label9->setText(all.isEmpty() ? QString() : all.constLast());
+    Label9->setToolTip(all.join(QLatin1Char('\n')));
+    Label9->adjustSize();
+    Label9->setVisible(!all.isEmpty());
+    Panel2->setFixedHeight(all.isEmpty() ? StatisticsHeight : StatisticsHeight + LabelHeight + 3);
 }

@@ -70,6 +70,9 @@ public:
     QLabel* lblMISSING = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
+    // Under the totals, after a run over a PAR2 set: what its recovery
+    // slices can repair. Hidden, and the panel as high as ever, otherwise.
+    QLabel* Label9 = nullptr;
     QWidget* Panel1 = nullptr;
     ByteProgressBar* ProgressBar1 = nullptr;
     OpenDialog OpenDialog1;
@@ -128,6 +131,7 @@ private:
     void ElapsedText(const std::string& text) override;
     bool ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
+    void RepairabilityChanged(const std::vector<std::string>& lines) override;
 
     // Hands what the checker has told the window since the last time over
     // to the widgets.

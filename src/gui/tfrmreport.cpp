@@ -28,11 +28,14 @@ TfrmReport::TfrmReport(QWidget* owner)
     layout->addWidget(Memo1);
 }
 
-TfrmReport* TfrmReport::ShowReport(QWidget* owner, const CheckList& items)
+TfrmReport* TfrmReport::ShowReport(
+    QWidget* owner, const CheckList& items, const std::vector<std::string>& more)
 {
-    const std::string text = MissingReport(items);
+    std::string text = MissingReport(items);
     if (text.empty())
         return nullptr;
+    for (const auto& line : more)
+        text += "\r\n" + line;
     auto* report = new TfrmReport(owner);
     // The memo keeps lines apart by itself; the CR LF pair becomes its line break.
     report->Memo1->setPlainText(QString::fromUtf8(textcodec::ReadableText(text))

@@ -1,4 +1,5 @@
 #include "cliprocess.h"
+#include "par2builder.h"
 #include "parbuilder.h"
 #include "quorvinversion.h"
 #include "socketfile.h"
@@ -933,3 +934,89 @@ TEST_F(QuorvinCheckTest, CtrlCStopsTheReadOfAListFromAPipeThatNeverEnds)
 }
 
 } // namespace
+
+TEST_F(QuorvinCheckTest, ChecksumFilesTellOfLinesThatFitNoFormOnStandardError)
+{
+    dir.Write("a", "abc");
+    const std::string line
+        = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n";
+    const struct {
+        const char* what;
+        std::string list;
+        std::vector<std::string> args;
+        std::string out, err;
+        int status;
+    } cases[] = {
+        {"all good", "# sums\n" + line, {"SHA256SUMS"},
+            "QUORVIN: SHA256SUMS - SHA256 MODE\nFile OK         a\n", "", 0},
+        {"all good but for a line of no form", line + "junk\n", {"SHA256SUMS"},
+            "QUORVIN: SHA256SUMS - SHA256 MODE\nFile OK         a\n",
+            "quorvin-check: SHA256SUMS: 1 line could not be read\n", 0},
+        {"nothing but lines of no form", "junk\n\njunk\n", {"SHA256SUMS"},
+            "QUORVIN: SHA256SUMS - SHA256 MODE\n",
+            "quorvin-check: SHA256SUMS: 2 lines could not be read\n"
+            "quorvin-check: no files listed in SHA256SUMS\n",
+            1},
+        {"said by the tab-separated format too", line + "junk\n", {"--tsv", "SHA256SUMS"},
+            "1\tFile OK\ta\tBA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\t"
+            "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\t3\tSHA256SUMS\n",
+            "quorvin-check: SHA256SUMS: 1 line could not be read\n", 0},
+        {"not by the status alone", line + "junk\n", {"--status", "SHA256SUMS"}, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        dir.Write("SHA256SUMS", c.list);
+        std::filesystem::remove(dir.Path("SHA256SUMS.FAC"));
+        const CliResult result = run(c.args);
+        EXPECT_EQ(result.out.substr(0, result.out.find("Files OK")), c.out) << c.what;
+        EXPECT_EQ(result.err, c.err) << c.what;
+        EXPECT_EQ(result.status, c.status) << c.what;
+    }
+}
+
+TEST_F(QuorvinCheckTest, Par2SetsTellWhatTheirRecoverySlicesRepairAfterTheTotals)
+{
+    const std::string one(256, '1'), two(100, '2');
+    Par2Builder set(64);
+    set.AddFile("one", one).AddFile("two", two);
+    dir.Write("set.par2", set.Index({0}));
+    std::string damaged = one;
+    damaged[0] = 'x';
+    dir.Write("one", damaged);
+    dir.Write("two", two);
+    for (const char* jobs : {"-j1", "-j2"}) {
+        const CliResult result = run({jobs, "set.par2"});
+        auto shown = lines(result.out);
+        ASSERT_EQ(shown.size(), 10u) << result.out;
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + 3, shown.end() - 1),
+            (std::vector<std::string> {"Files OK: 1", "Files Not OK: 1", "Files Missing: 0",
+                "Files Left: 0", "one: 3 of 4 slices intact",
+                "1 slice damaged or missing, 1 recovery slice available: repairable"}))
+            << jobs;
+        EXPECT_EQ(result.status, 1);
+    }
+    // Nothing of it in the tab-separated format.
+    EXPECT_EQ(lines(run({"--tsv", "set.par2"}).out).size(), 2u);
+}
+
+TEST_F(QuorvinCheckTest, FolderStandsForItsChecksumFilesAndOneFileOfEachPar2Set)
+{
+    std::filesystem::create_directories(dir.Path("lists"));
+    Par2Builder set(64);
+    set.AddFile("x.bin", "x");
+    const std::string line = std::string(64, '0') + "  x.bin\n";
+    dir.Write("lists/SHA256SUMS", line);
+    dir.Write("lists/a.sha256", line);
+    dir.Write("lists/b2sums.txt", std::string(128, '0') + "  x.bin\n");
+    dir.Write("lists/notes.txt", line);
+    // A set with its index file, and one of volumes only.
+    dir.Write("lists/one.vol0+1.par2", set.Index({0}));
+    dir.Write("lists/one.par2", set.Index());
+    dir.Write("lists/two.vol1+1.PAR2", set.Index({1}));
+    dir.Write("lists/two.vol0+1.par2", set.Index({0}));
+    std::vector<std::string> shown;
+    for (const auto& row : lines(run({"--tsv", "--no-cache", "lists"}).out))
+        shown.push_back(fields(row)[6]);
+    EXPECT_EQ(shown,
+        (std::vector<std::string> {"lists/a.sha256", "lists/b2sums.txt", "lists/one.par2",
+            "lists/SHA256SUMS", "lists/two.vol0+1.par2"}));
+}

@@ -103,7 +103,7 @@ TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
     const std::string list
         = dir.Write("set.sfv", "here.bin 00000000\r\ngone.bin 00000000\r\nCACHED.BIN 00000000\r\n");
     checker.Load(list);
-    EXPECT_EQ(checker.Mode, 0);
+    EXPECT_EQ(checker.Mode, DigestKind::CRC32);
     EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
     EXPECT_EQ(checker.ListFile, list);
     EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
@@ -136,7 +136,7 @@ TEST_F(LoadTest, EmptyFilesAndTheBareParSignatureReadAsSfv)
     EXPECT_EQ(view.totals, (std::array<int, 4> {0, 0, 0, 0}));
 
     checker.Load(dir.Write("eight.par", std::string("PAR\0\0\0\0\0", 8)));
-    EXPECT_EQ(checker.Mode, 0);
+    EXPECT_EQ(checker.Mode, DigestKind::CRC32);
     EXPECT_EQ(rows(), (std::vector<Shown> {{"", "PAR", "File Not Found", Missing}}));
 }
 
@@ -207,7 +207,7 @@ TEST_F(LoadTest, ParEntriesBecomeRowsExpectingTheirMd5)
                                 .Raw("parity data that is never read")
                                 .Bytes();
     checker.Load(dir.Write("set.par", par));
-    EXPECT_EQ(checker.Mode, 1);
+    EXPECT_EQ(checker.Mode, DigestKind::MD5);
     EXPECT_EQ(view.caption, "QUORVIN: set.par - MD5 MODE");
     EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
     EXPECT_EQ(rows(),
@@ -274,7 +274,7 @@ TEST_F(LoadTest, ParFileCutShortGivesOnlyTheEntriesItHoldsWholeAndSaysSoOnce)
         view.endsEarly.clear();
         checker.Load(dir.Write("set.par", c.bytes));
         EXPECT_EQ(checker.Items.Count(), static_cast<int>(c.rows)) << c.what;
-        EXPECT_EQ(checker.Mode, 1) << c.what;
+        EXPECT_EQ(checker.Mode, DigestKind::MD5) << c.what;
         EXPECT_EQ(view.endsEarly,
             c.told.empty() ? std::vector<std::string> {} : std::vector<std::string> {c.told})
             << c.what;

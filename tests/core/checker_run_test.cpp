@@ -1,9 +1,9 @@
 #include "core/checker.h"
 #include "core/openerror.h"
 
-#include "failingfile.h"
 #include "parbuilder.h"
 #include "recordingview.h"
+#include "seamchecker.h"
 #include "tempdir.h"
 
 #include <filesystem>
@@ -11,26 +11,6 @@
 #include <regex>
 
 namespace {
-
-// Lets a test fail opens and reads.
-class SeamChecker final : public Checker {
-public:
-    using Checker::Checker;
-    bool failOpen = false;
-    int failReadAfter = -1;
-    int opened = 0;
-
-protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
-    {
-        ++opened;
-        if (failOpen)
-            throw EFOpenError(shown);
-        if (failReadAfter >= 0)
-            return std::make_unique<FailingFile>(path, shown, failReadAfter);
-        return Checker::OpenFile(path, shown);
-    }
-};
 
 std::string pattern(std::size_t size)
 {

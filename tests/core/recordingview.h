@@ -38,6 +38,12 @@ public:
     {
         cacheNotWritten.push_back(message);
     }
+    void LinesNotRead(int count) override { linesNotRead.push_back(count); }
+    void RepairabilityChanged(const std::vector<std::string>& lines) override
+    {
+        repairability = lines;
+        ++repairabilityChanges;
+    }
 
     std::string caption = "QUORVIN";
     int resets = 0;
@@ -48,5 +54,8 @@ public:
     int messages = 0;
     std::vector<std::string> endsEarly;
     std::vector<std::string> cacheNotWritten;
+    std::vector<int> linesNotRead;
+    std::vector<std::string> repairability;
+    int repairabilityChanges = 0;
     std::function<void()> onMessages;
 };

@@ -6,8 +6,10 @@
 #include "gui/tform1.h"
 #include "gui/tfrmabout.h"
 #include "gui/tfrmregext.h"
+#include "gui/tfrmreport.h"
 #include "quorvinversion.h"
 
+#include "par2builder.h"
 #include "parbuilder.h"
 #include "qtprinters.h"
 #include "tempdir.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -728,10 +731,14 @@ TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
     EXPECT_EQ(form.OpenDialog1.Dialog(), nullptr);
     EXPECT_EQ(form.findChild<QFileDialog*>(), nullptr);
     whileOpenDialogShown(form, [](QFileDialog* dialog) {
+        const QString all = "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1? *.PAR2 *.MD5 *.SHA1 "
+                            "*.SHA224 *.SHA256 *.SHA384 *.SHA512 *.B2 *SUMS *SUMS.TXT)";
         EXPECT_EQ(dialog->nameFilters(),
             QStringList({"SFV FILES (*.SFV)", "PAR FILES (*.PAR *.P0? *.P1?)",
-                "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)"}));
-        EXPECT_EQ(dialog->selectedNameFilter(), "ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1?)");
+                "Checksum files (*.md5 *.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.b2 *SUMS "
+                "*SUMS.txt)",
+                "PAR2 files (*.par2)", all}));
+        EXPECT_EQ(dialog->selectedNameFilter(), all);
         EXPECT_FALSE(dialog->filter() & QDir::CaseSensitive);
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_TRUE(dialog->isVisible());
@@ -1220,3 +1227,61 @@ TEST_F(FormTest, CloseDuringALoad_StopsTheLoadThenCloses)
 }
 
 } // namespace
+
+TEST_F(FormTest, Par2Set_RepairsShowUnderTheTotalsAndInTheReport)
+{
+    const std::string one(256, '1'), two(100, '2');
+    Par2Builder set(64);
+    set.AddFile("one", one).AddFile("two", two);
+    std::string damaged = one;
+    damaged[200] = 'x';
+    dir.Write("one", damaged);
+    dir.Write("two", two);
+    TForm1 form({dir.Write("set.par2", set.Index({0, 1}))});
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: set.par2 - MD5 MODE");
+    EXPECT_FALSE(form.Label9->isVisible());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    idle();
+    const QString line = "1 slice damaged or missing, 2 recovery slices available: repairable";
+    EXPECT_TRUE(form.Label9->isVisible());
+    EXPECT_EQ(form.Label9->text(), line);
+    EXPECT_EQ(form.Label9->toolTip(), "one: 3 of 4 slices intact\n" + line);
+    EXPECT_EQ(form.Label9->pos(), QPoint(112, 40));
+    EXPECT_EQ(form.Panel2->height(), 59);
+    // Nothing of it overlaps the counts above it.
+    EXPECT_GE(form.Label9->y(), form.lblLEFT->geometry().bottom());
+
+    EXPECT_TRUE(trigger(form, "ActReportMissing"));
+    TfrmReport* report = form.findChild<TfrmReport*>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->Memo1->toPlainText(),
+        "i'm missing the following files \none\none: 3 of 4 slices intact\n" + line);
+    report->close();
+
+    // Another list takes it away again.
+    OpenDialog::SetNextAnswer(QString::fromStdString(writeMixedList()));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    ASSERT_TRUE(waitFor([&] { return form.windowTitle() == "QUORVIN: list.sfv - CRC32 MODE"; }));
+    idle();
+    EXPECT_FALSE(form.Label9->isVisible());
+    EXPECT_EQ(form.Panel2->height(), 43);
+}
+
+TEST_F(FormTest, ChecksumFile_CaptionNamesItsKindAndRowsAreChecked)
+{
+    dir.Write("a", "abc");
+    const std::string list = dir.Write("SHA256SUMS",
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n"
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  gone\n");
+    TForm1 form({list});
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: SHA256SUMS - SHA256 MODE");
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    idle();
+    EXPECT_EQ(label(form.lblOK), "1");
+    EXPECT_EQ(label(form.lblMISSING), "1");
+    EXPECT_FALSE(form.Label9->isVisible());
+}

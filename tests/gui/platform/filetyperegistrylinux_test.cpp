@@ -131,7 +131,8 @@ TEST_F(LinuxRegistry, OpenCommand_makesTheDesktopAssociation)
     const std::string entry = ReadAll(data() + "/applications/example.quorvin.Quorvin.desktop");
     for (const char* line : {"[Desktop Entry]\n", "\nName=Quorvin Checker\n",
              "\nExec=\"/opt/Quorvin Tools/quorvin\" %f\n", "\nIcon=example.quorvin.Quorvin\n",
-             "\nMimeType=text/x-sfv;application/x-par;\n", "\nActions=check;\n",
+             "\nMimeType=text/x-sfv;application/x-par;application/x-par2;text/x-checksums;\n",
+             "\nActions=check;\n",
              "\n[Desktop Action check]\nName=Check\nExec=\"/opt/Quorvin Tools/quorvin\" %f\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line << " in\n" << entry;
     EXPECT_EQ(entry.find("Exec=quorvin"), std::string::npos) << entry;
