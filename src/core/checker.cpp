@@ -175,7 +175,9 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
 
 bool Checker::loadGoesOn()
 {
-    yieldIfDue();
+    // Once stopped, the front end is not asked again.
+    if (!Stopped)
+        yieldIfDue();
     return !Stopped;
 }
 
