@@ -4,6 +4,8 @@
 
 #include "digest/blake2b.h"
 
+#include "digest/littleendian.h"
+
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -28,15 +30,6 @@ constexpr std::uint8_t kSigma[10][16] = {
     {6, 15, 14, 9, 11, 3, 0, 8, 12, 2, 13, 7, 1, 4, 10, 5},
     {10, 2, 8, 4, 7, 6, 1, 5, 15, 11, 9, 14, 3, 12, 13, 0},
 };
-
-std::uint64_t load64(const std::uint8_t* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
 
 [[gnu::always_inline]] inline void G(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c,
     std::uint64_t& d, std::uint64_t x, std::uint64_t y)
@@ -90,7 +83,7 @@ void Blake2b::compress(const std::uint8_t* block, bool last)
 {
     std::uint64_t m[16];
     for (int i = 0; i < 16; ++i)
-        m[i] = load64(block + 8 * i);
+        m[i] = LoadLittle64(block + 8 * i);
     std::uint64_t v[16];
     for (int i = 0; i < 8; ++i) {
         v[i] = h_[i];

@@ -17,6 +17,7 @@
 #include "digest/crc32.h"
 
 #include "digest/crc32_impl.h"
+#include "digest/littleendian.h"
 
 #include <bit>
 #include <cstring>
@@ -58,15 +59,6 @@ constexpr SliceTables MakeSliceTables()
 }
 
 constexpr SliceTables kSlice = MakeSliceTables();
-
-std::uint64_t LoadLittle64(const std::uint8_t* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
 
 // Remainder of eight bytes held in w, the first of which is followed by `after` zero bytes.
 // The lookups are xored pairwise, not in one chain, so they need not wait for each other.

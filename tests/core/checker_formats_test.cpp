@@ -4,9 +4,7 @@
 
 #include "crctext.h"
 #include "par2builder.h"
-#include "recordingview.h"
-#include "seamchecker.h"
-#include "tempdir.h"
+#include "runfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +43,8 @@ std::ostream& operator<<(std::ostream& out, const Shown& s)
                << static_cast<int>(s.kind) << "]";
 }
 
-class FormatsTest : public ::testing::Test {
+class FormatsTest : public RunFixture {
 protected:
-    FormatsTest()
-    {
-        checker.SetYieldInterval({});
-        checker.SetJobs(1, std::chrono::nanoseconds(0));
-    }
-
-    TempDir dir;
-    RecordingView view;
-    SeamChecker checker {view};
-
     std::vector<Shown> rows() const
     {
         std::vector<Shown> shown;

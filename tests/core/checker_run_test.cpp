@@ -2,8 +2,7 @@
 #include "core/openerror.h"
 
 #include "parbuilder.h"
-#include "recordingview.h"
-#include "seamchecker.h"
+#include "runfixture.h"
 #include "tempdir.h"
 
 #include <filesystem>
@@ -20,20 +19,8 @@ std::string pattern(std::size_t size)
     return bytes;
 }
 
-class RunTest : public ::testing::Test {
+class RunTest : public RunFixture {
 protected:
-    // Yields at every block and every row, so tests can act at each of them;
-    // files written a moment ago are settled enough to be vouched for.
-    RunTest()
-    {
-        checker.SetYieldInterval({});
-        checker.SetJobs(1, std::chrono::nanoseconds(0));
-    }
-
-    TempDir dir;
-    RecordingView view;
-    SeamChecker checker {view};
-
     const CheckRow& row(int i) const { return checker.Items[i]; }
 };
 
