@@ -134,7 +134,6 @@ private:
     void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
         const std::string& cacheOf = {});
     void finishLoad();
-    void sfvRows(const std::string& fileName, const std::string& text);
     void sumRows(const std::string& fileName, const std::string& text);
     void addRow(std::string caption, std::string expected, DigestKind kind,
         std::string fullName = {}, bool keepsBackslash = false);
