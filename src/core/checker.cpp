@@ -96,6 +96,8 @@ void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
         paths::ListedFilePath(directory, row.Caption, path);
 }
 
+// The start of a list as text, enough for its first lines to tell its
+// format: a list of any size is not read whole for that.
 // A name's extension says "SFV" whatever the list holds.
 bool sfvName(const std::string& fileName)
 {
@@ -122,54 +124,60 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
         return false;
+    const std::string& path = source.empty() ? fileName : source;
+    enum class Form { Sfv, Par, Par2, Sum } form = Form::Sfv;
+    {
+        InputFile file(path, fileName);
+        if (ParFile::Recognizes(file))
+            form = Form::Par;
+    }
+    if (form == Form::Sfv) {
+        InputFile file(path, fileName);
+        if (Par2Set::Recognizes(file))
+            form = Form::Par2;
+    }
+    if (form == Form::Sfv && !sfvName(fileName)) {
+        // Its first lines decide; a long start of comments is no list's.
+        constexpr std::size_t kStart = 65536;
+        ListLines lines(
+            path, [] { return true; }, kStart);
+        std::size_t read = 0;
+        const bool sum = SumFile::Recognizes(fileName, [&](std::string_view& line) {
+            return read < kStart && lines.Next(line) && (read += line.size() + 1, true);
+        });
+        if (lines.Failed())
+            throw EFOpenError(path);
+        if (sum)
+            form = Form::Sum;
+    }
     // A load yields to the front end as a run does, so a list of any size
     // can be stopped; the guard keeps a second load or a run from starting
     // meanwhile.
     RunGuard guard(runActive_, Stopped);
     Stopped = false;
     lastYield_ = std::chrono::steady_clock::now();
-    switch (formatOf(fileName, source.empty() ? fileName : source)) {
-    case Format::Par:
+    switch (form) {
+    case Form::Par:
         Loadpar(fileName, source);
         break;
-    case Format::Par2:
+    case Form::Par2:
         Loadpar2(fileName, source);
         break;
-    case Format::Sum:
+    case Form::Sum:
         Loadsum(fileName, source);
         break;
-    case Format::Sfv:
+    case Form::Sfv:
         Loadsfv(fileName, source);
         break;
     }
     return !Stopped;
 }
 
-Checker::Format Checker::formatOf(const std::string& fileName, const std::string& path)
-{
-    {
-        InputFile file(path, fileName);
-        if (ParFile::Recognizes(file))
-            return Format::Par;
-    }
-    {
-        InputFile file(path, fileName);
-        if (Par2Set::Recognizes(file))
-            return Format::Par2;
-    }
-    if (sfvName(fileName))
-        return Format::Sfv;
-    ListLines lines(path, [this] { return loadGoesOn(); });
-    const bool sum = SumFile::Recognizes(
-        fileName, [&lines](std::string_view& line) { return lines.Next(line); });
-    if (lines.Failed())
-        throw EFOpenError(path);
-    return sum ? Format::Sum : Format::Sfv;
-}
-
 bool Checker::loadGoesOn()
 {
-    yieldIfDue();
+    // Once stopped, the front end is not asked again.
+    if (!Stopped)
+        yieldIfDue();
     return !Stopped;
 }
 
@@ -178,14 +186,14 @@ void Checker::prepare(const std::string& fileName, DigestKind mode, const std::s
 {
     // Workers a previous load started read the rows and their folder.
     ahead_.reset();
-    par2_.reset();
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
     ListFile = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
-    cache_->SetPath(
-        FacCache::PathFor(cacheOf.empty() ? fileName : cacheOf), listKey(fileName, mode));
+    const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
+    cache_->SetPath(FacCache::PathFor(cacheList), listKey(cacheList, mode));
     toldCache_ = false;
+    par2_.reset();
     Repairability.clear();
     view_.RepairabilityChanged(Repairability);
     view_.RowsResetting();
@@ -211,7 +219,7 @@ void Checker::tellCache()
     view_.CacheNotWritten(cache_->NotWritten());
 }
 
-void Checker::addRow(std::string caption, std::string_view expected, DigestKind kind,
+void Checker::addRow(std::string caption, std::string expected, DigestKind kind,
     std::string fullName, bool keepsBackslash)
 {
     CheckRow row;
@@ -268,7 +276,7 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
 void Checker::Loadsum(const std::string& fileName, const std::string& source)
 {
     // As an SFV list: the rows counted, and their kinds seen for the
-    // caption, before anything changes.
+    // caption, before anything changes, then read again for the rows.
     const std::string& path = source.empty() ? fileName : source;
     ListLines lines(path, [this] { return loadGoesOn(); });
     SumFile list(fileName);
@@ -295,9 +303,11 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
         SumFile again(fileName);
         while (loadGoesOn() && lines.Next(line))
             if (again.Read(line, entry) == SumFile::Line::Entry)
-                addRow(std::move(entry.Name), entry.Expected, entry.Kind, {}, entry.Escaped);
+                addRow(std::move(entry.Name), std::move(entry.Expected), entry.Kind, {},
+                    entry.Escaped);
     }
     finishLoad();
+    // The rows read so far stand, as after a stop.
     if (lines.Failed())
         throw EFOpenError(path);
     if (Stopped)
@@ -316,6 +326,7 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
     prepare(fileName, DigestKind::MD5, " - MD5 MODE",
         base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
+    // A set stopped while it was read is not all of it: no rows.
     if (Stopped) {
         finishLoad();
         return;
@@ -323,15 +334,15 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     par2_ = std::move(set);
     const auto& files = par2_->Files();
     Items.Reserve(files.size());
-    for (const auto& f : files)
-        if (loadGoesOn())
-            addRow(f.Name, paths::UpperAZ(RawDigestHex(f.Hash)), DigestKind::MD5);
+    for (std::size_t i = 0; i < files.size() && loadGoesOn(); ++i)
+        addRow(files[i].Name, paths::UpperAZ(RawDigestHex(files[i].Hash)), DigestKind::MD5);
     finishLoad();
-    // Rows stopped before their end have no slices to count.
     if (Stopped) {
-        par2_.reset();
+        par2_.reset(); // the rows read tell nothing of the set's slices
         return;
     }
+    if (runFollowsLoad_ && jobs_ > 1)
+        startAhead(RowsToRead());
     if (!par2_->HasMain())
         view_.ListEndsEarly(fileName + " holds no intact main packet: no file of its set is known");
     else if (par2_->Undescribed() > 0)
@@ -339,8 +350,6 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
             + counted(static_cast<std::uint64_t>(par2_->Undescribed()), "file", "files") + " of "
             + std::to_string(par2_->Undescribed() + static_cast<int>(files.size())) + " in its set "
             + (par2_->Undescribed() == 1 ? "has" : "have") + " no intact description");
-    if (runFollowsLoad_ && jobs_ > 1)
-        startAhead(RowsToRead());
 }
 
 void Checker::Loadpar(const std::string& fileName, const std::string& source)
@@ -417,8 +426,9 @@ bool Checker::RowFile(
 
 std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
 {
+    const CheckRow& row = Items[index];
     std::string listed;
-    rowPath(listDirectory_, Items[index], listed);
+    rowPath(listDirectory_, row, listed);
     // Opened as listed first, so a file found that way costs no more than
     // the open itself.
     try {
@@ -569,7 +579,8 @@ bool Checker::checkSlices()
 
 bool Checker::readSlices(int index, SliceCheck& slices)
 {
-    const std::string shown = listDirectory_ + Items[index].Caption;
+    const CheckRow& row = Items[index];
+    const std::string shown = listDirectory_ + row.Caption;
     std::unique_ptr<InputFile> file;
     try {
         file = openRowFile(index, shown);
@@ -597,18 +608,18 @@ void Checker::startAhead(std::vector<int> rows)
 {
     if (rows.empty())
         return;
+    std::vector<HashAhead::Job> jobs;
+    jobs.reserve(rows.size());
+    for (const int i : rows)
+        jobs.push_back({i, Items[i].Kind, Items[i].DigestBytes(), listedLength(i)});
     // No row changes its name or goes while workers run: a load or the
     // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
-        jobs_, std::move(rows),
+        jobs_, std::move(jobs),
         [this](int row) {
             std::string path;
             rowPath(listDirectory_, Items[row], path);
             return OpenFile(path, path);
-        },
-        [this](int row) {
-            const CheckRow& r = Items[row];
-            return HashAhead::Expectation {r.Kind, r.DigestBytes(), listedLength(row)};
         },
         settle_);
 }
@@ -631,7 +642,8 @@ bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::
     if (!(now == read))
         return false;
     // Only the file under the name the worker opened vouches for its result.
-    rowPath(listDirectory_, Items[index], listedBuffer_);
+    const CheckRow& row = Items[index];
+    rowPath(listDirectory_, row, listedBuffer_);
     return pathBuffer_ == listedBuffer_;
 }
 

@@ -122,8 +122,6 @@ protected:
         const std::string& path, const std::string& shownName);
 
 private:
-    enum class Format { Sfv, Par, Par2, Sum };
-    Format formatOf(const std::string& fileName, const std::string& path);
     void Loadsfv(const std::string& fileName, const std::string& source);
     void Loadpar(const std::string& fileName, const std::string& source);
     // A checksum file; lines that fit no form are told to the view.
@@ -136,7 +134,7 @@ private:
     void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
         const std::string& cacheOf = {});
     void finishLoad();
-    void addRow(std::string caption, std::string_view expected, DigestKind kind,
+    void addRow(std::string caption, std::string expected, DigestKind kind,
         std::string fullName = {}, bool keepsBackslash = false);
     // The length a PAR2 set gives row i's file, or -1 where the list gives none.
     std::int64_t listedLength(int index) const;

@@ -38,6 +38,13 @@ struct CheckRow {
     // (SumEntry::Escaped).
     bool KeepsBackslash = false;
 
+    // The digest's length in bytes, which a BLAKE2b row's list chooses;
+    // 0 for the kind's usual one.
+    std::size_t DigestBytes() const
+    {
+        return Kind == DigestKind::BLAKE2b ? Expected.size() / 2 : 0;
+    }
+
     // What the read saw, as far as the file now there is still that one.
     VerifiedFile ReadFile(const fileio::FileInfo& now) const
     {
@@ -69,10 +76,4 @@ struct CheckRow {
         return "?";
     }
     std::string SizeText() const { return Size < 0 ? "?" : std::to_string(Size); }
-    // The digest's length in bytes, which a BLAKE2b row's list chooses;
-    // 0 for the kind's usual one.
-    std::size_t DigestBytes() const
-    {
-        return Kind == DigestKind::BLAKE2b ? Expected.size() / 2 : 0;
-    }
 };

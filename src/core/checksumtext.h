@@ -9,28 +9,27 @@
 #include <string_view>
 
 // A checksum as a list gives it, in hex. Up to 32 characters (a PAR entry's
-// MD5, an SFV list's CRC) are kept in place: a string would give those 32 a
-// heap block of their own, a third of a row again. The longer digests of
-// checksum files (SHA-1 and up, to SHA-512's and BLAKE2b's 128) take a heap
-// block, whose address is kept where the characters would be, so that the
-// row grows for none.
+// MD5, and shorter) are kept in place: a string would give those a heap
+// block of their own, a third of a row again. A longer one (SHA-256 and up,
+// up to BLAKE2b-512's 128) gets a block of its own, whose address takes the
+// place of the characters.
 class ChecksumText {
 public:
-    static constexpr std::size_t InPlace = 32;
-    static constexpr std::size_t Capacity = 128;
+    static constexpr std::size_t Capacity = 32;
+    static constexpr std::size_t MaxSize = 255;
 
     ChecksumText() = default;
-    ChecksumText(const ChecksumText& other) { *this = std::string_view(other); }
+    ChecksumText(const ChecksumText& other) { assign(other); }
     ChecksumText(ChecksumText&& other) noexcept
         : chars_(other.chars_)
         , size_(other.size_)
     {
-        other.size_ = 0;
+        other.size_ = 0; // the block, if any, is this one's now
     }
     ChecksumText& operator=(const ChecksumText& other)
     {
         if (this != &other)
-            *this = std::string_view(other);
+            assign(other);
         return *this;
     }
     ChecksumText& operator=(ChecksumText&& other) noexcept
@@ -45,20 +44,22 @@ public:
     }
     ~ChecksumText() { release(); }
 
-    // No list gives more than 128 characters; more would be cut there.
+    // No list gives more than MaxSize characters; more would be cut there.
     ChecksumText& operator=(std::string_view text)
     {
-        const std::size_t size = std::min(text.size(), Capacity);
-        std::array<char, InPlace> chars {};
-        if (size <= InPlace) {
-            text.copy(chars.data(), size);
+        const auto size = std::min(text.size(), MaxSize);
+        if (size > Capacity) {
+            // The text may lie in the block given up.
+            char* block = new char[size];
+            text.copy(block, size);
+            release();
+            std::memcpy(chars_.data(), &block, sizeof block);
         } else {
-            char* held = new char[size];
-            text.copy(held, size);
-            std::memcpy(chars.data(), &held, sizeof held);
+            std::array<char, Capacity> chars {};
+            text.copy(chars.data(), size);
+            release();
+            chars_ = chars;
         }
-        release();
-        chars_ = chars;
         size_ = static_cast<std::uint8_t>(size);
         return *this;
     }
@@ -76,20 +77,24 @@ public:
     }
 
 private:
-    char* held() const
+    bool onHeap() const { return size_ > Capacity; }
+    char* block() const
     {
-        char* held;
-        std::memcpy(&held, chars_.data(), sizeof held);
-        return held;
+        char* block = nullptr;
+        std::memcpy(&block, chars_.data(), sizeof block);
+        return block;
     }
-    const char* data() const { return size_ <= InPlace ? chars_.data() : held(); }
+    const char* data() const { return onHeap() ? block() : chars_.data(); }
     void release()
     {
-        if (size_ > InPlace)
-            delete[] held();
+        if (onHeap())
+            delete[] block();
         size_ = 0;
     }
+    void assign(const ChecksumText& other) { *this = std::string_view(other); }
 
-    std::array<char, InPlace> chars_ {};
+    // The characters, or the address of their block: kept as bytes so that
+    // the text stays byte-aligned and packs tight into a row.
+    std::array<char, Capacity> chars_ {};
     std::uint8_t size_ = 0;
 };

@@ -17,12 +17,11 @@ std::size_t ringSize(int workers)
 
 } // namespace
 
-HashAhead::HashAhead(int workers, std::vector<int> rows, Opener open, Expecter expect,
-    std::chrono::nanoseconds settle)
-    : jobs_(std::move(rows))
+HashAhead::HashAhead(
+    int workers, std::vector<Job> jobs, Opener open, std::chrono::nanoseconds settle)
+    : jobs_(std::move(jobs))
     , slots_(ringSize(workers))
     , open_(std::move(open))
-    , expect_(std::move(expect))
     , settleNs_(settle.count())
 {
     workers_.reserve(static_cast<std::size_t>(workers));
@@ -112,20 +111,19 @@ void HashAhead::work()
     wakeRun();
 }
 
-bool HashAhead::hash(int row, Slot& slot, std::vector<std::uint8_t>& buffer)
+bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer)
 {
     std::unique_ptr<InputFile> file;
     try {
-        file = open_(row);
+        file = open_(job.row);
     } catch (...) {
         return false; // the run opens it again and shows why it failed
     }
     slot.size = file->SizeAtOpen();
     // A file of another length than the list gives is not read at all.
-    const Expectation expected = expect_(row);
-    if (expected.length >= 0 && slot.size != expected.length)
+    if (job.length >= 0 && slot.size != job.length)
         return false;
-    FileDigest digest(expected.kind, expected.bytes);
+    FileDigest digest(job.kind, job.bytes);
     std::int64_t done = 0;
     for (;;) {
         if (stop_)
@@ -185,11 +183,12 @@ HashAhead::Outcome HashAhead::Take(int row, Result& result, std::chrono::nanosec
     // from the last one before a search.
     auto found
         = jobs_.begin() + static_cast<std::ptrdiff_t>(std::min(current_.load(), jobs_.size()));
-    for (int step = 0; step < 4 && found != jobs_.end() && *found < row; ++step)
+    for (int step = 0; step < 4 && found != jobs_.end() && found->row < row; ++step)
         ++found;
-    if (found != jobs_.end() && *found < row)
-        found = std::lower_bound(found, jobs_.end(), row);
-    if (found == jobs_.end() || *found != row)
+    if (found != jobs_.end() && found->row < row)
+        found = std::lower_bound(
+            found, jobs_.end(), row, [](const Job& job, int r) { return job.row < r; });
+    if (found == jobs_.end() || found->row != row)
         return Outcome::Yours;
     const auto job = static_cast<std::size_t>(found - jobs_.begin());
     if (job > current_.load()) {

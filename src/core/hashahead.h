@@ -28,12 +28,12 @@
 
 class HashAhead {
 public:
-    // What a row's file must give: a digest of a kind and length, and the
-    // file's own length where the list gives one (-1 otherwise): a file of
-    // another length is left to the run, which tells so without reading it.
-    struct Expectation {
+    struct Job {
+        int row;
         DigestKind kind = DigestKind::CRC32;
         std::size_t bytes = 0; // the digest's length (see FileDigest)
+        // The file's length as the list gives it, or -1: a file of another
+        // length is left to the run, which tells so without reading it.
         std::int64_t length = -1;
     };
     struct Result {
@@ -47,9 +47,8 @@ public:
         Busy, // a worker is reading it; result holds its progress; ask again
         Yours // no result to give: read the file at its turn
     };
-    // Opens a row's file, and tells what it must give, on the workers' threads.
+    // Opens a row's file, on the workers' threads.
     using Opener = std::function<std::unique_ptr<InputFile>(int row)>;
-    using Expecter = std::function<Expectation(int row)>;
 
     static constexpr std::size_t BlockSize = 32768;
     // A file changed more recently than this before it was read may change
@@ -57,9 +56,9 @@ public:
     // two-second stamps exist, so this is longer than both.
     static constexpr std::chrono::nanoseconds SettleTime = std::chrono::milliseconds(2500);
 
-    // Starts the workers over the files of the rows given, in row order;
-    // a job is a row of them.
-    HashAhead(int workers, std::vector<int> rows, Opener open, Expecter expect,
+    // Starts the workers over jobs, which are in row order; a job's file is
+    // its row's, opened by open.
+    HashAhead(int workers, std::vector<Job> jobs, Opener open,
         std::chrono::nanoseconds settle = SettleTime);
     // Stops the workers at their next block and waits for them.
     ~HashAhead();
@@ -92,7 +91,7 @@ private:
     static State stateOf(std::uint64_t mark) { return static_cast<State>(mark & 7); }
 
     void work();
-    bool hash(int row, Slot& slot, std::vector<std::uint8_t>& buffer);
+    bool hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buffer);
     Slot& slotOf(std::size_t job) { return slots_[job % slots_.size()]; }
     bool roomFor(std::size_t job) const;
     void waitForRoom(std::size_t job);
@@ -102,10 +101,9 @@ private:
     template <class Pred> bool runWait(std::chrono::nanoseconds wait, Pred pred);
     Outcome give(Slot& slot, std::size_t job, Result& result);
 
-    std::vector<int> jobs_; // the row of each job
+    std::vector<Job> jobs_;
     std::vector<Slot> slots_;
     Opener open_;
-    Expecter expect_;
     std::int64_t settleNs_;
 
     // Jobs before next_ are claimed, by a worker or by the run; the run is at

@@ -49,8 +49,8 @@ protected:
     {
         std::vector<Shown> shown;
         for (const auto& row : checker.Items.Rows())
-            shown.push_back({row.Caption, std::string(row.Expected), std::string(row.InfoText()),
-                row.State, row.Kind});
+            shown.push_back(
+                {row.Caption, row.Expected, std::string(row.InfoText()), row.State, row.Kind});
         return shown;
     }
     std::string mode() const { return view.caption.substr(view.caption.find(" - ")); }
@@ -257,7 +257,7 @@ TEST_F(FormatsTest, Par2FilesOfAnotherLengthAreBadWithoutBeingRead)
         checker.Checkit();
         EXPECT_EQ(rows()[0].info, "Error in file") << jobs;
         EXPECT_EQ(checker.Items[0].Actual, "Error : Size 6, listed 5") << jobs;
-        EXPECT_EQ(checker.Items[0].Size, 6) << jobs;
+        EXPECT_EQ(checker.Items[0].SizeText(), "6") << jobs;
     }
 }
 
@@ -304,45 +304,4 @@ TEST_F(FormatsTest, Par2SetsShareOneCacheWhicheverFileIsOpened)
     // A file of another name has a cache of its own.
     checker.Load(dir.Write("other", set.Index()));
     EXPECT_EQ(checker.FacFile(), dir.Path("other.FAC"));
-}
-
-TEST_F(FormatsTest, AStopDuringTheLoadOfAChecksumFileOrAPar2SetKeepsTheRowsReadSoFar)
-{
-    std::string sums;
-    for (int i = 0; i < 20000; ++i)
-        sums.append(kSha256).append("  f").append(std::to_string(i)).append("\n");
-    const std::string sumList = dir.Write("many.sha256", sums + "junk\n");
-    Par2Builder set(64);
-    for (int i = 0; i < 200; ++i)
-        set.AddFile(std::string("p").append(std::to_string(i)), "x");
-    const std::string par2List = dir.Write("many.par2", set.Index());
-    const struct {
-        const char* what;
-        std::string list, caption;
-        int stopAt; // rows read when the stop is asked for; -1: before the rows are replaced
-    } cases[] = {
-        {"checksum file, while its lines are counted", sumList,
-            "QUORVIN: many.sha256 - SHA256 MODE", -1},
-        {"checksum file, after 1000 rows", sumList, "QUORVIN: many.sha256 - SHA256 MODE", 1000},
-        {"PAR2 set, while it is read", par2List, "QUORVIN: many.par2 - MD5 MODE", -1},
-        {"PAR2 set, after 10 rows", par2List, "QUORVIN: many.par2 - MD5 MODE", 10},
-    };
-    for (const auto& c : cases) {
-        const int resetsBefore = view.resets;
-        view.linesNotRead.clear();
-        view.onMessages = [&] {
-            const bool replaced = view.resets > resetsBefore;
-            if (c.stopAt < 0 || (replaced && checker.Items.Count() >= c.stopAt))
-                checker.Stopped = true;
-        };
-        EXPECT_FALSE(checker.Load(c.list)) << c.what;
-        EXPECT_EQ(view.caption, c.caption) << c.what;
-        EXPECT_EQ(checker.Items.Count(), std::max(c.stopAt, 0)) << c.what;
-        EXPECT_TRUE(view.linesNotRead.empty()) << c.what << ": not all lines were read";
-        EXPECT_TRUE(view.endsEarly.empty()) << c.what;
-        // What was read stands, and a run over it tells of no repairs.
-        view.onMessages = nullptr;
-        checker.Checkit();
-        EXPECT_TRUE(checker.Repairability.empty()) << c.what;
-    }
 }

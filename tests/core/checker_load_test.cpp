@@ -1,6 +1,7 @@
 #include "core/checker.h"
 #include "core/openerror.h"
 
+#include "par2builder.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
@@ -332,6 +333,18 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
         builder.Entry(name, TMD5Digest {});
     }
     const std::string parList = dir.Write("many.par", builder.Bytes());
+    std::string sum;
+    for (int i = 0; i < Lines; ++i)
+        sum.append("d41d8cd98f00b204e9800998ecf8427e  s").append(std::to_string(i)).append("\n");
+    // A line that fits no form, told only where the load read to the end.
+    const std::string sumList = dir.Write("many.md5", sum + "junk\n");
+    Par2Builder set(64);
+    for (int i = 0; i < 200; ++i)
+        set.AddFile("q" + std::to_string(i), std::to_string(i));
+    const std::string par2List = dir.Write("many.par2", set.Index());
+    // The set's own order of its files.
+    checker.Load(par2List);
+    const std::string firstOfSet = checker.Items[0].Caption;
     checker.SetYieldInterval({});
     const struct {
         const char* what;
@@ -341,9 +354,14 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
         {"SFV, while its lines are counted", sfvList, "QUORVIN: many.sfv - CRC32 MODE", "", -1},
         {"SFV, after 1000 rows", sfvList, "QUORVIN: many.sfv - CRC32 MODE", "f0.bin", 1000},
         {"PAR, after 10 entries", parList, "QUORVIN: many.par - MD5 MODE", "pa", 10},
+        {"checksum file, while it is read", sumList, "QUORVIN: many.md5 - MD5 MODE", "", -1},
+        {"checksum file, after 1000 rows", sumList, "QUORVIN: many.md5 - MD5 MODE", "s0", 1000},
+        {"PAR2 set, while it is read", par2List, "QUORVIN: many.par2 - MD5 MODE", "", -1},
+        {"PAR2 set, after 10 files", par2List, "QUORVIN: many.par2 - MD5 MODE", firstOfSet, 10},
     };
     for (const auto& c : cases) {
         const int resetsBefore = view.resets;
+        view.linesNotRead.clear();
         bool activeWhileLoading = true;
         view.onMessages = [&] {
             activeWhileLoading = activeWhileLoading && checker.RunActive() && !checker.Stopped;
@@ -363,6 +381,11 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
         }
         EXPECT_EQ(view.totals, (std::array<int, 4> {0, 0, rows, 0})) << c.what;
         EXPECT_TRUE(view.endsEarly.empty()) << c.what;
+        EXPECT_TRUE(view.linesNotRead.empty()) << c.what;
+        // What was read stands; a run over part of a PAR2 set tells of no repairs.
+        view.onMessages = nullptr;
+        checker.Checkit();
+        EXPECT_TRUE(checker.Repairability.empty()) << c.what;
     }
     // The next load reads the whole list again.
     view.onMessages = nullptr;

@@ -1,69 +1,72 @@
+#include "core/checkrow.h"
 #include "core/checksumtext.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
-#include <vector>
 
 namespace {
 
-std::string text(std::size_t size, char first)
+// Hex of the given length that differs at every place, so a text cut or
+// copied from the wrong place shows.
+std::string hexOf(std::size_t length)
 {
-    std::string t(size, 'A');
-    if (size > 0)
-        t[0] = first;
-    return t;
-}
-
-TEST(ChecksumText, KeepsTextsOfEveryLengthThroughCopiesAndMoves)
-{
-    // Up to 32 characters in place, longer ones in a block of their own.
-    for (const std::size_t size : {0, 8, 32, 33, 40, 64, 128}) {
-        SCOPED_TRACE(size);
-        const std::string expected = text(size, 'x');
-        ChecksumText a;
-        a = expected;
-        EXPECT_EQ(a, expected);
-        ChecksumText copied(a);
-        EXPECT_EQ(copied, expected);
-        ChecksumText assigned;
-        assigned = text(130, 'y'); // what it held goes
-        assigned = a;
-        EXPECT_EQ(assigned, expected);
-        ChecksumText moved(std::move(copied));
-        EXPECT_EQ(moved, expected);
-        ChecksumText movedInto;
-        movedInto = text(8, 'z');
-        movedInto = std::move(moved);
-        EXPECT_EQ(movedInto, expected);
-        // Assigning its own text, short or long, keeps it.
-        a = std::string_view(a);
-        EXPECT_EQ(a, expected);
-        a = a;
-        EXPECT_EQ(a, expected);
-        EXPECT_EQ(std::string(a), expected);
-    }
-    // Rows grow their vector by moving; each keeps its own text.
-    std::vector<ChecksumText> texts;
-    for (std::size_t i = 0; i < 100; ++i) {
-        texts.emplace_back();
-        texts.back() = text(20 + i, static_cast<char>('a' + i % 26));
-    }
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(texts[i], text(20 + i, static_cast<char>('a' + i % 26)));
-}
-
-TEST(ChecksumText, CutsWhatNoListGivesAt128)
-{
-    ChecksumText t;
-    t = text(200, 'q');
-    EXPECT_EQ(t.size(), 128u);
-    EXPECT_EQ(t, text(128, 'q'));
-}
-
-TEST(ChecksumText, TakesNoMoreRoomThanAnMd5InPlace)
-{
-    EXPECT_EQ(sizeof(ChecksumText), 33u);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back("0123456789ABCDEF"[(i * 7 + i / 16) % 16]);
+    return text;
 }
 
 } // namespace
+
+TEST(ChecksumText, TextsOfEveryLengthSurviveCopyMoveAndAssignment)
+{
+    // Up to 32 in place, longer in a block of their own: each way a text
+    // goes from one to another, between both sorts.
+    for (const std::size_t length : {0, 8, 32, 33, 64, 128}) {
+        const std::string hex = hexOf(length);
+        ChecksumText text;
+        text = hex;
+        EXPECT_EQ(std::string(text), hex) << length;
+        EXPECT_EQ(text.size(), length);
+
+        ChecksumText copied(text);
+        EXPECT_EQ(std::string(copied), hex) << length;
+        EXPECT_EQ(std::string(text), hex) << length << ": the copy took the original's";
+
+        ChecksumText moved(std::move(copied));
+        EXPECT_EQ(std::string(moved), hex) << length;
+
+        for (const std::size_t before : {0, 8, 33, 128}) {
+            ChecksumText assigned;
+            assigned = hexOf(before);
+            assigned = text;
+            EXPECT_EQ(std::string(assigned), hex) << before << " to " << length;
+            ChecksumText moveAssigned;
+            moveAssigned = hexOf(before);
+            moveAssigned = std::move(assigned);
+            EXPECT_EQ(std::string(moveAssigned), hex) << before << " to " << length;
+            // Over itself, and from its own characters.
+            const ChecksumText& same = moveAssigned;
+            moveAssigned = same;
+            EXPECT_EQ(std::string(moveAssigned), hex) << length;
+            moveAssigned = std::string_view(moveAssigned).substr(length / 2);
+            EXPECT_EQ(std::string(moveAssigned), hex.substr(length / 2)) << length;
+        }
+    }
+}
+
+TEST(ChecksumText, LongerThanItsMostIsCut)
+{
+    ChecksumText text;
+    text = std::string(300, 'A');
+    EXPECT_EQ(std::string(text), std::string(ChecksumText::MaxSize, 'A'));
+}
+
+TEST(ChecksumText, RowsStayAsSmallAsTheirShortTexts)
+{
+    // A row's text is in place or an address: no larger for the long ones.
+    EXPECT_LE(sizeof(ChecksumText), ChecksumText::Capacity + 1);
+    EXPECT_LE(sizeof(CheckRow), 128U);
+}

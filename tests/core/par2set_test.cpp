@@ -226,3 +226,19 @@ TEST_F(Par2SetTest, AFileTheMainPacketNamesTwiceIsOneFile)
     EXPECT_EQ(read.Files()[0].Name, "one.bin");
     EXPECT_TRUE(read.Files()[0].Recoverable);
 }
+
+TEST_F(Par2SetTest, ReadingEndsWhenTheReaderSaysNoMore)
+{
+    // The index at least a block long, so that a stop after it comes before
+    // the volume.
+    dir.Write("set.par2", set.Index() + set.Recovery(9, 70000));
+    dir.Write("set.vol00+01.par2", set.Recovery(0));
+    int asked = 0;
+    const Par2Set stopped(dir.Path("set.par2"), {}, [&] { return ++asked < 1; });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stopped.SetFiles().size(), 1u);
+    EXPECT_EQ(stopped.RecoverySlices(), 0);
+    const Par2Set whole(dir.Path("set.par2"), {}, [] { return true; });
+    EXPECT_EQ(whole.SetFiles().size(), 2u);
+    EXPECT_EQ(listed(whole), all());
+}
