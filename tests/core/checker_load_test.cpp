@@ -340,7 +340,7 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
     const std::string sumList = dir.Write("many.md5", sum + "junk\n");
     Par2Builder set(64);
     for (int i = 0; i < 200; ++i)
-        set.AddFile("q" + std::to_string(i), std::to_string(i));
+        set.AddFile(std::string("q").append(std::to_string(i)), std::to_string(i));
     const std::string par2List = dir.Write("many.par2", set.Index());
     // The set's own order of its files.
     checker.Load(par2List);
