@@ -43,18 +43,15 @@ struct RunGuard {
 // of its start, which holds the names of all but the largest lists.
 std::string listKey(const std::string& fileName, DigestKind mode)
 {
-    try {
-        InputFile file(fileName, fileName);
-        std::array<std::uint8_t, 65536> head {};
-        const std::int64_t got = file.Read(head.data(), std::int64_t(head.size()));
-        TMD5 md5;
-        md5.Init();
-        md5.Update(head.data(), static_cast<std::int32_t>(std::max<std::int64_t>(got, 0)));
-        return std::to_string(static_cast<int>(mode)) + ':' + std::to_string(file.SizeAtOpen())
-            + ':' + HexDigest(md5);
-    } catch (const EFOpenError&) {
+    std::string head;
+    std::int64_t size = 0;
+    if (!InputFile::Head(fileName, 65536, head, size))
         return {};
-    }
+    TMD5 md5;
+    md5.Init();
+    md5.Update(head.data(), static_cast<std::int32_t>(head.size()));
+    return std::to_string(static_cast<int>(mode)) + ':' + std::to_string(size) + ':'
+        + HexDigest(md5);
 }
 
 // The caption's name of a kind: "SHA256", "BLAKE2B", "BLAKE2B-256".
@@ -127,13 +124,11 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     const std::string& path = source.empty() ? fileName : source;
     enum class Form { Sfv, Par, Par2, Sum } form = Form::Sfv;
     {
+        // One open tells both signatures.
         InputFile file(path, fileName);
         if (ParFile::Recognizes(file))
             form = Form::Par;
-    }
-    if (form == Form::Sfv) {
-        InputFile file(path, fileName);
-        if (Par2Set::Recognizes(file))
+        else if (file.Rewind() && Par2Set::Recognizes(file))
             form = Form::Par2;
     }
     if (form == Form::Sfv && !sfvName(fileName)) {

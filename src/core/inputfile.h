@@ -2,6 +2,7 @@
 
 #include "core/platform/fileio.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,23 @@ public:
     virtual std::int64_t Read(std::uint8_t* buffer, std::int64_t count);
     // Back to the file's start; false on an error.
     bool Rewind();
+    // Up to count bytes from the start of the file at path, and its size;
+    // false when it cannot be opened.
+    static bool Head(
+        const std::string& path, std::size_t count, std::string& head, std::int64_t& size)
+    {
+        try {
+            InputFile file(path, path);
+            head.resize(count);
+            const std::int64_t got
+                = file.Read(reinterpret_cast<std::uint8_t*>(head.data()), std::int64_t(count));
+            head.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+            size = file.SizeAtOpen();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
     // The file's state as it was when opened.
     const fileio::FileInfo& InfoAtOpen() const { return infoAtOpen_; }
     // The wall clock right before the open, in nanoseconds since 1970.

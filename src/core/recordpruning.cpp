@@ -6,7 +6,6 @@
 #include "core/platform/fileio.h"
 #include "core/verifiedrecords.h"
 
-#include <array>
 #include <vector>
 
 namespace recordpruning {
@@ -16,16 +15,11 @@ namespace {
 // The first line of a file, read no further than a path can reach.
 std::string firstLine(const std::string& path)
 {
-    try {
-        InputFile file(path, path);
-        std::array<std::uint8_t, 65536> head {};
-        const std::int64_t got = file.Read(head.data(), std::int64_t(head.size()));
-        const std::string text(reinterpret_cast<const char*>(head.data()),
-            static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
-        return text.substr(0, text.find_first_of("\r\n"));
-    } catch (...) {
+    std::string head;
+    std::int64_t size = 0;
+    if (!InputFile::Head(path, 65536, head, size))
         return {};
-    }
+    return head.substr(0, head.find_first_of("\r\n"));
 }
 
 bool gone(const std::string& cachePath, std::int64_t age)
