@@ -3,6 +3,7 @@
 #include "byteprogressbar.h"
 #include "checklistdelegate.h"
 #include "checklistmodel.h"
+#include "filenames.h"
 #include "messageboxes.h"
 #include "opendialog.h"
 #include "quorvinapplication.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -438,7 +438,7 @@ void TForm1::OpenSFV1Click()
     if (!fileName)
         return;
     // A load that Stop or a close cut short starts no run.
-    if (checker.Load(QFile::encodeName(*fileName).toStdString()))
+    if (checker.Load(filenames::ToCore(*fileName)))
         runChecks();
     else
         showWhereItEnded();
@@ -507,8 +507,7 @@ void TForm1::FormCreate(const std::vector<std::string>& arguments)
     checker.Stopped = true;
     if (!arguments.empty()) {
         // The next list is most likely beside this one.
-        OpenDialog1.SetDirectory(
-            QFileInfo(QFile::decodeName(arguments.front().c_str())).absolutePath());
+        OpenDialog1.SetDirectory(QFileInfo(filenames::FromCore(arguments.front())).absolutePath());
         try {
             checker.Load(arguments.front());
         } catch (const std::exception& error) {

@@ -45,8 +45,7 @@ bool WritePng(const QString& folder, const QString& name, int size)
         && RenderIcon(size).save(dir + u'/' + name + QLatin1StringView(".png"));
 }
 
-template <typename T>
-void AppendLittleEndian(QByteArray& bytes, T value)
+template <typename T> void AppendLittleEndian(QByteArray& bytes, T value)
 {
     char raw[sizeof(T)];
     qToLittleEndian(value, raw);
@@ -108,7 +107,7 @@ int main(int argc, char** argv)
     if (argc != 3) {
         std::fputs("Usage: quorvin-iconrender FOLDER NAME\n"
                    "       quorvin-iconrender --ico FILE\n",
-                   stderr);
+            stderr);
         return 2;
     }
     // Drawing needs no screen.

@@ -44,6 +44,7 @@
 
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -403,7 +404,12 @@ TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
 {
     const std::string odd = "bad\xff"
                             "byte.bin";
+#ifdef _WIN32
+    // Names are Unicode there: the file is the one named in that reading.
+    dir.Write("bad\u00ffbyte.bin", Digits);
+#else
     dir.Write(odd, Digits);
+#endif
     dir.Write("St\u00fcck.bin", Digits);
     const std::string list = dir.Write("odd.sfv",
         odd
@@ -647,6 +653,19 @@ TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
     EXPECT_EQ(form.checker.FacFile(), dir.Path("other.FAC"));
 }
 
+TEST_F(FormTest, Open_ListNamedBeyondAnyOneCodePage_LoadsAndChecksIt)
+{
+    dir.Write("good.bin", Digits);
+    const std::string list = dir.Write("\u00e4rger-\u65e5\u672c.sfv", "good.bin CBF43926\r\n");
+    TForm1 form({});
+    idle();
+    OpenDialog::SetNextAnswer(QString::fromStdString(list));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_EQ(form.checker.ListFile, list);
+    ASSERT_EQ(form.checker.Items.Count(), 1);
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
+}
+
 TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
 {
     const std::string list = writeMixedList();
@@ -749,14 +768,17 @@ TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
 
 TEST_F(FormTest, OpenDialog_StartsInTheFolderOfTheListGivenOnTheCommandLine)
 {
-    const std::string list = writeMixedList();
-    ASSERT_NE(QDir::currentPath().toStdString() + "/", dir.Dir());
+    // Named beyond any one code page, as only Unicode holds it on Windows.
+    const std::string folder = dir.Path("\u00e4rger-\u65e5\u672c");
+    ASSERT_TRUE(std::filesystem::create_directory(TempDir::Native(folder)));
+    const std::string list = dir.Write("\u00e4rger-\u65e5\u672c/list.sfv", "");
+    ASSERT_NE(QDir::currentPath().toStdString(), folder);
     TForm1 form({list});
     idle();
     QString shown;
     whileOpenDialogShown(
         form, [&](QFileDialog* dialog) { shown = dialog->directory().absolutePath(); });
-    EXPECT_EQ(shown + "/", QString::fromStdString(dir.Dir()));
+    EXPECT_EQ(shown, QString::fromStdString(folder));
 }
 
 TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
