@@ -49,11 +49,16 @@ set(CPACK_DEBIAN_QUORVIN_PACKAGE_DEPENDS qt6-qpa-plugins)
 
 if(WIN32)
   set(CPACK_GENERATOR NSIS ZIP)
+  # One installer and one zip of both programs.
   set(CPACK_MONOLITHIC_INSTALL ON)
+  unset(CPACK_COMPONENTS_ALL)
   set(CPACK_PACKAGE_FILE_NAME quorvin-${PROJECT_VERSION}-win64)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY Quorvin)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
           COMPONENT quorvin-check)
+  # A 64-bit installer for 64-bit programs: it runs where they run, on a
+  # Windows or a Wine without 32-bit support too.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
   set(CPACK_NSIS_PACKAGE_NAME Quorvin)
   set(CPACK_NSIS_DISPLAY_NAME Quorvin)

@@ -33,3 +33,21 @@ add_dependencies(quorvin quorvin_qt_runtime)
 install(FILES ${runtime_dlls} ${qt_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT quorvin)
 install(FILES ${platform_plugin} DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms COMPONENT quorvin)
 install(FILES ${style_plugin} DESTINATION ${CMAKE_INSTALL_BINDIR}/styles COMPONENT quorvin)
+# Packages strip what they hold, and cpack strips the programs; these DLLs,
+# installed as files, are stripped here when it asks (as `cmake --install
+# --strip` does).
+set(stripped platforms/$<TARGET_FILE_NAME:Qt6::QWindowsIntegrationPlugin>
+    styles/$<TARGET_FILE_NAME:Qt6::QWindowsVistaStylePlugin> $<TARGET_FILE_NAME:Qt6::Core>
+    $<TARGET_FILE_NAME:Qt6::Gui> $<TARGET_FILE_NAME:Qt6::Widgets>)
+foreach(dll ${runtime_dlls})
+  get_filename_component(name ${dll} NAME)
+  list(APPEND stripped ${name})
+endforeach()
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(dll ${stripped})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${dll}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()" COMPONENT quorvin)
