@@ -16,6 +16,7 @@
 
 #include "core/faccache.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCompleter>
@@ -64,8 +65,13 @@ void idle()
 {
     // Work already posted (such as the first run) goes first.
     QCoreApplication::processEvents();
+    // The window shows its state when the loop is about to wait: that moment
+    // ends the wait, not a time, which a slower system (Wine) can pass
+    // before the loop ever waits. The timer only keeps a busy loop going.
     QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+        &loop, &QEventLoop::quit);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
