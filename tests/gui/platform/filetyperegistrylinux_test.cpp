@@ -1,4 +1,4 @@
-#include "gui/filetyperegistryerror.h"
+#include "gui/platform/filetyperegistryerror.h"
 #include "gui/platform/filetyperegistrylinux.h"
 #include "gui/tfrmregext.h"
 
