@@ -1,5 +1,4 @@
 #include "gui/messageboxes.h"
-#include "gui/quorvinapplication.h"
 
 #include "qtprinters.h"
 
@@ -48,9 +47,9 @@ TEST(MessageBoxesTest, BoxesCarryIconTitleAndText)
 
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(shown[0].title, QuorvinApplication::Title());
+    EXPECT_EQ(shown[0].title, MessageBoxes::Title());
     EXPECT_EQ(shown[0].text, "Cannot open file x.");
     EXPECT_EQ(shown[1].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(shown[1].title, QuorvinApplication::Title());
+    EXPECT_EQ(shown[1].title, MessageBoxes::Title());
     EXPECT_EQ(shown[1].text, "Soon!");
 }

@@ -2,7 +2,6 @@
 #include "gui/checklistmodel.h"
 #include "gui/messageboxes.h"
 #include "gui/opendialog.h"
-#include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
 #include "gui/tfrmabout.h"
 #include "gui/tfrmregext.h"
@@ -658,7 +657,7 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
+    EXPECT_EQ(boxes[0].title, MessageBoxes::Title());
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
     // Everything as before, and no row was read.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
@@ -905,7 +904,7 @@ TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
     ASSERT_TRUE(trigger(form, "actDeleteAllCrcFailedFiles"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
+    EXPECT_EQ(boxes[0].title, MessageBoxes::Title());
     EXPECT_EQ(boxes[0].text, "Soon!");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), cache);
     EXPECT_EQ(TempDir::Read(dir.Path("bad.bin")), Digits + "!");
