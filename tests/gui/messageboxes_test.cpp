@@ -31,7 +31,7 @@ const std::vector<TextCase> TextCases = {
 
 } // namespace
 
-TEST(MessageBoxesTest, ErrorText_AppendsFullStopOnlyAfterBytesAboveIt)
+TEST(MessageBoxesTest, ErrorTextAppendsAFullStopOnlyAfterBytesAboveIt)
 {
     for (const TextCase& c : TextCases)
         EXPECT_EQ(MessageBoxes::ErrorText(c.message), QString::fromUtf8(c.shown)) << c.name;

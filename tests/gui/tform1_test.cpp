@@ -294,7 +294,7 @@ protected:
     std::vector<MessageBoxes::Shown> boxes;
 };
 
-TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
+TEST_F(FormTest, StartedWithAListTheFirstActivationChecksEveryRowOnce)
 {
     const std::string list = writeMixedList();
     TForm1 form({list, dir.Path("second-argument-ignored.sfv")});
@@ -369,7 +369,7 @@ TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
     EXPECT_TRUE(w.Label7->text().isEmpty());
 }
 
-TEST_F(FormTest, StartUpWithUnreadableList_ShowsTheErrorAndStillRunsOnce)
+TEST_F(FormTest, StartedWithAnUnreadableListItShowsTheErrorAndStillRunsOnce)
 {
     const std::string list = dir.Path("absent.sfv");
     TForm1 form({list});
@@ -386,7 +386,7 @@ TEST_F(FormTest, StartUpWithUnreadableList_ShowsTheErrorAndStillRunsOnce)
     EXPECT_TRUE(w.Label7->text().startsWith("Done in 0000."));
 }
 
-TEST_F(FormTest, Layout_ComponentsAtTheirPlaces)
+TEST_F(FormTest, ComponentsAreAtTheirPlaces)
 {
     TForm1 form({});
     const FormWidgets w(form);
@@ -440,7 +440,7 @@ TEST_F(FormTest, Layout_ComponentsAtTheirPlaces)
     EXPECT_EQ(w.Label7->y(), 8);
 }
 
-TEST_F(FormTest, ListView_ColumnsAndSettings)
+TEST_F(FormTest, TheListHasItsColumnsAndSettings)
 {
     TForm1 form({});
     const FormWidgets w(form);
@@ -467,7 +467,7 @@ TEST_F(FormTest, ListView_ColumnsAndSettings)
     EXPECT_EQ(w.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
-TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
+TEST_F(FormTest, TheListShowsNamesDecodedAndTheRowBeingReadIndented)
 {
     const std::string odd = "bad\xff"
                             "byte.bin";
@@ -513,7 +513,7 @@ TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
     EXPECT_EQ(form.checker.Items[2].State, OK);
 }
 
-TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
+TEST_F(FormTest, ActionsHaveTheirCaptionsHintsImagesAndOrder)
 {
     TForm1 form({});
     const FormWidgets w(form);
@@ -580,7 +580,7 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
     EXPECT_EQ(w.ToolButton10->popupMode(), QToolButton::InstantPopup);
 }
 
-TEST_F(FormTest, ToolButtons_ShowTheHintAsTooltipExceptTheOpenButton)
+TEST_F(FormTest, ToolButtonsShowTheHintAsTooltipExceptTheOpenButton)
 {
     TForm1 form({});
     const FormWidgets w(form);
@@ -600,7 +600,7 @@ TEST_F(FormTest, ToolButtons_ShowTheHintAsTooltipExceptTheOpenButton)
     QToolTip::hideText();
 }
 
-TEST_F(FormTest, Enabling_IdleEmptyAndIdleWithRows)
+TEST_F(FormTest, IdleActionsAreEnabledWithAndWithoutRows)
 {
     TForm1 empty({});
     idle();
@@ -613,7 +613,7 @@ TEST_F(FormTest, Enabling_IdleEmptyAndIdleWithRows)
     expectOthersEnabled(loaded, "idle, with rows");
 }
 
-TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
+TEST_F(FormTest, StopInTheMiddleOfALargeFileEndsTheRunAfterThatBlock)
 {
     TForm1 form({writeListWithLargeFile()});
     const FormWidgets w(form);
@@ -668,7 +668,7 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     EXPECT_EQ(form.checker.Items.Count(), 3);
 }
 
-TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
+TEST_F(FormTest, StopDuringALoadEndsItWithTheRowsReadSoFarAndStartsNoRun)
 {
     TForm1 form({writeMixedList()});
     const FormWidgets w(form);
@@ -704,7 +704,7 @@ TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
     EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
 }
 
-TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
+TEST_F(FormTest, OpenLoadsTheChosenListAndChecksIt)
 {
     dir.Write("good.bin", Digits);
     const std::string list = dir.Write("other.sfv", "good.bin CBF43926\r\n");
@@ -721,7 +721,7 @@ TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
     EXPECT_EQ(form.checker.FacFile(), dir.Path("other.FAC"));
 }
 
-TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
+TEST_F(FormTest, OpeningAFileThatCannotBeOpenedShowsTheErrorAndStartsNoRun)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
@@ -744,7 +744,7 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
     EXPECT_TRUE(form.checker.Stopped);
 }
 
-TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
+TEST_F(FormTest, OpeningAParFileCutShortSaysSoOnceAndChecksTheEntriesItHolds)
 {
     dir.Write("abc.txt", "abc");
     const std::string whole = ParBuilder(3)
@@ -770,7 +770,7 @@ TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
     EXPECT_FALSE(w.Label7->text().isEmpty());
 }
 
-TEST_F(FormTest, Open_Cancelled_ChangesNothing)
+TEST_F(FormTest, ACancelledOpenChangesNothing)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
@@ -801,7 +801,7 @@ void whileOpenDialogShown(TForm1& form, std::function<void(QFileDialog*)> inspec
     ASSERT_TRUE(trigger(form, "OpenSFV"));
 }
 
-TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
+TEST_F(FormTest, TheOpenDialogsFiltersStartOnAllSupportedFiles)
 {
     TForm1 form({});
     // Built only when opened, and gone again after.
@@ -824,7 +824,7 @@ TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
     EXPECT_EQ(form.findChild<QFileDialog*>(), nullptr);
 }
 
-TEST_F(FormTest, OpenDialog_StartsInTheFolderOfTheListGivenOnTheCommandLine)
+TEST_F(FormTest, TheOpenDialogStartsInTheFolderOfTheListGivenOnTheCommandLine)
 {
     const std::string list = writeMixedList();
     ASSERT_NE(QDir::currentPath().toStdString() + "/", dir.Dir());
@@ -836,7 +836,7 @@ TEST_F(FormTest, OpenDialog_StartsInTheFolderOfTheListGivenOnTheCommandLine)
     EXPECT_EQ(shown + "/", QString::fromStdString(dir.Dir()));
 }
 
-TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
+TEST_F(FormTest, EnterOverTheOpenDialogsNameCompleterLeavesNoPopUpBehind)
 {
     dir.Write("lower.sfv", "");
     dir.Write("longer.sfv", "");
@@ -870,7 +870,7 @@ TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
             << window->metaObject()->className();
 }
 
-TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
+TEST_F(FormTest, TheOpenDialogMatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
 {
     dir.Write("lower.sfv", "lower.sfv 00000000\n");
     dir.Write("UPPER.SFV", "");
@@ -919,7 +919,7 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
 }
 
-TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
+TEST_F(FormTest, MarkUncheckedIsEnabledOnlyForASelectedGoodRow)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
@@ -976,7 +976,7 @@ TEST_F(FormTest, ANewListSelectsNoRow)
     EXPECT_FALSE(w.pmListView->isVisible());
 }
 
-TEST_F(FormTest, ContextMenu_OpensOnlyOverASelectedRow)
+TEST_F(FormTest, TheContextMenuOpensOnlyOverASelectedRow)
 {
     TForm1 form({writeMixedList()});
     const FormWidgets w(form);
@@ -992,7 +992,7 @@ TEST_F(FormTest, ContextMenu_OpensOnlyOverASelectedRow)
     w.pmListView->hide();
 }
 
-TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
+TEST_F(FormTest, DeleteAllCrcFailedFilesSaysSoonAndTouchesNothing)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
@@ -1018,7 +1018,7 @@ TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
     EXPECT_TRUE(w.actDeleteAllCrcFailedFiles->isEnabled());
 }
 
-TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
+TEST_F(FormTest, RunScrollsToTheTopThenOneRowPerRowFromTheTenth)
 {
     std::string text;
     for (int i = 0; i < 40; ++i)
@@ -1054,7 +1054,7 @@ TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
     EXPECT_EQ(moves.at(1).first().toInt(), std::min(31, bar->maximum()));
 }
 
-TEST_F(FormTest, Run_HandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
+TEST_F(FormTest, RunHandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
 {
     TForm1 form({writeListWithLargeFile()});
     const FormWidgets w(form);
@@ -1079,7 +1079,7 @@ TEST_F(FormTest, Run_HandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
     EXPECT_FALSE(w.Label7->text().isEmpty());
 }
 
-TEST_F(FormTest, Captions_ReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithoutBlockingIt)
+TEST_F(FormTest, CaptionsReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithoutBlockingIt)
 {
     // A display name set on the application would be appended to every
     // caption by the platform.
@@ -1109,7 +1109,7 @@ TEST_F(FormTest, Captions_ReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithou
         window->close();
 }
 
-TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleClickFits)
+TEST_F(FormTest, ATenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleClickFits)
 {
     const std::string longName = std::string(70, 'n') + ".bin";
     TForm1 form({dir.Write("cells.sfv", longName + " 00000000\n")});
@@ -1148,7 +1148,7 @@ TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleCli
     EXPECT_GT(header->sectionSize(0), 260);
 }
 
-TEST_F(FormTest, MinimumSize_KeepsEveryStatisticsLabelReadable)
+TEST_F(FormTest, TheMinimumSizeKeepsEveryStatisticsLabelReadable)
 {
     TForm1 form({});
     const FormWidgets w(form);
@@ -1196,7 +1196,7 @@ double contrastOf(const QColor& a, const QColor& b)
     return std::max(x, y) / std::min(x, y);
 }
 
-TEST_F(FormTest, GreyedLabels_StayGreyedButReadable)
+TEST_F(FormTest, GreyedLabelsStayGreyedButReadable)
 {
     TForm1 form({});
     const FormWidgets w(form);
@@ -1222,7 +1222,7 @@ TEST_F(FormTest, GreyedLabels_StayGreyedButReadable)
     }
 }
 
-TEST_F(FormTest, Keyboard_TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
+TEST_F(FormTest, TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
 {
     TForm1 form({writeMixedList()});
     const FormWidgets w(form);
@@ -1307,7 +1307,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest, testing::Values("close", "avt
 
 // Closing during a load stops it; the window closes once it has returned,
 // and no run starts.
-TEST_F(FormTest, CloseDuringALoad_StopsTheLoadThenCloses)
+TEST_F(FormTest, CloseDuringALoadStopsTheLoadThenCloses)
 {
     auto form = std::make_unique<TForm1>(Args {});
     const FormWidgets w(*form);
@@ -1336,7 +1336,7 @@ TEST_F(FormTest, CloseDuringALoad_StopsTheLoadThenCloses)
 
 } // namespace
 
-TEST_F(FormTest, Par2Set_RepairsShowUnderTheTotalsAndInTheReport)
+TEST_F(FormTest, Par2RepairsShowUnderTheTotalsAndInTheReport)
 {
     const std::string one(256, '1'), two(100, '2');
     Par2Builder set(64);
@@ -1378,7 +1378,7 @@ TEST_F(FormTest, Par2Set_RepairsShowUnderTheTotalsAndInTheReport)
     EXPECT_EQ(w.Panel2->height(), 43);
 }
 
-TEST_F(FormTest, ChecksumFile_CaptionNamesItsKindAndRowsAreChecked)
+TEST_F(FormTest, AChecksumFilesCaptionNamesItsKindAndItsRowsAreChecked)
 {
     dir.Write("a", "abc");
     const std::string list = dir.Write("SHA256SUMS",
