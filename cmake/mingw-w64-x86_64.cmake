@@ -13,7 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-
 # Tests and test discovery run the programs under Wine, in a prefix of the
 # build's own (made on first use).
 find_program(QUORVIN_WINE NAMES wine64 wine PATHS /usr/lib/wine)

@@ -35,6 +35,7 @@ QImage RenderIcon(int size)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     PaintProgramIcon(painter, size);
+    painter.end();
     return image;
 }
 
