@@ -169,6 +169,23 @@ TEST_F(CreateRoundTrip, NamesAnSfvListCannotHoldAreToldAndLeftOut)
     EXPECT_EQ(RunCli({"--no-cache", "odd.sfv"}, dir.Dir()).status, 0);
 }
 
+TEST_F(CreateRoundTrip, LinksToFilesAreListedByTheirNamesLinksToFoldersAreNotFollowed)
+{
+    std::filesystem::create_symlink("plain.txt", dir.Path("set/link.txt"));
+    std::filesystem::create_directory_symlink("..", dir.Path("set/sub/up"));
+    std::filesystem::create_symlink("gone", dir.Path("set/broken"));
+
+    const CliResult made = RunCli({"--create", "md5", "-r", "set"}, dir.Dir());
+
+    EXPECT_EQ(made.status, 0) << made.err;
+    std::vector<std::string> names;
+    for (const auto& line : lines(made.out))
+        names.push_back(line.substr(34));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {"set/empty", "set/link.txt", "set/plain.txt", "set/spa ce.txt",
+            "set/Stück", "set/sub/x", "set/sub/deeper/ü y"}));
+}
+
 TEST(CreateCommandStop, CtrlCLeavesNoListBehind)
 {
     TempDir dir;

@@ -230,11 +230,19 @@ TEST_F(CreateCommandTest, ListJustMadeIsCachedAsACheckedOne)
 {
     dir.Write("a", "abc");
     dir.Write("b", "");
-    std::this_thread::sleep_for(Settle);
 
+    // Files changed just before their read are listed, but vouched for by
+    // nothing: a check reads them again.
+    ASSERT_EQ(run({"--create", "sfv", "-o", "fresh.sfv", "a", "b"}).status, 0);
+    EXPECT_EQ(TempDir::Read(dir.Path("fresh.FAC")), "a\r\nb\r\n");
+    const CliResult fresh = run({"fresh.sfv"});
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(lines(fresh.out)[1], "File OK         a");
+    EXPECT_EQ(lines(fresh.out)[2], "File OK         b");
+
+    std::this_thread::sleep_for(Settle);
     ASSERT_EQ(run({"--create", "sfv", "-o", "set.sfv", "a", "b"}).status, 0);
     ASSERT_EQ(run({"--create", "md5", "--no-cache", "-o", "other.md5", "a"}).status, 0);
-
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a\r\nb\r\n");
     EXPECT_FALSE(exists("other.FAC"));
     const CliResult checked = run({"set.sfv"});
