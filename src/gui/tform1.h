@@ -80,6 +80,7 @@ public:
     // Parent of the actions, in the list's order.
     QObject* ActionList1 = nullptr;
     QAction* OpenSFV = nullptr;
+    QAction* NewList = nullptr;
     QAction* StopChecking = nullptr;
     QAction* Start = nullptr;
     QAction* RegExt = nullptr;
@@ -101,6 +102,7 @@ public:
 
     // The actions' handlers; the actions call them only while enabled.
     void OpenSFV1Click();
+    void NewListExecute();
     void StopCheckingExecute();
     void StartExecute();
     void RegExtExecute();
