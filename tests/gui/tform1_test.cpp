@@ -454,6 +454,7 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
     };
     const ActionCase cases[] = {
         {"OpenSFV", "Open SFV", 4},
+        {"NewList", "New List...", 11},
         {"StopChecking", "Stop", 5},
         {"Start", "Start", 6},
         {"RegExt", "Register Extensions", 8},
@@ -498,8 +499,8 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
     for (const auto& [button, bind] : bound)
         EXPECT_EQ(button->defaultAction(), bind) << button->objectName().toStdString();
     EXPECT_EQ(names(form.popFile->actions()),
-        QStringList({"OpenSFV", "N6", "StopChecking", "Start", "N7", "ActReportMissing", "N8",
-            "RegExt", "N9", "avtExit"}));
+        QStringList({"OpenSFV", "NewList", "N6", "StopChecking", "Start", "N7", "ActReportMissing",
+            "N8", "RegExt", "N9", "avtExit"}));
     EXPECT_EQ(names(form.popHelp->actions()), QStringList({"actAbout"}));
     EXPECT_EQ(names(form.pmListView->actions()), QStringList({"actMarkUnchecked"}));
     EXPECT_EQ(form.ToolButton9->text(), "File");
