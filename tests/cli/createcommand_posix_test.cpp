@@ -6,20 +6,14 @@
 
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
+// The text with its carriage returns dropped.
+std::string withoutCr(std::string text)
 {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.ends_with('\r'))
-            line.pop_back();
-        result.push_back(line);
-    }
-    return result;
+    std::erase(text, '\r');
+    return text;
 }
 
 // Files whose names every list holds, and those only checksum files hold.
@@ -137,7 +131,7 @@ TEST_F(CreateRoundTrip, SfvListIsWhatSfvToolsWriteAndEveryCheckerReadsItAllGood)
     std::vector<std::string> expected = lines(theirs.output);
     ASSERT_GE(expected.size(), 3u) << theirs.output;
     expected.erase(expected.begin(), expected.begin() + 3);
-    std::vector<std::string> got = lines(ours.out);
+    std::vector<std::string> got = lines(withoutCr(ours.out));
     got.erase(got.begin(), got.begin() + 2);
     EXPECT_EQ(got, expected);
 

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -18,15 +17,6 @@ const std::string AbcSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb
 const std::string EmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 // Files changed more recently than this vouch for nothing once read.
 constexpr auto Settle = std::chrono::milliseconds(2600);
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
 
 // An SFV list without its first line, which holds the time it was made.
 std::string pastHeader(const std::string& list)

@@ -24,19 +24,20 @@ std::string lower(std::string text)
 
 TEST(ListWriter, WritesEachLineAsTheToolsOfItsFormDo)
 {
-    const struct {
+    struct Case {
         DigestKind kind;
         ListForm form;
         std::string name, checksum, line;
-    } cases[] = {
+    };
+    const std::string escapedSha256 = std::string("\\").append(lower(AbcSha256));
+    const Case cases[] = {
         {DigestKind::SHA256, ListForm::Gnu, "a b.txt", AbcSha256, lower(AbcSha256) + "  a b.txt\n"},
         {DigestKind::MD5, ListForm::Gnu, "sub/Stück", AbcMd5, lower(AbcMd5) + "  sub/Stück\n"},
         {DigestKind::SHA256, ListForm::Gnu, "back\\slash", AbcSha256,
-            "\\" + lower(AbcSha256) + "  back\\\\slash\n"},
+            escapedSha256 + "  back\\\\slash\n"},
         {DigestKind::SHA256, ListForm::Gnu, "new\nline", AbcSha256,
-            "\\" + lower(AbcSha256) + "  new\\nline\n"},
-        {DigestKind::SHA256, ListForm::Gnu, "car\rret", AbcSha256,
-            "\\" + lower(AbcSha256) + "  car\\rret\n"},
+            escapedSha256 + "  new\\nline\n"},
+        {DigestKind::SHA256, ListForm::Gnu, "car\rret", AbcSha256, escapedSha256 + "  car\\rret\n"},
         {DigestKind::SHA256, ListForm::Gnu, " *lead", AbcSha256, lower(AbcSha256) + "   *lead\n"},
         {DigestKind::MD5, ListForm::Bsd, "a b.txt", AbcMd5,
             "MD5 (a b.txt) = " + lower(AbcMd5) + "\n"},
