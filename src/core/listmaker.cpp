@@ -20,6 +20,11 @@ std::string withSlashes(std::string path)
     return path;
 }
 
+bool isSeparator(char c)
+{
+    return c == '/' || (platform::SystemFindsNamesAsWindows && c == '\\');
+}
+
 // Where the root of an absolute path ends: "/", "C:/" or "//server/share/".
 std::size_t rootLength(const std::string& path)
 {
@@ -96,17 +101,30 @@ void ListMaker::Add(const std::string& argument, bool recursive)
             addFile(argument, *name);
         return;
     }
-    const bool ended = argument.ends_with('/')
-        || (platform::SystemFindsNamesAsWindows && argument.ends_with('\\'));
-    const std::string folder = ended ? argument : argument + "/";
-    // The folder's own path, from a name in it.
-    const std::string canonical = fileio::CanonicalPath(folder + ".");
+    std::string named = argument;
+    while (named.size() > 1 && isSeparator(named.back()))
+        named.pop_back();
+    // The folder itself, links resolved, from a name in it; and the folder by
+    // the name it is given, a link's too, where it has one.
+    std::string canonical = fileio::CanonicalPath(named + "/.");
+    if (!canonical.empty())
+        canonical.pop_back();
+    const std::optional<std::string> resolved
+        = canonical.empty() ? std::nullopt : nameOf(canonical);
+    const std::string last = paths::ExtractFileName(named);
+    std::optional<std::string> given;
+    if (!last.empty() && last != "." && last != ".." && !last.ends_with(':'))
+        if (const std::string path = fileio::CanonicalPath(named); !path.empty())
+            given = nameOf(path + "/");
+    // The name as given, unless only the link's target lies in the list's folder.
+    const auto climbs
+        = [](const std::optional<std::string>& name) { return name && name->starts_with("../"); };
     const std::optional<std::string> prefix
-        = canonical.empty() ? std::nullopt : nameOf(canonical.substr(0, canonical.size() - 1));
+        = given && !(climbs(given) && resolved && !climbs(resolved)) ? given : resolved;
     if (!prefix)
         fail(argument, "Cannot open folder " + argument);
     else
-        addFolder(folder, *prefix, recursive);
+        addFolder(isSeparator(argument.back()) ? argument : argument + "/", *prefix, recursive);
 }
 
 void ListMaker::addFolder(const std::string& folder, const std::string& prefix, bool recursive)

@@ -178,6 +178,19 @@ TEST_F(CreateRoundTrip, LinksToFilesAreListedByTheirNamesLinksToFoldersAreNotFol
     EXPECT_EQ(names,
         (std::vector<std::string> {"set/empty", "set/link.txt", "set/plain.txt", "set/spa ce.txt",
             "set/Stück", "set/sub/x", "set/sub/deeper/ü y"}));
+
+    // A link to a folder given by name is that folder's name, as it is for a file.
+    std::filesystem::create_directory_symlink("set/sub/deeper", dir.Path("deep"));
+    std::filesystem::create_symlink("set/plain.txt", dir.Path("plain"));
+    const CliResult linked = RunCli({"--create", "md5", "deep", "plain"}, dir.Dir());
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    ASSERT_EQ(lines(linked.out).size(), 2u) << linked.out;
+    EXPECT_EQ(lines(linked.out)[0].substr(34), "deep/ü y");
+    EXPECT_EQ(lines(linked.out)[1].substr(34), "plain");
+    // A list in the folder a link leads to names the files from there.
+    const CliResult inside = RunCli({"--create", "md5", "-o", "deep/d.md5", "deep"}, dir.Dir());
+    EXPECT_EQ(inside.status, 0) << inside.err;
+    EXPECT_EQ(TempDir::Read(dir.Path("deep/d.md5")).substr(34), "ü y\n");
 }
 
 TEST(CreateCommandStop, CtrlCLeavesNoListBehind)
