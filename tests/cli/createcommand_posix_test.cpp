@@ -163,7 +163,7 @@ TEST_F(CreateRoundTrip, NamesAnSfvListCannotHoldAreToldAndLeftOut)
     EXPECT_EQ(RunCli({"--no-cache", "odd.sfv"}, dir.Dir()).status, 0);
 }
 
-TEST_F(CreateRoundTrip, LinksToFilesAreListedByTheirNamesLinksToFoldersAreNotFollowed)
+TEST_F(CreateRoundTrip, GivenLinksKeepTheirNamesLinksToFoldersInAFolderAreNotFollowed)
 {
     std::filesystem::create_symlink("plain.txt", dir.Path("set/link.txt"));
     std::filesystem::create_directory_symlink("..", dir.Path("set/sub/up"));
