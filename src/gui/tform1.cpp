@@ -4,6 +4,7 @@
 #include "checklistmodel.h"
 #include "filenames.h"
 #include "messageboxes.h"
+#include "newlistdialog.h"
 #include "quorvinapplication.h"
 #include "quorvinversion.h"
 #include "tfrmabout.h"
@@ -147,6 +148,7 @@ void TForm1::createActions()
     ActionList1 = new QObject(this);
     ActionList1->setObjectName("ActionList1");
     OpenSFV = makeAction("OpenSFV", "Open SFV", 4, &TForm1::OpenSFV1Click);
+    NewList = makeAction("NewList", "New List...", 11, &TForm1::NewListExecute);
     StopChecking = makeAction("StopChecking", "Stop", 5, &TForm1::StopCheckingExecute);
     Start = makeAction("Start", "Start", 6, &TForm1::StartExecute);
     RegExt = makeAction("RegExt", "Register Extensions", 8, &TForm1::RegExtExecute);
@@ -162,6 +164,7 @@ void TForm1::createActions()
     popFile = new QMenu(this);
     popFile->setObjectName("popFile");
     popFile->addAction(OpenSFV);
+    popFile->addAction(NewList);
     popFile->addSeparator()->setObjectName("N6");
     popFile->addAction(StopChecking);
     popFile->addAction(Start);
@@ -318,6 +321,7 @@ void TForm1::UpdateActions()
     // load would replace the rows under it.
     const bool idle = checker.Stopped && !checker.RunActive();
     OpenSFV->setEnabled(idle);
+    NewList->setEnabled(idle);
     StopChecking->setEnabled(!checker.Stopped);
     Start->setEnabled(idle && checker.Items.Count() > 0);
     RegExt->setEnabled(true);
@@ -335,6 +339,12 @@ void TForm1::OpenSFV1Click()
         runChecks();
     else
         showWhereItEnded();
+}
+
+void TForm1::NewListExecute()
+{
+    NewListDialog::Run(this, checker);
+    showWhereItEnded();
 }
 
 void TForm1::StopCheckingExecute()

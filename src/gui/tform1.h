@@ -66,6 +66,7 @@ private:
 
     // The actions' handlers; the actions call them only while enabled.
     void OpenSFV1Click();
+    void NewListExecute();
     void StopCheckingExecute();
     void StartExecute();
     void RegExtExecute();
@@ -98,6 +99,7 @@ private:
     // Parent of the actions, in the list's order.
     QObject* ActionList1 = nullptr;
     QAction* OpenSFV = nullptr;
+    QAction* NewList = nullptr;
     QAction* StopChecking = nullptr;
     QAction* Start = nullptr;
     QAction* RegExt = nullptr;

@@ -536,6 +536,7 @@ TEST_F(FormTest, ActionsHaveTheirCaptionsHintsImagesAndOrder)
     };
     const ActionCase cases[] = {
         {"OpenSFV", "Open SFV", 4},
+        {"NewList", "New List...", 11},
         {"StopChecking", "Stop", 5},
         {"Start", "Start", 6},
         {"RegExt", "Register Extensions", 8},
@@ -580,8 +581,8 @@ TEST_F(FormTest, ActionsHaveTheirCaptionsHintsImagesAndOrder)
     for (const auto& [button, bind] : bound)
         EXPECT_EQ(button->defaultAction(), bind) << button->objectName().toStdString();
     EXPECT_EQ(names(w.popFile->actions()),
-        QStringList({"OpenSFV", "N6", "StopChecking", "Start", "N7", "ActReportMissing", "N8",
-            "RegExt", "N9", "avtExit"}));
+        QStringList({"OpenSFV", "NewList", "N6", "StopChecking", "Start", "N7", "ActReportMissing",
+            "N8", "RegExt", "N9", "avtExit"}));
     EXPECT_EQ(names(w.popHelp->actions()), QStringList({"actAbout"}));
     EXPECT_EQ(names(w.pmListView->actions()), QStringList({"actMarkUnchecked"}));
     EXPECT_EQ(w.ToolButton9->text(), "File");
