@@ -2,11 +2,11 @@
 
 #include "core/filedigest.h"
 #include "core/listlines.h"
-#include "core/openerror.h"
 #include "core/par2set.h"
 #include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
+#include "core/platform/openerror.h"
 #include "core/runclock.h"
 #include "core/slicecheck.h"
 #include "core/sumfile.h"

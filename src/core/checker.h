@@ -8,9 +8,9 @@
 #include "core/checkview.h"
 #include "core/faccache.h"
 #include "core/hashahead.h"
-#include "core/inputfile.h"
 #include "core/namelookup.h"
 #include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
 
 #include <array>
 #include <chrono>

@@ -11,8 +11,8 @@
 // be opened or read, changed, or is too fresh) the run reads the file at
 // its turn itself, so open and read errors keep their own texts.
 
-#include "core/inputfile.h"
 #include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
 #include "digest/digestkind.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 #include "core/checker.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 
 #include "par2builder.h"
 #include "parbuilder.h"

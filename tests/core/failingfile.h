@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 
 // Reads through the real file but fails the reads after a number of them.
 class FailingFile final : public InputFile {

@@ -1,6 +1,6 @@
 // Hostile lists, files that change under a run, and a cache under faults.
 #include "core/checker.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 
 #include "recordingview.h"
 #include "tempdir.h"

@@ -1,7 +1,7 @@
 // The run with workers that read ahead: rows and cache as from the run that
 // reads each file at its turn, whatever happens to the files meanwhile.
 #include "core/checker.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 #include "core/silentview.h"
 
 #include "failingfile.h"

@@ -1,5 +1,5 @@
-#include "core/inputfile.h"
 #include "core/parfile.h"
+#include "core/platform/inputfile.h"
 
 #include "parbuilder.h"
 #include "tempdir.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/checker.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 
 #include "failingfile.h"
 

@@ -1,8 +1,8 @@
 // What the cache vouches for: a listed file counts as verified only while
 // this program's record of it still matches.
 #include "core/checker.h"
-#include "core/openerror.h"
 #include "core/platform/fileio.h"
+#include "core/platform/openerror.h"
 #include "core/textlines.h"
 #include "core/verifiedrecords.h"
 

@@ -1,6 +1,6 @@
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 #include "core/platform/posixfile.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 #include "core/platform/widepath_win32.h"
 #include "core/platform/win32file.h"
 
