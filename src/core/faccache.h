@@ -19,16 +19,18 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class FacCache : protected CacheFiles {
+class FacCache {
 public:
     // How long a process waits for the lock before it gives the cache up.
     static constexpr std::chrono::milliseconds LockWait {3000};
 
-    FacCache();
+    // files: the file operations, as tests fail them.
+    explicit FacCache(std::unique_ptr<CacheFiles> files = std::make_unique<CacheFiles>());
     FacCache(const FacCache&) = delete;
     FacCache& operator=(const FacCache&) = delete;
 
@@ -74,6 +76,7 @@ protected:
     explicit FacCache(bool kept);
 
 private:
+    FacCache(std::unique_ptr<CacheFiles> files, bool kept);
     // Reads the cache and its records again where either changed, under the
     // lock; false when they cannot be trusted.
     bool refresh();
@@ -87,6 +90,7 @@ private:
     static bool listable(const std::string& name);
     const std::string& folded(const std::string& name);
 
+    std::unique_ptr<CacheFiles> files_;
     LineFile file_;
     VerifiedRecords records_;
     std::string recordFolder_, lockPath_, indexPath_;

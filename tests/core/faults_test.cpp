@@ -134,8 +134,8 @@ TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
 
 // Writes the temporary file of a rewrite but never puts it in place, as a
 // crash right before the rename would.
-class CrashBeforeRename final : public FacCache {
-protected:
+class CrashBeforeRename final : public CacheFiles {
+public:
     bool ReplaceFile(const std::string& path, const std::string& bytes) override
     {
         std::ofstream(path + ".tmp-crashed", std::ios::binary) << bytes;
@@ -147,7 +147,7 @@ TEST(CacheFaults, CrashBeforeTheRenameLeavesTheOldCache)
 {
     TempDir dir;
     const std::string path = dir.Write("set.FAC", "a\nb\n"); // not our form: a rewrite
-    CrashBeforeRename cache;
+    FacCache cache(std::make_unique<CrashBeforeRename>());
     cache.SetPath(path);
     cache.AddToFac("c");
     cache.RemoveFromFac("a");

@@ -63,16 +63,15 @@ protected:
 };
 
 // Counts the times the lock is asked for.
-class CountingLocks final : public FacCache {
+class CountingLocks final : public CacheFiles {
 public:
     int locks = 0;
 
-protected:
     bool Lock(
         fileio::FileLock& lock, const std::string& path, std::chrono::milliseconds wait) override
     {
         ++locks;
-        return FacCache::Lock(lock, path, wait);
+        return CacheFiles::Lock(lock, path, wait);
     }
 };
 
@@ -461,10 +460,11 @@ TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritte
     ASSERT_TRUE(stuck.Acquire(lockPath, std::chrono::seconds(1)));
 
     auto counting = std::make_unique<CountingLocks>();
-    counting->SetLockWait(std::chrono::milliseconds(50));
-    const CountingLocks& cache = *counting;
+    const CountingLocks& files = *counting;
+    auto otherCache = std::make_unique<FacCache>(std::move(counting));
+    otherCache->SetLockWait(std::chrono::milliseconds(50));
     RecordingView otherView;
-    Checker other(otherView, std::move(counting));
+    Checker other(otherView, std::move(otherCache));
     other.SetYieldInterval({});
     other.SetJobs(1, std::chrono::nanoseconds(0));
     other.Load(listPath);
@@ -472,7 +472,7 @@ TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritte
     other.Checkit();
     for (int i = 0; i < other.Items.Count(); ++i)
         EXPECT_EQ(other.Items[i].InfoText(), "File OK") << i;
-    EXPECT_EQ(cache.locks, 1);
+    EXPECT_EQ(files.locks, 1);
     EXPECT_EQ(this->cache(), "a.bin\r\n");
     EXPECT_EQ(TempDir::Read(recordPath()), before);
     ASSERT_EQ(otherView.cacheNotWritten.size(), 1u);
