@@ -148,8 +148,8 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     // A load yields to the front end as a run does, so a list of any size
     // can be stopped; the guard keeps a second load or a run from starting
     // meanwhile.
-    RunGuard guard(runActive_, Stopped);
-    Stopped = false;
+    RunGuard guard(runActive_, stopped_);
+    stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
     switch (form) {
     case Form::Par:
@@ -165,15 +165,15 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
         Loadsfv(fileName, source);
         break;
     }
-    return !Stopped;
+    return !stopped_;
 }
 
 bool Checker::loadGoesOn()
 {
     // Once stopped, the front end is not asked again.
-    if (!Stopped)
+    if (!stopped_)
         yieldIfDue();
-    return !Stopped;
+    return !stopped_;
 }
 
 void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
@@ -183,7 +183,7 @@ void Checker::prepare(const std::string& fileName, DigestKind mode, const std::s
     ahead_.reset();
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
-    ListFile = fileName;
+    listFile_ = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
     cache_->SetPath(FacCache::PathFor(cacheList), listKey(cacheList, mode));
@@ -253,7 +253,7 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
     if (lines.Failed())
         throw EFOpenError(path);
     prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
-    if (!Stopped) {
+    if (!stopped_) {
         Items.Reserve(rows);
         lines.Rewind();
         while (loadGoesOn() && lines.Next(line))
@@ -264,7 +264,7 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
     // The rows read so far stand, as after a stop.
     if (lines.Failed())
         throw EFOpenError(path);
-    if (runFollowsLoad_ && jobs_ > 1 && !Stopped)
+    if (runFollowsLoad_ && jobs_ > 1 && !stopped_)
         startAhead(RowsToRead());
 }
 
@@ -292,7 +292,7 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
         = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
     prepare(fileName, mode,
         mixed ? " - MIXED MODE" : " - " + modeName(mode, first.Expected.size() / 2) + " MODE");
-    if (!Stopped) {
+    if (!stopped_) {
         Items.Reserve(rows);
         lines.Rewind();
         SumFile again(fileName);
@@ -305,7 +305,7 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
     // The rows read so far stand, as after a stop.
     if (lines.Failed())
         throw EFOpenError(path);
-    if (Stopped)
+    if (stopped_)
         return;
     if (list.Unreadable() > 0)
         view_.LinesNotRead(list.Unreadable());
@@ -322,7 +322,7 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     prepare(fileName, DigestKind::MD5, " - MD5 MODE",
         base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
     // A set stopped while it was read is not all of it: no rows.
-    if (Stopped) {
+    if (stopped_) {
         finishLoad();
         return;
     }
@@ -332,7 +332,7 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     for (std::size_t i = 0; i < files.size() && loadGoesOn(); ++i)
         addRow(files[i].Name, paths::UpperAZ(RawDigestHex(files[i].Hash)), DigestKind::MD5);
     finishLoad();
-    if (Stopped) {
+    if (stopped_) {
         par2_.reset(); // the rows read tell nothing of the set's slices
         return;
     }
@@ -361,7 +361,7 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
         addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), DigestKind::MD5,
             entry.FullName);
     finishLoad();
-    if (Stopped)
+    if (stopped_)
         return;
     if (par.Ended() == ParFile::InHeader)
         view_.ListEndsEarly(fileName + " ends early, inside its header");
@@ -471,7 +471,7 @@ void Checker::yieldIfDue()
     if (std::chrono::steady_clock::now() - lastYield_ < yieldInterval_)
         return;
     if (view_.ProcessMessages())
-        Stopped = true;
+        stopped_ = true;
     // Time spent in the front end does not count towards the next yield.
     lastYield_ = std::chrono::steady_clock::now();
 }
@@ -480,13 +480,13 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_, Stopped, &ahead_);
+    RunGuard guard(runActive_, stopped_, &ahead_);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
     lookup_.Clear();
-    Stopped = false;
+    stopped_ = false;
     if (!ahead_ && jobs_ > 1)
         startAhead(RowsToRead());
     const int count = Items.Count();
@@ -518,7 +518,7 @@ void Checker::Checkit()
         setIndent(i, 0);
         if (!cutShort_)
             view_.RowFinished(i, Items[i]);
-        if (Stopped) {
+        if (stopped_) {
             if (runFollowsLoad_)
                 for (int j = i + 1; j < count; ++j)
                     refreshRow(j);
@@ -531,7 +531,7 @@ void Checker::Checkit()
         tellCache();
         return;
     }
-    Stopped = true;
+    stopped_ = true;
     tellCache();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
@@ -584,13 +584,13 @@ bool Checker::readSlices(int index, SliceCheck& slices)
     }
     const std::int64_t size = file->SizeAtOpen();
     for (;;) {
-        const std::int64_t got = file->Read(Buffer.data(), std::int64_t(Buffer.size()));
+        const std::int64_t got = file->Read(buffer_.data(), std::int64_t(buffer_.size()));
         if (got <= 0)
             break;
-        slices.Add(Buffer.data(), static_cast<std::size_t>(got));
+        slices.Add(buffer_.data(), static_cast<std::size_t>(got));
         view_.ProgressChanged(0, size, file->Position());
         yieldIfDue();
-        if (Stopped)
+        if (stopped_)
             return false;
         if (slices.Done())
             break;
@@ -675,7 +675,7 @@ bool Checker::takeAhead(int index)
         }
         view_.ProgressChanged(0, result.size, result.position);
         yieldIfDue();
-        if (Stopped) {
+        if (stopped_) {
             cutShort_ = true;
             return true;
         }
@@ -714,7 +714,7 @@ void Checker::CheckFile(int index)
         if (file->Position() >= size && file->Position() >= (size = file->Size()))
             break;
         const auto count = std::min<std::int64_t>(BlockSize, size - file->Position());
-        const std::int64_t got = file->Read(Buffer.data(), count);
+        const std::int64_t got = file->Read(buffer_.data(), count);
         if (got == 0 && file->Position() >= (size = file->Size()))
             break; // cut short while we read it: what is there is the file
         // A failing read, or one that gets nothing before the end, must not
@@ -726,11 +726,11 @@ void Checker::CheckFile(int index)
         }
         view_.ProgressChanged(0, size, file->Position());
         yieldIfDue();
-        if (Stopped) {
+        if (stopped_) {
             cutShort_ = true;
             return;
         }
-        digest.Add(Buffer.data(), static_cast<std::size_t>(got));
+        digest.Add(buffer_.data(), static_cast<std::size_t>(got));
     }
     row.Size = size;
     row.SetRead(

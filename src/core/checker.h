@@ -1,8 +1,11 @@
 #pragma once
 // The checking core: loads a list into rows, verifies the listed files and
-// keeps the cache of verified names. One thread; a run yields to the front
-// end through CheckView::ProcessMessages by time, inside a file and between
-// rows, so the front end stays responsive without costing a yield per block.
+// keeps the cache of verified names. Loads and runs go on in the caller's
+// thread, which alone touches the rows and the cache; with more than one job,
+// workers read files ahead of the run (see HashAhead). A load or a run yields
+// to the front end through CheckView::ProcessMessages by time, inside a file
+// and between rows, so the front end stays responsive without costing a
+// yield per block.
 
 #include "core/checklist.h"
 #include "core/checkview.h"
@@ -34,12 +37,13 @@ public:
 
     // False while a load or a run goes on; true again as soon as a stop is
     // asked for.
-    bool Stopped = true;
-    std::string ListFile;
+    bool Stopped() const { return stopped_; }
+    // Asks the load or run under way to stop at its next yield.
+    void Stop() { stopped_ = true; }
+    const std::string& ListFile() const { return listFile_; }
     // The rows' kind, which the caption names (of a list of several kinds,
     // its first row's): CRC-32 for SFV lists, MD5 for PAR files and sets.
     DigestKind Mode = DigestKind::CRC32;
-    std::array<std::uint8_t, BlockSize> Buffer {};
     CheckList Items;
     // After a whole run over a PAR2 set: for each file found bad, how many
     // of its slices are intact, then whether the set's recovery slices can
@@ -162,6 +166,9 @@ private:
     void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& now);
 
     CheckView& view_;
+    bool stopped_ = true;
+    std::string listFile_;
+    std::array<std::uint8_t, BlockSize> buffer_ {};
     std::unique_ptr<FacCache> cache_;
     NameLookup lookup_; // cleared at the start of every load and run
     std::string listDirectory_;

@@ -422,9 +422,9 @@ void TForm1::UpdateActions()
 {
     // Open and Start wait until a stopped load or run has returned, since a
     // load would replace the rows under it.
-    const bool idle = checker.Stopped && !checker.RunActive();
+    const bool idle = checker.Stopped() && !checker.RunActive();
     OpenSFV->setEnabled(idle);
-    StopChecking->setEnabled(!checker.Stopped);
+    StopChecking->setEnabled(!checker.Stopped());
     Start->setEnabled(idle && checker.Items.Count() > 0);
     RegExt->setEnabled(true);
     const int selected = checker.Items.Selected;
@@ -446,7 +446,7 @@ void TForm1::OpenSFV1Click()
 
 void TForm1::StopCheckingExecute()
 {
-    checker.Stopped = true;
+    checker.Stop();
 }
 
 void TForm1::StartExecute()
@@ -504,7 +504,7 @@ void TForm1::showWhereItEnded()
 
 void TForm1::FormCreate(const std::vector<std::string>& arguments)
 {
-    checker.Stopped = true;
+    checker.Stop();
     if (!arguments.empty()) {
         // The next list is most likely beside this one.
         OpenDialog1.SetDirectory(
@@ -529,7 +529,7 @@ void TForm1::FormActivate()
 
 void TForm1::FormClose(QCloseEvent* event)
 {
-    checker.Stopped = true;
+    checker.Stop();
     ShowPending();
     // The window must outlive a load or run in progress: close once it has
     // returned.

@@ -355,7 +355,7 @@ TEST_F(HashAheadTest, StopEndsEveryWorkerAndLeavesTheCacheAsFarAsTheRunGot)
         = [&] { return checker.OpensOf("huge2.bin") > 0 && checker.OpensOf("b.bin") > 0; };
     checker.Checkit();
 
-    EXPECT_TRUE(checker.Stopped);
+    EXPECT_TRUE(checker.Stopped());
     EXPECT_FALSE(checker.RunActive());
     // Every worker has let go of its file: the run waited for them.
     EXPECT_EQ(checker.ClosesOf("huge1.bin"), checker.OpensOf("huge1.bin"));

@@ -194,7 +194,7 @@ protected:
 
     static bool loading(TForm1& form)
     {
-        return form.checker.RunActive() && !form.checker.Stopped
+        return form.checker.RunActive() && !form.checker.Stopped()
             && form.checker.Items.Count() >= 100;
     }
 
@@ -235,7 +235,7 @@ TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
 
     // Created: loaded but not yet checked.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.Activated);
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(form.ListView1->model()->rowCount(), 5);
@@ -555,7 +555,7 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
             expectOthersEnabled(form, "running");
             ASSERT_TRUE(trigger(form, "StopChecking"));
             // Stopping: the stop was asked for, the run has not returned yet.
-            EXPECT_TRUE(form.checker.Stopped);
+            EXPECT_TRUE(form.checker.Stopped());
             EXPECT_TRUE(form.checker.RunActive());
             form.UpdateActions();
             stopping = enabled(form);
@@ -576,7 +576,7 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     EXPECT_TRUE(openRefused);
     // The run ended inside the large file: it keeps its texts and state, the
     // row after it was not reached, and no elapsed time is shown.
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.checker.RunActive());
     EXPECT_EQ(form.checker.Items[0].State, OK);
     const CheckRow& large = form.checker.Items[1];
@@ -617,7 +617,7 @@ TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
 
     EXPECT_EQ(whileLoading, (Enabled {false, true, false, false}));
     EXPECT_EQ(totalsWhileLoading, "000");
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.checker.RunActive());
     EXPECT_EQ(form.windowTitle(), "QUORVIN: long.sfv - CRC32 MODE");
     const int rows = form.checker.Items.Count();
@@ -662,11 +662,11 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
     // Everything as before, and no row was read.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
-    EXPECT_EQ(form.checker.ListFile, list);
+    EXPECT_EQ(form.checker.ListFile(), list);
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(form.Label7->text().isEmpty());
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
 }
 
 TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
@@ -786,7 +786,7 @@ TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
     });
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_TRUE(suggested);
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
     idle();
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup)
@@ -827,7 +827,7 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     });
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_EQ(shown, QStringList({"UPPER.SFV", "lower.sfv", "set.p01"}));
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
 
     // The next use starts where the last one ended.
     QString folderShown, filterShown, nameShown;
@@ -839,7 +839,7 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     EXPECT_EQ(folderShown, folder);
     EXPECT_EQ(filterShown, "SFV FILES (*.SFV)");
     EXPECT_EQ(nameShown, "lower.sfv");
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
 }
 
 TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
@@ -1188,7 +1188,7 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
     EXPECT_TRUE(refused);
     EXPECT_TRUE(visibleDuringRun);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->checker.Stopped);
+    EXPECT_TRUE(form->checker.Stopped());
     EXPECT_FALSE(form->checker.RunActive());
     EXPECT_EQ(form->checker.Items[1].Actual, actual);
     EXPECT_TRUE(form->Label7->text().isEmpty());
