@@ -3,7 +3,6 @@
 #include "console.h"
 #include "controlescape.h"
 #include "core/checker.h"
-#include "core/paths.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
 #include "interrupt.h"
@@ -17,7 +16,8 @@
 
 namespace {
 
-// What a run over the list will read, for the progress line.
+// What a run over the list will read, for the progress line: the files the
+// run will find for its rows.
 std::int64_t bytesToRead(Checker& checker)
 {
     std::int64_t total = 0;
@@ -25,9 +25,7 @@ std::int64_t bytesToRead(Checker& checker)
     for (const int i : checker.RowsToRead()) {
         if (Interrupt::Requested())
             break;
-        const CheckRow& row = checker.Items[i];
-        if (fileio::Stat(paths::ListedFilePath(checker.ListDirectory(), row.Caption), file)
-            && file.regular)
+        if (checker.RowFile(i, file) && file.regular)
             total += file.size;
     }
     return total;

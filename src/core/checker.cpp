@@ -112,9 +112,9 @@ Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
 {
 }
 
-std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std::string& shownName)
+std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path)
 {
-    return std::make_unique<InputFile>(path, shownName);
+    return InputFile::Open(path);
 }
 
 bool Checker::Load(const std::string& fileName, const std::string& source)
@@ -165,6 +165,10 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
         Loadsfv(fileName, source);
         break;
     }
+    // Workers start on the rows as soon as they are made, for a run that
+    // comes straight after.
+    if (runFollowsLoad_ && !stopped_)
+        startAhead();
     return !stopped_;
 }
 
@@ -264,8 +268,6 @@ void Checker::Loadsfv(const std::string& fileName, const std::string& source)
     // The rows read so far stand, as after a stop.
     if (lines.Failed())
         throw EFOpenError(path);
-    if (runFollowsLoad_ && jobs_ > 1 && !stopped_)
-        startAhead(RowsToRead());
 }
 
 void Checker::Loadsum(const std::string& fileName, const std::string& source)
@@ -309,8 +311,6 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
         return;
     if (list.Unreadable() > 0)
         view_.LinesNotRead(list.Unreadable());
-    if (runFollowsLoad_ && jobs_ > 1)
-        startAhead(RowsToRead());
 }
 
 void Checker::Loadpar2(const std::string& fileName, const std::string& source)
@@ -336,8 +336,6 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
         par2_.reset(); // the rows read tell nothing of the set's slices
         return;
     }
-    if (runFollowsLoad_ && jobs_ > 1)
-        startAhead(RowsToRead());
     if (!par2_->HasMain())
         view_.ListEndsEarly(fileName + " holds no intact main packet: no file of its set is known");
     else if (par2_->Undescribed() > 0)
@@ -374,7 +372,7 @@ void Checker::refreshRow(int index)
 {
     // The one look at the file per row also gives what its record is held against.
     fileio::FileInfo file;
-    refreshRow(index, RowFile(index, listDirectory_, pathBuffer_, file) ? &file : nullptr);
+    refreshRow(index, RowFile(index, file) ? &file : nullptr);
 }
 
 void Checker::refreshRow(int index, const fileio::FileInfo* found)
@@ -389,8 +387,10 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = RowInfo::FileOK;
-        cache_->AddVerified(
-            row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
+        // What the read saw is worked out only for a cache that keeps it.
+        if (cache_->Writes())
+            cache_->AddVerified(
+                row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
     } else if (row.Actual == "?") {
         row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
@@ -402,39 +402,24 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     }
 }
 
-bool Checker::RowFile(
-    int index, const std::string& directory, std::string& path, fileio::FileInfo& info)
+const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 {
-    const CheckRow& row = Items[index];
-    rowPath(directory, row, path);
-    if (fileio::Stat(path, info) && !info.directory)
-        return true;
-    // Only a name that finds nothing as listed pays for the lookup, and
-    // only one that may come from Windows.
-    if (row.KeepsBackslash
-        || !lookup_.Find(directory, row.Caption, Items.FullName(index), foundBuffer_)
-        || !fileio::Stat(foundBuffer_, info) || info.directory)
-        return false;
-    path = foundBuffer_;
-    return true;
+    rowPath(listDirectory_, Items[index], listed_);
+    return lookAgain(index, info);
 }
 
-std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
+const std::string* Checker::lookAgain(int index, fileio::FileInfo& info)
 {
+    if (fileio::Stat(listed_, info) && !info.directory)
+        return &listed_;
+    // Only a name that finds nothing as listed pays for the lookup, and
+    // only one that may come from Windows.
     const CheckRow& row = Items[index];
-    std::string listed;
-    rowPath(listDirectory_, row, listed);
-    // Opened as listed first, so a file found that way costs no more than
-    // the open itself.
-    try {
-        return OpenFile(listed, shownName);
-    } catch (const EFOpenError&) {
-        std::string found;
-        fileio::FileInfo info;
-        if (!RowFile(index, listDirectory_, found, info) || found == listed)
-            throw;
-        return OpenFile(found, shownName);
-    }
+    if (row.KeepsBackslash
+        || !lookup_.Find(listDirectory_, row.Caption, Items.FullName(index), found_)
+        || !fileio::Stat(found_, info) || info.directory)
+        return nullptr;
+    return &found_;
 }
 
 void Checker::UpdateItem(int index)
@@ -487,36 +472,16 @@ void Checker::Checkit()
     lastYield_ = start;
     lookup_.Clear();
     stopped_ = false;
-    if (!ahead_ && jobs_ > 1)
-        startAhead(RowsToRead());
+    startAhead();
     const int count = Items.Count();
-    // A result read ahead that is ready, or nearly, is taken before the
-    // row's look, so that one look serves the refresh and proves the result.
-    const auto soon
-        = std::min<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
-    HashAhead::Result result;
-    fileio::FileInfo file;
     for (int i = 0; i < count; ++i) {
-        cutShort_ = false;
-        const bool ready = ahead_ && ahead_->Take(i, result, soon) == HashAhead::Outcome::Ready;
-        const bool found = RowFile(i, listDirectory_, pathBuffer_, file);
-        refreshRow(i, found ? &file : nullptr);
-        view_.RowChanged(i);
-        setIndent(i, 1);
-        view_.RowStarted(i, Items[i]);
-        const RowState state = Items[i].State;
-        if (state == Unchecked || state == NotOK) {
-            if (ready && found && aheadHolds(i, result.file, file))
-                applyAhead(i, result, file);
-            else
-                CheckFile(i);
-        }
+        const bool finished = checkRow(i);
         if (i > 8)
             view_.ScrollOneRowDown();
         UpdateTotals();
         yieldIfDue();
         setIndent(i, 0);
-        if (!cutShort_)
+        if (finished)
             view_.RowFinished(i, Items[i]);
         if (stopped_) {
             if (runFollowsLoad_)
@@ -574,14 +539,11 @@ bool Checker::checkSlices()
 
 bool Checker::readSlices(int index, SliceCheck& slices)
 {
-    const CheckRow& row = Items[index];
-    const std::string shown = listDirectory_ + row.Caption;
-    std::unique_ptr<InputFile> file;
-    try {
-        file = openRowFile(index, shown);
-    } catch (const EFOpenError&) {
+    fileio::FileInfo info;
+    const std::string* path = lookAt(index, info);
+    const std::unique_ptr<InputFile> file = path ? OpenFile(*path) : nullptr;
+    if (!file)
         return true; // no slice of it is there
-    }
     const std::int64_t size = file->SizeAtOpen();
     for (;;) {
         const std::int64_t got = file->Read(buffer_.data(), std::int64_t(buffer_.size()));
@@ -599,8 +561,11 @@ bool Checker::readSlices(int index, SliceCheck& slices)
     return true;
 }
 
-void Checker::startAhead(std::vector<int> rows)
+void Checker::startAhead()
 {
+    if (jobs_ <= 1 || ahead_)
+        return;
+    const std::vector<int> rows = RowsToRead();
     if (rows.empty())
         return;
     std::vector<HashAhead::Job> jobs;
@@ -614,7 +579,7 @@ void Checker::startAhead(std::vector<int> rows)
         [this](int row) {
             std::string path;
             rowPath(listDirectory_, Items[row], path);
-            return OpenFile(path, path);
+            return OpenFile(path);
         },
         settle_);
 }
@@ -632,17 +597,47 @@ std::vector<int> Checker::RowsToRead()
     return rows;
 }
 
-bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now)
+bool Checker::checkRow(int index)
 {
-    if (!(now == read))
-        return false;
-    // Only the file under the name the worker opened vouches for its result.
-    const CheckRow& row = Items[index];
-    rowPath(listDirectory_, row, listedBuffer_);
-    return pathBuffer_ == listedBuffer_;
+    // A result read ahead that is ready, or nearly, is taken before the
+    // row's look, so that one look serves the refresh and proves the result.
+    HashAhead::Result result;
+    auto outcome = HashAhead::Outcome::Yours;
+    if (ahead_)
+        outcome = ahead_->Take(index, result,
+            std::min<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1)));
+    fileio::FileInfo file;
+    const std::string* path = lookAt(index, file);
+    refreshRow(index, path ? &file : nullptr);
+    view_.RowChanged(index);
+    setIndent(index, 1);
+    view_.RowStarted(index, Items[index]);
+    const RowState state = Items[index].State;
+    if (state != Unchecked && state != NotOK)
+        return true;
+    // A worker still reading the file is waited for in steps short enough
+    // to keep the front end as lively as a read at the row's turn would.
+    while (outcome == HashAhead::Outcome::Busy) {
+        view_.ProgressChanged(0, result.size, result.position);
+        yieldIfDue();
+        if (stopped_)
+            return false;
+        outcome = ahead_->Take(index, result,
+            std::max<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1)));
+        // The look after the read that proves it.
+        if (outcome == HashAhead::Outcome::Ready)
+            path = lookAgain(index, file);
+    }
+    // Only the file under the name the worker opened, as it was when the
+    // worker opened it, vouches for its result; else the run reads it.
+    if (outcome == HashAhead::Outcome::Ready && path == &listed_ && file == result.file) {
+        applyAhead(index, result, file);
+        return true;
+    }
+    return readAtTurn(index, path ? *path : listed_);
 }
 
-void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& now)
+void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found)
 {
     view_.ProgressChanged(0, result.size, result.position);
     CheckRow& row = Items.Row(index);
@@ -650,94 +645,63 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
     // Settled when opened and unchanged since, or it would not be here.
     row.SetRead(VerifiedFile::Of(result.file));
     row.Actual = std::move(result.actual);
-    refreshRow(index, &now);
+    refreshRow(index, &found);
     view_.RowChanged(index);
 }
 
-bool Checker::takeAhead(int index)
+bool Checker::readAtTurn(int index, const std::string& path)
 {
-    // Waits are short enough to keep the front end as lively as a read at
-    // the row's turn would.
-    const auto wait
-        = std::max<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
-    HashAhead::Result result;
-    fileio::FileInfo file;
-    for (;;) {
-        const auto outcome = ahead_->Take(index, result, wait);
-        if (outcome == HashAhead::Outcome::Yours)
-            return false;
-        // The look the refresh after a read makes anyway.
-        if (outcome == HashAhead::Outcome::Ready) {
-            if (!RowFile(index, listDirectory_, pathBuffer_, file)
-                || !aheadHolds(index, result.file, file))
-                return false;
-            break;
-        }
-        view_.ProgressChanged(0, result.size, result.position);
-        yieldIfDue();
-        if (stopped_) {
-            cutShort_ = true;
-            return true;
-        }
-    }
-    applyAhead(index, result, file);
-    return true;
-}
-
-void Checker::CheckFile(int index)
-{
-    if (ahead_ && takeAhead(index))
-        return;
     CheckRow& row = Items.Row(index);
-    const std::string shown = listDirectory_ + row.Caption;
-    std::unique_ptr<InputFile> file;
-    try {
-        file = openRowFile(index, shown);
-    } catch (const EFOpenError& error) {
-        row.Actual = std::string("Error : ") + error.what();
+    std::unique_ptr<InputFile> file = OpenFile(path);
+    if (!file) {
+        row.Actual = "Error : " + EFOpenError::Text(listDirectory_ + row.Caption);
         view_.RowChanged(index);
-        return;
+        return true;
     }
-    // The size is asked anew only where the file seems to end, so a file that
-    // grows or shrinks while it is read is followed without a system call per block.
     std::int64_t size = file->SizeAtOpen();
     // A file of another length than its set says is damaged, whatever it holds.
     if (const std::int64_t length = listedLength(index); length >= 0 && size != length) {
         row.Size = size;
         row.Actual = "Error : Size " + std::to_string(size) + ", listed " + std::to_string(length);
-        UpdateItem(index);
-        return;
+        refreshRow(index, &file->InfoAtOpen());
+        view_.RowChanged(index);
+        return true;
     }
     view_.ProgressChanged(0, size, file->Position());
     FileDigest digest(row.Kind, row.DigestBytes());
+    // The file is looked at anew only where it seems to end, so one that
+    // grows or shrinks while it is read is followed without a system call
+    // per block; that last look also tells whether it changed meanwhile,
+    // and serves the row's refresh.
+    fileio::FileInfo now;
+    const auto ends = [&] { return file->Position() >= (size = (now = file->InfoNow()).size); };
     for (;;) {
-        if (file->Position() >= size && file->Position() >= (size = file->Size()))
+        if (file->Position() >= size && ends())
             break;
         const auto count = std::min<std::int64_t>(BlockSize, size - file->Position());
         const std::int64_t got = file->Read(buffer_.data(), count);
-        if (got == 0 && file->Position() >= (size = file->Size()))
+        if (got == 0 && ends())
             break; // cut short while we read it: what is there is the file
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
         if (got <= 0) {
-            row.Actual = "Error : Cannot read file " + shown;
+            row.Actual = "Error : Cannot read file " + listDirectory_ + row.Caption;
             view_.RowChanged(index);
-            return;
+            return true;
         }
         view_.ProgressChanged(0, size, file->Position());
         yieldIfDue();
-        if (stopped_) {
-            cutShort_ = true;
-            return;
-        }
+        if (stopped_)
+            return false;
         digest.Add(buffer_.data(), static_cast<std::size_t>(got));
     }
     row.Size = size;
-    row.SetRead(
-        VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), file->InfoNow(), settle_));
+    row.SetRead(VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), now, settle_));
     file.reset();
     row.Actual = digest.Text();
-    UpdateItem(index);
+    refreshRow(index, &now);
+    view_.RowChanged(index);
+    return true;
 }
 
 std::int64_t Checker::listedLength(int index) const

@@ -100,14 +100,11 @@ public:
 
     // One verification run over all rows.
     void Checkit();
-    void CheckFile(int index);
-    // The file row i stands for under directory: its name as listed when a
-    // file is there, else the file a Windows-style lookup finds (letter
-    // case, trailing blanks and dots, code page). False when there is none;
-    // path then holds the name as listed; info is what the look at the file
+    // Whether there is a file for row i: its name as listed under the list's
+    // folder, else the file a Windows-style lookup finds (letter case,
+    // trailing blanks and dots, code page); info is what the look at it
     // found. One thread at a time: the lookup keeps the folders it listed.
-    bool RowFile(
-        int index, const std::string& directory, std::string& path, fileio::FileInfo& info);
+    bool RowFile(int index, fileio::FileInfo& info) { return lookAt(index, info) != nullptr; }
     void UpdateItem(int index);
     void UpdateTotals();
     // Puts the selected row back to unchecked and out of the cache.
@@ -118,12 +115,12 @@ public:
     void RemoveFromFac(const std::string& name) { cache_->RemoveFromFac(name); }
 
 protected:
-    // Seam for tests that inject failing reads. With more than one job the
-    // workers call it too, from their own threads, until the run ends or the
-    // next load: a subclass must not be destroyed between a load its run
-    // follows and that run.
-    virtual std::unique_ptr<InputFile> OpenFile(
-        const std::string& path, const std::string& shownName);
+    // A listed file opened for reading; null when it cannot be opened or is
+    // no regular file. Seam for tests that inject failing reads. With more
+    // than one job the workers call it too, from their own threads, until
+    // the run ends or the next load: a subclass must not be destroyed
+    // between a load its run follows and that run.
+    virtual std::unique_ptr<InputFile> OpenFile(const std::string& path);
 
 private:
     void Loadsfv(const std::string& fileName, const std::string& source);
@@ -150,20 +147,25 @@ private:
     void refreshRow(int index);
     // With what a look at row i's file found; null when it found none.
     void refreshRow(int index, const fileio::FileInfo* found);
-    // Row i's file, as RowFile finds it, opened for reading.
-    std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
+    // Looks for row i's file (see RowFile): the path it was found at, valid
+    // until the next look, or null.
+    const std::string* lookAt(int index, fileio::FileInfo& info);
+    // The same with the row's listed path already in listed_, for a second
+    // look in the same row.
+    const std::string* lookAgain(int index, fileio::FileInfo& info);
     void setIndent(int index, int indent);
     void yieldIfDue();
     // Tells the front end, once, when the cache stopped being kept.
     void tellCache();
-    // Starts workers over the rows' files, if there are any.
-    void startAhead(std::vector<int> rows);
-    bool takeAhead(int index);
-    // Whether a look at row i's file after a read ahead, which found now at
-    // pathBuffer_, proves the result still holds: it is the path the worker
-    // read, and the file is as it was when opened.
-    bool aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now);
-    void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& now);
+    // With more than one job, starts workers over RowsToRead, unless they
+    // run already.
+    void startAhead();
+    // Row i's turn in a run; false when a stop cut its read short.
+    bool checkRow(int index);
+    // Reads row i's file, found at path, at its turn; false when stopped.
+    bool readAtTurn(int index, const std::string& path);
+    // Takes what a worker read for row i, which the look at it proved.
+    void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found);
 
     CheckView& view_;
     bool stopped_ = true;
@@ -172,9 +174,10 @@ private:
     std::unique_ptr<FacCache> cache_;
     NameLookup lookup_; // cleared at the start of every load and run
     std::string listDirectory_;
-    std::string pathBuffer_; // kept between rows, so a refresh allocates nothing
-    std::string foundBuffer_;
-    std::string listedBuffer_;
+    // A row's path as listed and as the lookup found it, kept between rows
+    // so that a look allocates nothing.
+    std::string listed_;
+    std::string found_;
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;
@@ -184,6 +187,5 @@ private:
     // With more than one job: during a run, and from a load the run follows.
     std::unique_ptr<HashAhead> ahead_;
     std::unique_ptr<Par2Set> par2_; // the set a PAR2 list is, kept for its slices
-    bool cutShort_ = false; // the row's read was stopped before its end
     bool toldCache_ = false;
 };

@@ -69,6 +69,9 @@ public:
     // Why nothing was or will be written since the path was set, in words
     // for the user; empty while the cache works.
     const std::string& NotWritten() const { return notWritten_; }
+    // False once nothing more will be written: a cache that is never kept,
+    // or one given up (see NotWritten).
+    bool Writes() const { return kept_ && notWritten_.empty(); }
 
 protected:
     // A cache that is never kept lists no name and writes nothing, neither

@@ -867,6 +867,29 @@ TEST_F(QuorvinCheckTest, ProgressLineFitsANarrowTerminalNameFirstEveryFigureWhol
 #endif
 }
 
+TEST_F(QuorvinCheckTest, ProgressLineCountsTheBytesOfTheFileTheRunFinds)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a console cannot be handed to a program started here";
+#else
+    // Listed in other letters' case, as a list made on Windows may be: the
+    // run finds the file, so the bytes to read count it.
+    std::filesystem::resize_file(dir.Write("huge.bin", ""), std::uintmax_t(64) << 30);
+    dir.Write("set.sfv", "HUGE.BIN 00000000\n");
+
+    CliProcess process({"--no-cache", "set.sfv"}, dir.Dir(), {}, CliOutput::Caught, 200);
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::count(shown.begin(), shown.end(), '\r') < 2
+        && std::chrono::steady_clock::now() < deadline)
+        shown += process.ReadTerminal(std::chrono::milliseconds(100));
+    ASSERT_GE(std::count(shown.begin(), shown.end(), '\r'), 2) << shown;
+    const std::size_t start = shown.find('\r') + 1;
+    const std::string line = shown.substr(start, shown.find('\r', start) - start);
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"( \d+\.\d / 64\.0 GiB )"))) << line;
+#endif
+}
+
 TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsSoFar)
 {
 #ifdef _WIN32

@@ -32,10 +32,10 @@ public:
     using Checker::Checker;
 
 protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
+    std::unique_ptr<InputFile> OpenFile(const std::string& path) override
     {
         fs::remove(path);
-        return Checker::OpenFile(path, shown);
+        return Checker::OpenFile(path);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/verifiedrecords.h"
 
 #include "crctext.h"
+#include "failingfile.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
@@ -26,8 +27,8 @@ namespace {
 // Calls a hook once its first block was read.
 class HookedFile final : public InputFile {
 public:
-    HookedFile(const std::string& path, const std::string& shown, std::function<void()> hook)
-        : InputFile(path, shown)
+    HookedFile(const std::string& path, std::function<void()> hook)
+        : InputFile(path, path)
         , hook_(std::move(hook))
     {
     }
@@ -52,13 +53,13 @@ public:
     std::function<void()> afterFirstRead;
 
 protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
+    std::unique_ptr<InputFile> OpenFile(const std::string& path) override
     {
         if (failOpen)
-            throw EFOpenError(shown);
+            return nullptr;
         if (afterFirstRead)
-            return std::make_unique<HookedFile>(path, shown, afterFirstRead);
-        return Checker::OpenFile(path, shown);
+            return OpenedAs<HookedFile>(path, afterFirstRead);
+        return Checker::OpenFile(path);
     }
 };
 

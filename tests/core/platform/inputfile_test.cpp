@@ -57,7 +57,7 @@ TEST(InputFile, SeesAnotherWriterAndLetsTheFileGoWhileOpen)
         out << "5678";
     }
     EXPECT_EQ(file.SizeAtOpen(), 4);
-    EXPECT_EQ(file.Size(), 8);
+    EXPECT_EQ(file.InfoNow().size, 8);
     EXPECT_EQ(readAll(file), "12345678");
     EXPECT_TRUE(std::filesystem::remove(TempDir::Native(path)));
 }
