@@ -8,6 +8,7 @@
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
 #include "core/runclock.h"
+#include "core/sfvlist.h"
 #include "core/slicecheck.h"
 #include "core/sumfile.h"
 #include "digest/md5.h"
@@ -93,8 +94,6 @@ void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
         paths::ListedFilePath(directory, row.Caption, path);
 }
 
-// The start of a list as text, enough for its first lines to tell its
-// format: a list of any size is not read whole for that.
 // A name's extension says "SFV" whatever the list holds.
 bool sfvName(const std::string& fileName)
 {
@@ -122,7 +121,7 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     if (runActive_)
         return false;
     const std::string& path = source.empty() ? fileName : source;
-    enum class Form { Sfv, Par, Par2, Sum } form = Form::Sfv;
+    enum class Form { Text, Par, Par2 } form = Form::Text;
     {
         // One open tells both signatures.
         InputFile file(path, fileName);
@@ -130,20 +129,6 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
             form = Form::Par;
         else if (file.Rewind() && Par2Set::Recognizes(file))
             form = Form::Par2;
-    }
-    if (form == Form::Sfv && !sfvName(fileName)) {
-        // Its first lines decide; a long start of comments is no list's.
-        constexpr std::size_t kStart = 65536;
-        ListLines lines(
-            path, [] { return true; }, kStart);
-        std::size_t read = 0;
-        const bool sum = SumFile::Recognizes(fileName, [&](std::string_view& line) {
-            return read < kStart && lines.Next(line) && (read += line.size() + 1, true);
-        });
-        if (lines.Failed())
-            throw EFOpenError(path);
-        if (sum)
-            form = Form::Sum;
     }
     // A load yields to the front end as a run does, so a list of any size
     // can be stopped; the guard keeps a second load or a run from starting
@@ -158,11 +143,8 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     case Form::Par2:
         Loadpar2(fileName, source);
         break;
-    case Form::Sum:
-        Loadsum(fileName, source);
-        break;
-    case Form::Sfv:
-        Loadsfv(fileName, source);
+    case Form::Text:
+        loadText(fileName, path);
         break;
     }
     // Workers start on the rows as soon as they are made, for a run that
@@ -231,51 +213,56 @@ void Checker::addRow(std::string caption, std::string expected, DigestKind kind,
         refreshRow(Items.Count() - 1);
 }
 
-void Checker::Loadsfv(const std::string& fileName, const std::string& source)
+void Checker::loadText(const std::string& fileName, const std::string& path)
 {
-    // Cut by position from the end: 8 CRC characters, one separator, the
-    // name; blanks and tabs after the CRC are no part of it.
-    const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
-    const auto trimmed
-        = [](std::string_view line) { return line.substr(0, line.find_last_not_of(" \t") + 1); };
-    const auto name = [&trimmed](std::string_view line) {
-        line = trimmed(line);
-        return line.size() <= 8 ? std::string_view() : line.substr(0, line.size() - 9);
-    };
-    const auto crc = [&trimmed](std::string_view line) {
-        line = trimmed(line);
-        return line.size() <= 8 ? line : line.substr(line.size() - 8);
-    };
-    // The rows are counted before anything changes: a list that cannot be
-    // read leaves the old one, and the rows take no more room than they need.
-    const std::string& path = source.empty() ? fileName : source;
+    // One reader gives the lines that tell the list's format, then its
+    // rows: counted before anything changes, so a list that cannot be read
+    // leaves the old one and the rows take no more room than they need,
+    // then read again.
     ListLines lines(path, [this] { return loadGoesOn(); });
-    std::size_t rows = 0;
-    std::string_view line;
-    while (lines.Next(line))
-        rows += counts(line) ? 1 : 0;
-    if (lines.Failed())
-        throw EFOpenError(path);
-    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
-    if (!stopped_) {
-        Items.Reserve(rows);
+    bool sum = false;
+    if (!sfvName(fileName)) {
+        // Its first lines decide; a long start of comments is no list's.
+        constexpr std::size_t kStart = 65536;
+        std::size_t read = 0;
+        sum = SumFile::Recognizes(fileName, [&](std::string_view& line) {
+            return read < kStart && lines.Next(line) && (read += line.size() + 1, true);
+        });
+        if (lines.Failed())
+            throw EFOpenError(path);
         lines.Rewind();
-        while (loadGoesOn() && lines.Next(line))
-            if (counts(line))
-                addRow(std::string(name(line)), paths::UpperAZ(crc(line)), DigestKind::CRC32);
     }
-    finishLoad();
+    if (sum)
+        Loadsum(fileName, lines);
+    else
+        Loadsfv(fileName, lines);
     // The rows read so far stand, as after a stop.
     if (lines.Failed())
         throw EFOpenError(path);
 }
 
-void Checker::Loadsum(const std::string& fileName, const std::string& source)
+void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
 {
-    // As an SFV list: the rows counted, and their kinds seen for the
-    // caption, before anything changes, then read again for the rows.
-    const std::string& path = source.empty() ? fileName : source;
-    ListLines lines(path, [this] { return loadGoesOn(); });
+    SfvList list(lines);
+    SfvEntry entry;
+    std::size_t rows = 0;
+    while (list.Next(entry))
+        ++rows;
+    if (lines.Failed())
+        return;
+    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
+    if (!stopped_) {
+        Items.Reserve(rows);
+        lines.Rewind();
+        while (loadGoesOn() && list.Next(entry))
+            addRow(std::string(entry.Name), paths::UpperAZ(entry.Crc), DigestKind::CRC32);
+    }
+    finishLoad();
+}
+
+void Checker::Loadsum(const std::string& fileName, ListLines& lines)
+{
+    // The kinds are seen for the caption while the rows are counted.
     SumFile list(fileName);
     SumEntry entry, first;
     std::size_t rows = 0;
@@ -289,7 +276,7 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
         mixed = mixed || entry.Kind != first.Kind || entry.Expected.size() != first.Expected.size();
     }
     if (lines.Failed())
-        throw EFOpenError(path);
+        return;
     const DigestKind mode
         = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
     prepare(fileName, mode,
@@ -304,12 +291,7 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
                     entry.Escaped);
     }
     finishLoad();
-    // The rows read so far stand, as after a stop.
-    if (lines.Failed())
-        throw EFOpenError(path);
-    if (stopped_)
-        return;
-    if (list.Unreadable() > 0)
+    if (!stopped_ && !lines.Failed() && list.Unreadable() > 0)
         view_.LinesNotRead(list.Unreadable());
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class ListLines;
 class Par2Set;
 class SliceCheck;
 
@@ -123,10 +124,13 @@ protected:
     virtual std::unique_ptr<InputFile> OpenFile(const std::string& path);
 
 private:
-    void Loadsfv(const std::string& fileName, const std::string& source);
+    // A list of lines, read from path: a checksum file (see
+    // SumFile::Recognizes) or else an SFV list.
+    void loadText(const std::string& fileName, const std::string& path);
+    void Loadsfv(const std::string& fileName, ListLines& lines);
     void Loadpar(const std::string& fileName, const std::string& source);
     // A checksum file; lines that fit no form are told to the view.
-    void Loadsum(const std::string& fileName, const std::string& source);
+    void Loadsum(const std::string& fileName, ListLines& lines);
     // The PAR2 set fileName belongs to (see Par2Set).
     void Loadpar2(const std::string& fileName, const std::string& source);
     // Yields to the front end when due; false once a stop was asked for.
