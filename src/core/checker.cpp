@@ -149,8 +149,8 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     }
     // Workers start on the rows as soon as they are made, for a run that
     // comes straight after.
-    if (runFollowsLoad_ && !stopped_)
-        startAhead();
+    if (runFollowsLoad_ && jobs_ > 1 && !stopped_)
+        startAhead(RowsToRead());
     return !stopped_;
 }
 
@@ -390,6 +390,17 @@ const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
     return lookAgain(index, info);
 }
 
+const std::string* Checker::openAt(
+    int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file)
+{
+    rowPath(listDirectory_, Items[index], listed_);
+    if (opensFirst_ && (file = OpenFile(listed_))) {
+        info = file->InfoAtOpen();
+        return &listed_;
+    }
+    return lookAgain(index, info);
+}
+
 const std::string* Checker::lookAgain(int index, fileio::FileInfo& info)
 {
     if (fileio::Stat(listed_, info) && !info.directory)
@@ -454,10 +465,15 @@ void Checker::Checkit()
     lastYield_ = start;
     lookup_.Clear();
     stopped_ = false;
-    startAhead();
+    const std::vector<int> toRead = RowsToRead();
+    startAhead(toRead);
+    auto nextToRead = toRead.begin();
+    opensFirst_ = true;
     const int count = Items.Count();
     for (int i = 0; i < count; ++i) {
-        const bool finished = checkRow(i);
+        const bool expected = nextToRead != toRead.end() && *nextToRead == i;
+        nextToRead += expected ? 1 : 0;
+        const bool finished = checkRow(i, expected);
         if (i > 8)
             view_.ScrollOneRowDown();
         UpdateTotals();
@@ -543,12 +559,9 @@ bool Checker::readSlices(int index, SliceCheck& slices)
     return true;
 }
 
-void Checker::startAhead()
+void Checker::startAhead(const std::vector<int>& rows)
 {
-    if (jobs_ <= 1 || ahead_)
-        return;
-    const std::vector<int> rows = RowsToRead();
-    if (rows.empty())
+    if (jobs_ <= 1 || ahead_ || rows.empty())
         return;
     std::vector<HashAhead::Job> jobs;
     jobs.reserve(rows.size());
@@ -579,7 +592,7 @@ std::vector<int> Checker::RowsToRead()
     return rows;
 }
 
-bool Checker::checkRow(int index)
+bool Checker::checkRow(int index, bool toRead)
 {
     // A result read ahead that is ready, or nearly, is taken before the
     // row's look, so that one look serves the refresh and proves the result.
@@ -588,8 +601,13 @@ bool Checker::checkRow(int index)
     if (ahead_)
         outcome = ahead_->Take(index, result,
             std::min<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1)));
+    // A file the run is to read itself is looked at by opening it.
     fileio::FileInfo file;
-    const std::string* path = lookAt(index, file);
+    std::unique_ptr<InputFile> opened;
+    const std::string* path = toRead && outcome == HashAhead::Outcome::Yours
+        ? openAt(index, file, opened)
+        : lookAt(index, file);
+    opensFirst_ = path != nullptr;
     refreshRow(index, path ? &file : nullptr);
     view_.RowChanged(index);
     setIndent(index, 1);
@@ -616,7 +634,7 @@ bool Checker::checkRow(int index)
         applyAhead(index, result, file);
         return true;
     }
-    return readAtTurn(index, path ? *path : listed_);
+    return readAtTurn(index, path ? *path : listed_, std::move(opened));
 }
 
 void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found)
@@ -631,10 +649,11 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
     view_.RowChanged(index);
 }
 
-bool Checker::readAtTurn(int index, const std::string& path)
+bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<InputFile> file)
 {
     CheckRow& row = Items.Row(index);
-    std::unique_ptr<InputFile> file = OpenFile(path);
+    if (!file)
+        file = OpenFile(path);
     if (!file) {
         row.Actual = "Error : " + EFOpenError::Text(listDirectory_ + row.Caption);
         view_.RowChanged(index);

@@ -157,17 +157,25 @@ private:
     // The same with the row's listed path already in listed_, for a second
     // look in the same row.
     const std::string* lookAgain(int index, fileio::FileInfo& info);
+    // The look at a file the run is to read made by opening it, so a file
+    // found costs no more than its read; file is then open. Where the open
+    // finds nothing the look is made as lookAt makes it. After a row without
+    // a file the next one is looked at before it is opened: a list of
+    // missing files must not pay for two looks a row.
+    const std::string* openAt(int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file);
     void setIndent(int index, int indent);
     void yieldIfDue();
     // Tells the front end, once, when the cache stopped being kept.
     void tellCache();
-    // With more than one job, starts workers over RowsToRead, unless they
-    // run already.
-    void startAhead();
-    // Row i's turn in a run; false when a stop cut its read short.
-    bool checkRow(int index);
-    // Reads row i's file, found at path, at its turn; false when stopped.
-    bool readAtTurn(int index, const std::string& path);
+    // With more than one job, starts workers over the rows (RowsToRead),
+    // unless they run already.
+    void startAhead(const std::vector<int>& rows);
+    // Row i's turn in a run, toRead when RowsToRead gave it; false when a
+    // stop cut its read short.
+    bool checkRow(int index, bool toRead);
+    // Reads row i's file, found at path and opened there unless file is
+    // null, at its turn; false when stopped.
+    bool readAtTurn(int index, const std::string& path, std::unique_ptr<InputFile> file);
     // Takes what a worker read for row i, which the look at it proved.
     void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found);
 
@@ -182,6 +190,7 @@ private:
     // so that a look allocates nothing.
     std::string listed_;
     std::string found_;
+    bool opensFirst_ = true; // the last row's look found its file (see openAt)
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;

@@ -111,11 +111,13 @@ TEST_F(FaultTest, FileVanishingBetweenRefreshAndOpenShowsTheOpenError)
 {
     dir.Write("a.bin", "x");
     VanishingChecker vanishing(view);
-    vanishing.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
+    // After a row without a file the run looks at the next one before it
+    // opens it (a file found by its open cannot vanish before it).
+    vanishing.Load(dir.Write("set.sfv", "gone.bin 00000000\r\na.bin 00000000\r\n"));
     vanishing.Checkit();
-    EXPECT_EQ(vanishing.Items[0].Actual, "Error : Cannot open file " + dir.Path("a.bin"));
-    vanishing.UpdateItem(0);
-    EXPECT_EQ(vanishing.Items[0].State, Missing);
+    EXPECT_EQ(vanishing.Items[1].Actual, "Error : Cannot open file " + dir.Path("a.bin"));
+    vanishing.UpdateItem(1);
+    EXPECT_EQ(vanishing.Items[1].State, Missing);
 }
 
 TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
