@@ -7,7 +7,6 @@
 #include "core/platform/openerror.h"
 #include "interrupt.h"
 #include "listfolder.h"
-#include "nocache.h"
 #include "stdinlist.h"
 #include "textview.h"
 
@@ -125,7 +124,7 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
 {
     // A list from standard input has no file beside which a cache could live.
     const bool cached = !options_.NoCache && source.empty();
-    Checker checker(view, cached ? std::make_unique<FacCache>() : std::make_unique<NoCache>());
+    Checker checker(view, cached ? std::make_unique<FacCache>() : FacCache::Unkept());
     checker.SetJobs(options_.Jobs);
     // Nothing is shown between the load and the run.
     checker.SetRunFollowsLoad(true);

@@ -369,7 +369,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = RowInfo::FileOK;
-        // What the read saw is worked out only for a cache that keeps it.
+        // The fingerprint of what the read saw is worked out only to be kept.
         if (cache_->Writes())
             cache_->AddVerified(
                 row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
@@ -643,7 +643,7 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
     CheckRow& row = Items.Row(index);
     row.Size = result.size;
     // Settled when opened and unchanged since, or it would not be here.
-    row.SetRead(VerifiedFile::Of(result.file));
+    setRead(row, VerifiedFile::Of(result.file));
     row.Actual = std::move(result.actual);
     refreshRow(index, &found);
     view_.RowChanged(index);
@@ -670,18 +670,28 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     }
     view_.ProgressChanged(0, size, file->Position());
     FileDigest digest(row.Kind, row.DigestBytes());
-    // The file is looked at anew only where it seems to end, so one that
-    // grows or shrinks while it is read is followed without a system call
-    // per block; that last look also tells whether it changed meanwhile,
-    // and serves the row's refresh.
-    fileio::FileInfo now;
-    const auto ends = [&] { return file->Position() >= (size = (now = file->InfoNow()).size); };
+    // Reads ask for whole blocks: one that gets less met the end of the file
+    // as it was then, which spares the read that would get nothing. Only
+    // there is the file looked at anew, so one that grows or shrinks while
+    // it is read is followed without a system call per block: where it did
+    // not end at its size when opened, and for a cache, which records only a
+    // file that did not change while it was read.
+    const bool recorded = cache_->Writes();
+    fileio::FileInfo now = file->InfoAtOpen();
     for (;;) {
-        if (file->Position() >= size && ends())
+        const std::int64_t got = file->Read(buffer_.data(), BlockSize);
+        if (got > 0) {
+            digest.Add(buffer_.data(), static_cast<std::size_t>(got));
+            view_.ProgressChanged(0, std::max(size, file->Position()), file->Position());
+            yieldIfDue();
+            if (stopped_)
+                return false;
+            if (got == std::int64_t(BlockSize))
+                continue;
+        }
+        if (got >= 0 && !recorded && file->Position() == file->SizeAtOpen())
             break;
-        const auto count = std::min<std::int64_t>(BlockSize, size - file->Position());
-        const std::int64_t got = file->Read(buffer_.data(), count);
-        if (got == 0 && ends())
+        if (got >= 0 && file->Position() >= (size = (now = file->InfoNow()).size))
             break; // cut short while we read it: what is there is the file
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
@@ -690,19 +700,20 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
             view_.RowChanged(index);
             return true;
         }
-        view_.ProgressChanged(0, size, file->Position());
-        yieldIfDue();
-        if (stopped_)
-            return false;
-        digest.Add(buffer_.data(), static_cast<std::size_t>(got));
     }
     row.Size = size;
-    row.SetRead(VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), now, settle_));
+    setRead(row, VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), now, settle_));
     file.reset();
     row.Actual = digest.Text();
     refreshRow(index, &now);
     view_.RowChanged(index);
     return true;
+}
+
+void Checker::setRead(CheckRow& row, const VerifiedFile& file)
+{
+    // What the read saw matters only to a cache that records it.
+    row.SetRead(cache_->Writes() ? file : VerifiedFile {});
 }
 
 std::int64_t Checker::listedLength(int index) const

@@ -176,6 +176,8 @@ private:
     // Reads row i's file, found at path and opened there unless file is
     // null, at its turn; false when stopped.
     bool readAtTurn(int index, const std::string& path, std::unique_ptr<InputFile> file);
+    // Keeps what the read of row's file saw (see CheckRow::SetRead).
+    void setRead(CheckRow& row, const VerifiedFile& file);
     // Takes what a worker read for row i, which the look at it proved.
     void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found);
 

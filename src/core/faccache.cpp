@@ -9,9 +9,9 @@ FacCache::FacCache(std::unique_ptr<CacheFiles> files)
 {
 }
 
-FacCache::FacCache(bool kept)
-    : FacCache(std::make_unique<CacheFiles>(), kept)
+std::unique_ptr<FacCache> FacCache::Unkept()
 {
+    return std::unique_ptr<FacCache>(new FacCache(std::make_unique<CacheFiles>(), false));
 }
 
 FacCache::FacCache(std::unique_ptr<CacheFiles> files, bool kept)

@@ -31,6 +31,10 @@ public:
 
     // files: the file operations, as tests fail them.
     explicit FacCache(std::unique_ptr<CacheFiles> files = std::make_unique<CacheFiles>());
+    // A cache that is never kept: it lists no name and writes nothing,
+    // neither the cache file nor its records, as if no cache file could
+    // exist beside the list.
+    static std::unique_ptr<FacCache> Unkept();
     FacCache(const FacCache&) = delete;
     FacCache& operator=(const FacCache&) = delete;
 
@@ -72,11 +76,6 @@ public:
     // False once nothing more will be written: a cache that is never kept,
     // or one given up (see NotWritten).
     bool Writes() const { return kept_ && notWritten_.empty(); }
-
-protected:
-    // A cache that is never kept lists no name and writes nothing, neither
-    // the cache file nor its records.
-    explicit FacCache(bool kept);
 
 private:
     FacCache(std::unique_ptr<CacheFiles> files, bool kept);

@@ -69,24 +69,31 @@ TEST_F(FaultTest, FileCutShortOrGrowingWhileReadIsNeverGood)
         {"grown", [](const std::string& p) { std::ofstream(p, std::ios::app) << "tail"; }, "100004",
             crcOf(whole + "tail", view, dir)},
     };
-    for (const auto& c : cases) {
-        const std::string path = dir.Write("f.bin", whole);
-        checker.Load(dir.Write("set.sfv", "f.bin " + expected + "\r\n"));
-        bool changed = false;
-        view.onMessages = [&] {
-            if (!changed && !view.progress.empty() && view.progress.back()[2] == 32768) {
-                c.change(path);
-                changed = true;
+    // Also where no cache records what the read saw, which leaves the run
+    // no other reason to look at the file after its read.
+    Checker unrecorded(view, FacCache::Unkept());
+    unrecorded.SetYieldInterval({});
+    for (Checker* run : {&checker, &unrecorded})
+        for (const auto& c : cases) {
+            const std::string path = dir.Write("f.bin", whole);
+            run->Load(dir.Write("set.sfv", "f.bin " + expected + "\r\n"));
+            bool changed = false;
+            view.onMessages = [&] {
+                if (!changed && !view.progress.empty() && view.progress.back()[2] == 32768) {
+                    c.change(path);
+                    changed = true;
+                }
+            };
+            run->Checkit();
+            view.onMessages = nullptr;
+            const CheckRow& row = run->Items[0];
+            const char* cache = run == &checker ? " (cache kept)" : " (no cache)";
+            EXPECT_EQ(row.State, NotOK) << c.what << cache;
+            EXPECT_EQ(row.SizeText(), c.size) << c.what << cache;
+            if (!c.crcOfFile.empty()) {
+                EXPECT_EQ(row.Actual, c.crcOfFile) << c.what << cache;
             }
-        };
-        checker.Checkit();
-        view.onMessages = nullptr;
-        EXPECT_EQ(row(0).State, NotOK) << c.what;
-        EXPECT_EQ(row(0).SizeText(), c.size) << c.what;
-        if (!c.crcOfFile.empty()) {
-            EXPECT_EQ(row(0).Actual, c.crcOfFile) << c.what;
         }
-    }
 }
 
 TEST_F(FaultTest, NamesThatAreNoRegularFileNeitherBlockNorPass)
