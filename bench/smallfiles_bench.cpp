@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -33,13 +34,15 @@ class SmallFiles {
 public:
     SmallFiles()
     {
-        std::mt19937 random(20);
+        std::mt19937_64 random(20);
+        std::vector<std::uint64_t> words(FileBytes / 8);
         std::string bytes(FileBytes, '\0');
         std::string list;
         char name[32];
         for (int i = 0; i < Files; ++i) {
-            for (char& byte : bytes)
-                byte = static_cast<char>(random());
+            for (auto& word : words)
+                word = random();
+            std::memcpy(bytes.data(), words.data(), FileBytes);
             std::snprintf(name, sizeof name, "small%06d", i);
             paths_.push_back(dir_.Write(name, bytes));
             const std::uint32_t crc = CRC32Final(CRC32UpdateBuffer(
@@ -49,8 +52,10 @@ public:
             list += line;
         }
         list_ = dir_.Write("small.sfv", list);
-        // Files as they wait to be checked, settled: a worker's result for a
-        // file changed moments before its read is not used (see HashAhead).
+        // Files as they wait to be checked: written out, so that no writing
+        // back runs beside the timings, and settled, as a worker's result for
+        // a file changed moments before its read is not used (see HashAhead).
+        ::sync();
         std::this_thread::sleep_for(HashAhead::SettleTime);
     }
 
@@ -103,8 +108,10 @@ void BM_SmallFilesCheck(benchmark::State& state)
 {
     const SmallFiles& files = smallFiles();
     const std::string jobs = "-j" + std::to_string(state.range(0));
-    const char* args[] = {jobs.c_str(), "--no-cache", files.List().c_str()};
-    const CommandLine options = CommandLine::Parse(3, args);
+    const char* args[] = {"quorvin-check", jobs.c_str(), "--no-cache", files.List().c_str()};
+    const CommandLine options = CommandLine::Parse(4, args);
+    if (options.Jobs != state.range(0))
+        state.SkipWithError("the options were not read");
     std::FILE* nowhere = std::fopen("/dev/null", "w");
     double checks = 0, loops = 0;
     for (auto _ : state) {
