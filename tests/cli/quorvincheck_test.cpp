@@ -55,6 +55,24 @@ TMD5Digest digestOf(const std::string& hex)
     return digest;
 }
 
+#ifndef _WIN32
+// The first progress line drawn whole on the process's terminal: each
+// drawing starts with a carriage return, so the first between two is whole.
+// Empty when none comes within 30 seconds.
+std::string firstWholeLine(CliProcess& process)
+{
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::count(shown.begin(), shown.end(), '\r') < 2
+        && std::chrono::steady_clock::now() < deadline)
+        shown += process.ReadTerminal(std::chrono::milliseconds(100));
+    if (std::count(shown.begin(), shown.end(), '\r') < 2)
+        return {};
+    const std::size_t start = shown.find('\r') + 1;
+    return shown.substr(start, shown.find('\r', start) - start);
+}
+#endif
+
 class QuorvinCheckTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -849,16 +867,8 @@ TEST_F(QuorvinCheckTest, ProgressLineFitsANarrowTerminalNameFirstEveryFigureWhol
     dir.Write("set.sfv", name + " 00000000\n");
 
     CliProcess process({"--no-cache", "set.sfv"}, dir.Dir(), {}, CliOutput::Caught, 60);
-    // Each drawing starts with a carriage return: the first between two is whole.
-    std::string shown;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::count(shown.begin(), shown.end(), '\r') < 2
-        && std::chrono::steady_clock::now() < deadline)
-        shown += process.ReadTerminal(std::chrono::milliseconds(100));
-    ASSERT_GE(std::count(shown.begin(), shown.end(), '\r'), 2) << shown;
-    const std::size_t start = shown.find('\r') + 1;
-    const std::string line = shown.substr(start, shown.find('\r', start) - start);
-
+    const std::string line = firstWholeLine(process);
+    ASSERT_FALSE(line.empty());
     EXPECT_LE(line.size(), 59u) << line;
     EXPECT_TRUE(std::regex_match(line,
         std::regex(R"(a-rather-[-a-z]*\.\.\.[-a-z]*\.bin +\d+%  \d+\.\d / 64\.0 GiB)"
@@ -878,14 +888,7 @@ TEST_F(QuorvinCheckTest, ProgressLineCountsTheBytesOfTheFileTheRunFinds)
     dir.Write("set.sfv", "HUGE.BIN 00000000\n");
 
     CliProcess process({"--no-cache", "set.sfv"}, dir.Dir(), {}, CliOutput::Caught, 200);
-    std::string shown;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::count(shown.begin(), shown.end(), '\r') < 2
-        && std::chrono::steady_clock::now() < deadline)
-        shown += process.ReadTerminal(std::chrono::milliseconds(100));
-    ASSERT_GE(std::count(shown.begin(), shown.end(), '\r'), 2) << shown;
-    const std::size_t start = shown.find('\r') + 1;
-    const std::string line = shown.substr(start, shown.find('\r', start) - start);
+    const std::string line = firstWholeLine(process);
     EXPECT_TRUE(std::regex_search(line, std::regex(R"( \d+\.\d / 64\.0 GiB )"))) << line;
 #endif
 }
