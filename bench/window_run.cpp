@@ -27,23 +27,23 @@ int main(int argc, char** argv)
         return 2;
     }
     TForm1 form({});
+    auto label = [&form](const char* name) { return form.findChild<QLabel*>(name)->text(); };
     BringForward(&form);
     // The first activation runs over the empty list; the timed run follows it.
-    while (form.Label7->text().isEmpty())
+    while (label("Label7").isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 
     OpenDialog::SetNextAnswer(QString::fromLocal8Bit(argv[1]));
     QElapsedTimer clock;
     clock.start();
-    form.OpenSFV->trigger();
+    form.findChild<QAction*>("OpenSFV")->trigger();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%.3f s  peak %.1f MiB  %s OK, %s not OK, %s missing, %s left\n", seconds,
-        double(usage.ru_maxrss) / 1024, qPrintable(form.lblOK->text()),
-        qPrintable(form.lblNOTOK->text()), qPrintable(form.lblMISSING->text()),
-        qPrintable(form.lblLEFT->text()));
-    return form.Label7->text().isEmpty() ? 1 : 0;
+        double(usage.ru_maxrss) / 1024, qPrintable(label("lblOK")), qPrintable(label("lblNOTOK")),
+        qPrintable(label("lblMISSING")), qPrintable(label("lblLEFT")));
+    return label("Label7").isEmpty() ? 1 : 0;
 }

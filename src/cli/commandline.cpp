@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "console.h"
+#include "core/listwriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -39,7 +40,18 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         if (line.Error.empty())
             line.Error = std::move(reason);
     };
-    for (int i = 1; i < argc; ++i) {
+    // "--name=value", or "--name" and the next argument.
+    int i = 1;
+    auto valueOf = [&](std::string_view arg, std::string_view name, std::string& value) {
+        if (arg.size() > name.size())
+            value = arg.substr(name.size() + 1);
+        else if (i + 1 < argc)
+            value = argv[++i];
+        else
+            return false;
+        return true;
+    };
+    for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
         // A lone "-" is standard input; "--" makes all that follows names.
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -60,11 +72,19 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.Help = true;
         } else if (arg == "--version") {
             line.Version = true;
+        } else if (arg == "--tag") {
+            line.Tag = true;
+        } else if (arg == "--force") {
+            line.Force = true;
+        } else if (arg == "--create" || arg.starts_with("--create=")) {
+            if (!valueOf(arg, "--create", line.Create))
+                fail("--create needs a kind");
+        } else if (arg == "--output" || arg.starts_with("--output=")) {
+            if (!valueOf(arg, "--output", line.Output))
+                fail("--output needs a file");
         } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
-            if (arg.size() > 6)
-                parseJobs(arg.substr(7), line);
-            else if (i + 1 < argc)
-                parseJobs(argv[++i], line);
+            if (std::string jobs; valueOf(arg, "--jobs", jobs))
+                parseJobs(jobs, line);
             else
                 fail("--jobs needs a number");
         } else if (arg[1] == '-') {
@@ -81,6 +101,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
                     line.Help = true;
                 } else if (c == 'V') {
                     line.Version = true;
+                } else if (c == 'o') {
+                    if (k + 1 < arg.size())
+                        line.Output = arg.substr(k + 1);
+                    else if (i + 1 < argc)
+                        line.Output = argv[++i];
+                    else
+                        fail("-o needs a file");
+                    break;
                 } else if (c == 'j') {
                     if (k + 1 < arg.size())
                         parseJobs(arg.substr(k + 1), line);
@@ -96,14 +124,27 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             }
         }
     }
+    if (line.Create.empty()) {
+        if (line.Tag || line.Force || !line.Output.empty())
+            fail("--tag, --output and --force go with --create");
+    } else if (const auto kind = ListWriter::KindNamed(line.Create); !kind) {
+        fail("unknown kind of list '" + line.Create
+            + "': sfv, md5, sha1, sha224, sha256, "
+              "sha384, sha512 or b2");
+    } else if (line.Tag && *kind == DigestKind::CRC32) {
+        fail("an SFV list has no --tag form");
+    } else if (line.Tsv) {
+        fail("--tsv does not go with --create");
+    }
     if (line.Error.empty() && line.Lists.empty() && !line.Help && !line.Version)
-        line.Error = "no list given";
+        line.Error = line.Create.empty() ? "no list given" : "no file or folder given";
     return line;
 }
 
 const char* CommandLine::Usage()
 {
     return "Usage: quorvin-check [options] LIST...\n"
+           "       quorvin-check --create KIND [options] FILE|FOLDER...\n"
            "Verifies the files named in each LIST: an SFV list (CRC-32), a PAR\n"
            "version 1 file (MD5), a checksum file as md5sum, sha1sum ... sha512sum\n"
            "and b2sum write them (MD5, SHA-1, SHA-2, BLAKE2b), or a PAR2 set (MD5,\n"
@@ -130,6 +171,16 @@ const char* CommandLine::Usage()
            "  -h, --help      show this help and exit\n"
            "  -V, --version   show the version and exit\n"
            "\n"
+           "Making a list:\n"
+           "      --create KIND  list the files given and the files in the folders\n"
+           "                  given (-r: their sub-folders too) with their checksums;\n"
+           "                  KIND is sfv (CRC-32), md5, sha1, sha224, sha256,\n"
+           "                  sha384, sha512 or b2 (BLAKE2b); names are relative to\n"
+           "                  the list's folder, with / between folders\n"
+           "      --tag       the BSD form, as sha256sum --tag writes it\n"
+           "  -o, --output LIST  write the list to LIST (default: standard output)\n"
+           "      --force     replace LIST if it is there\n"
+           "\n"
            "Control characters in names are shown escaped as their bytes (\\t,\n"
            "\\n, \\x1b, \\xc2\\x9b).\n"
            "\n"
@@ -137,5 +188,7 @@ const char* CommandLine::Usage()
            "or left unchecked, a list names no files, a PAR file ends early, or a\n"
            "PAR2 set lacks the description of a file;\n"
            "2 usage error, a list or folder that cannot be read, a folder without\n"
-           "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n";
+           "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n"
+           "With --create: 0 every file is listed; 1 some could not be read and are\n"
+           "left out; 2 usage error or no list written; 130 stopped (no list).\n";
 }

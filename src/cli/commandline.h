@@ -20,6 +20,12 @@ struct CommandLine final {
     bool Help = false;
     bool Version = false;
     int Jobs = 1;
+    // --create KIND: make a list of that kind (see ListWriter::KindNamed)
+    // from the files and folders in Lists instead of checking lists.
+    std::string Create;
+    bool Tag = false; // the BSD form
+    bool Force = false; // an existing Output is replaced
+    std::string Output; // the list made; empty or "-": standard output
     std::vector<std::string> Lists; // "-" is standard input
     std::string Error;
 };

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool lessIgnoringCase(const std::string& a, const std::string& b)
-{
-    const std::string ua = paths::UpperAZ(a), ub = paths::UpperAZ(b);
-    return ua != ub ? ua < ub : a < b;
-}
-
 // The upper-cased extension after the last ".", and the name before it.
 void splitName(const std::string& name, std::string& base, std::string& extension)
 {
@@ -62,7 +56,7 @@ void search(const std::string& folder, bool recursive, ListFolder& found)
             parSets.push_back(paths::UpperAZ(base));
         } else if (isVolume(extension)) {
             auto& first = firstVolume[paths::UpperAZ(base)];
-            if (first.empty() || lessIgnoringCase(name, first))
+            if (first.empty() || paths::LessIgnoringCase(name, first))
                 first = name;
         } else if (const std::string set = Par2Set::BaseName(name); !set.empty()) {
             // Every file of a set reads the whole set: one stands for it.
@@ -70,7 +64,7 @@ void search(const std::string& folder, bool recursive, ListFolder& found)
             const auto index
                 = [&set](const std::string& file) { return file.size() == set.size() + 5; };
             if (chosen.empty() || index(name) > index(chosen)
-                || (index(name) == index(chosen) && lessIgnoringCase(name, chosen)))
+                || (index(name) == index(chosen) && paths::LessIgnoringCase(name, chosen)))
                 chosen = name;
         } else if (SumFile::KindOfName(name)) {
             lists.push_back(name);
@@ -81,8 +75,8 @@ void search(const std::string& folder, bool recursive, ListFolder& found)
             lists.push_back(volume);
     for (const auto& [set, chosen] : par2Sets)
         lists.push_back(chosen);
-    std::sort(lists.begin(), lists.end(), lessIgnoringCase);
-    std::sort(folders.begin(), folders.end(), lessIgnoringCase);
+    std::sort(lists.begin(), lists.end(), paths::LessIgnoringCase);
+    std::sort(folders.begin(), folders.end(), paths::LessIgnoringCase);
     for (const auto& name : lists)
         found.Lists.push_back(prefix + name);
     for (const auto& name : folders)

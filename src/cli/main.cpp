@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "console.h"
 #include "controlescape.h"
+#include "createcommand.h"
 #include "interrupt.h"
 #include "quorvinversion.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
     }
     Interrupt::Install();
     try {
+        if (!options.Create.empty())
+            return CreateCommand(options, stdout, stderr).Run();
         return CheckCommand(options, stdout, stderr).Run();
     } catch (const std::exception& error) {
         std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include "core/filedigest.h"
 #include "core/listlines.h"
+#include "core/listmaker.h"
 #include "core/par2set.h"
 #include "core/parfile.h"
 #include "core/paths.h"
@@ -723,4 +724,40 @@ std::int64_t Checker::listedLength(int index) const
     // A length past what a file can have is no file's.
     return static_cast<std::int64_t>(
         std::min<std::uint64_t>(par2_->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
+}
+
+bool Checker::Make(ListMaker& maker)
+{
+    if (runActive_)
+        return false;
+    RunGuard guard(runActive_, stopped_);
+    stopped_ = false;
+    lastYield_ = std::chrono::steady_clock::now();
+    return maker.Read(jobs_, [this](const MadeFile& file, std::int64_t position, std::int64_t) {
+        view_.ProgressChanged(0, file.Size, position);
+        yieldIfDue();
+        return !stopped_;
+    });
+}
+
+void Checker::TakeMade(const ListMaker& maker)
+{
+    if (runActive_)
+        return;
+    const std::vector<MadeFile>& files = maker.Files();
+    auto file = files.begin();
+    for (int i = 0; i < Items.Count(); ++i, ++file) {
+        file = std::find_if(file, files.end(), [](const MadeFile& f) { return f.Error.empty(); });
+        if (file == files.end())
+            break;
+        CheckRow& row = Items.Row(i);
+        if (row.Caption != file->Name)
+            continue;
+        row.Size = file->Size;
+        setRead(row, file->Read);
+        row.Actual = file->Sum;
+        UpdateItem(i);
+    }
+    UpdateTotals();
+    tellCache();
 }

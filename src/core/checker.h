@@ -23,6 +23,7 @@
 #include <vector>
 
 class ListLines;
+class ListMaker;
 class Par2Set;
 class SliceCheck;
 
@@ -110,6 +111,16 @@ public:
     void UpdateTotals();
     // Puts the selected row back to unchecked and out of the cache.
     void MarkUnchecked();
+
+    // Reads the files of a list being made as a run reads a list's: active
+    // until it returns, the progress of each file shown, ended by a stop.
+    // False when stopped.
+    bool Make(ListMaker& maker);
+    // After a load of the list the maker just made: each row takes what the
+    // maker read of its file as if the row had been read now, so it shows
+    // as checked and the cache keeps it as a check does. A row whose name
+    // is not its file's keeps its state.
+    void TakeMade(const ListMaker& maker);
 
     bool InFac(const std::string& name) { return cache_->InFac(name); }
     void AddToFac(const std::string& name) { cache_->AddToFac(name); }

@@ -47,7 +47,8 @@ public:
         Busy, // a worker is reading it; result holds its progress; ask again
         Yours // no result to give: read the file at its turn
     };
-    // Opens a row's file, on the workers' threads.
+    // Opens a row's file, on the workers' threads; null when it cannot be
+    // opened.
     using Opener = std::function<std::unique_ptr<InputFile>(int row)>;
 
     static constexpr std::size_t BlockSize = 32768;

@@ -56,4 +56,10 @@ void UpperAZInPlace(std::string& text)
             c = static_cast<char>(c - 'a' + 'A');
 }
 
+bool LessIgnoringCase(const std::string& a, const std::string& b)
+{
+    const std::string ua = UpperAZ(a), ub = UpperAZ(b);
+    return ua != ub ? ua < ub : a < b;
+}
+
 } // namespace paths

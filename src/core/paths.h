@@ -21,5 +21,8 @@ void ListedFilePath(std::string_view directory, std::string_view name, std::stri
 // Upper-cases "a" to "z" only; every other byte stays.
 std::string UpperAZ(std::string_view text);
 void UpperAZInPlace(std::string& text);
+// Name order as folders are shown: "a" to "z" letter case ignored, then
+// the bytes, so that no two names are equal.
+bool LessIgnoringCase(const std::string& a, const std::string& b);
 
 } // namespace paths

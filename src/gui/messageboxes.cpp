@@ -1,7 +1,5 @@
 #include "messageboxes.h"
 
-#include "quorvinapplication.h"
-
 #include <QApplication>
 
 namespace {
@@ -13,6 +11,11 @@ MessageBoxes::Capture& capture()
 }
 
 } // namespace
+
+QString MessageBoxes::Title()
+{
+    return QStringLiteral("Quorvin - SFV and PAR checker");
+}
 
 void MessageBoxes::ShowError(const std::string& message)
 {
@@ -44,7 +47,7 @@ void MessageBoxes::SetCapture(Capture newCapture)
 
 void MessageBoxes::show(QMessageBox::Icon icon, const QString& text)
 {
-    const QString title = QuorvinApplication::Title();
+    const QString title = Title();
     if (capture()) {
         capture()({icon, title, text});
         return;

@@ -20,6 +20,9 @@ public:
 
     MessageBoxes() = delete;
 
+    // The one-line banner that titles the boxes.
+    static QString Title();
+
     // The application's default error handler: the message in a critical box
     // titled with the application title, with an OK button.
     static void ShowError(const std::string& message);

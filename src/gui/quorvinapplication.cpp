@@ -26,11 +26,6 @@ bool QuorvinApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-QString QuorvinApplication::Title()
-{
-    return QStringLiteral("Quorvin - SFV and PAR checker");
-}
-
 QFont QuorvinApplication::WindowFont()
 {
     // The columns were sized for the classic face, whose digits are about

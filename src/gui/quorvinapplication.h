@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QFont>
 
-// The application object: its title, its font, and the default error
-// handler for errors that leave an event handler.
+// The application object: its font, and the default error handler for
+// errors that leave an event handler.
 class QuorvinApplication final : public QApplication {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuorvinApplication)
@@ -14,8 +14,6 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The one-line banner that titles the message boxes.
-    static QString Title();
     // The windows' font: the classic 8 point dialog face where installed,
     // else a face of the same metrics, else the system's sans-serif, at 8 points.
     static QFont WindowFont();

@@ -1,6 +1,6 @@
 #include "gui/tfrmregext.h"
 
-#include "gui/filetyperegistryerror.h"
+#include "gui/platform/filetyperegistryerror.h"
 #include "gui/windowplacement.h"
 
 #include <QCheckBox>

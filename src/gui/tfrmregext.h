@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/filetyperegistry.h"
+#include "gui/platform/filetyperegistry.h"
 #include "gui/singlewindow.h"
 
 #include <string>

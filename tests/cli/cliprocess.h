@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -17,6 +18,16 @@
 #include <thread>
 #include <unistd.h>
 #endif
+
+// Text split at its line feeds.
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
 
 // All a file of the harness holds.
 inline std::string ReadFromStart(std::FILE* file)

@@ -28,15 +28,6 @@ constexpr const char* AbcMd5 = "900150983CD24FB0D6963F7D28E17F72";
 // little more, so the workers' own results are what the tests see.
 constexpr auto HashAheadSettle = std::chrono::milliseconds(2600);
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
 std::vector<std::string> fields(const std::string& line)
 {
     std::vector<std::string> result;

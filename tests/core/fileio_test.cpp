@@ -100,6 +100,24 @@ TEST(FileIo, ReplaceWritesTheNewBytesAndLeavesNothingElse)
         3);
 }
 
+TEST(FileIo, NewFileIsWrittenOnlyWhereNothingIs)
+{
+    TempDir dir;
+    ASSERT_TRUE(fileio::CreateNewFile(dir.Path("new"), "bytes"));
+    EXPECT_EQ(TempDir::Read(dir.Path("new")), "bytes");
+    const std::string old = dir.Write("old", "kept");
+    EXPECT_FALSE(fileio::CreateNewFile(old, "lost"));
+    EXPECT_EQ(TempDir::Read(old), "kept");
+    fs::create_directory(TempDir::Native(dir.Path("sub")));
+    EXPECT_FALSE(fileio::CreateNewFile(dir.Path("sub"), "x"));
+    EXPECT_TRUE(fs::is_directory(TempDir::Native(dir.Path("sub"))));
+    EXPECT_FALSE(fileio::CreateNewFile(dir.Path("none/f"), "x"));
+    // No temporary file stays behind.
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(TempDir::Native(dir.Dir())), fs::directory_iterator()),
+        3);
+}
+
 TEST(FileIo, FoldersAreMadeWithTheirParents)
 {
     TempDir dir;

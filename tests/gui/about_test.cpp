@@ -41,7 +41,7 @@ protected:
     QPointer<TfrmAbout> about;
 };
 
-TEST_F(AboutWindow, Window_fixedSizeCentredOnOwner_closeBoxOnly)
+TEST_F(AboutWindow, WindowHasAFixedSizeCentredOnItsOwnerAndACloseBoxOnly)
 {
     EXPECT_EQ(about->windowTitle(), "About");
     EXPECT_EQ(about->size(), QSize(321, 100));
@@ -57,7 +57,7 @@ TEST_F(AboutWindow, Window_fixedSizeCentredOnOwner_closeBoxOnly)
     EXPECT_EQ(about->Panel1->frameShadow(), QFrame::Sunken);
 }
 
-TEST_F(AboutWindow, Labels_atTheirPlaces)
+TEST_F(AboutWindow, LabelsAreAtTheirPlaces)
 {
     struct Placed {
         QLabel* label;
@@ -94,13 +94,13 @@ TEST_F(AboutWindow, Labels_atTheirPlaces)
     EXPECT_TRUE(about->URLLabel3->text().contains(u'@'));
 }
 
-TEST_F(AboutWindow, CreditLine_namesTheBuiltVersion)
+TEST_F(AboutWindow, CreditLineNamesTheBuiltVersion)
 {
     EXPECT_TRUE(about->Label1->text().startsWith("Quorvin " QUORVIN_VERSION " "))
         << about->Label1->text().toStdString();
 }
 
-TEST_F(AboutWindow, ClickOnTheHomePage_handsItsWebLinkOver)
+TEST_F(AboutWindow, AClickOnTheHomePageHandsItsWebLinkOver)
 {
     std::vector<QString> opened;
     TURLLabel::SetLinkCapture([&](const QString& link) { opened.push_back(link); });
@@ -112,7 +112,7 @@ TEST_F(AboutWindow, ClickOnTheHomePage_handsItsWebLinkOver)
             "http:\\\\" + about->URLLabel1->text(), "mailto:" + about->URLLabel3->text()}));
 }
 
-TEST_F(AboutWindow, SingleInstance_sameWhileOpen_freshAfterClose_goneWithOwner)
+TEST_F(AboutWindow, OneInstanceTheSameWhileOpenFreshAfterACloseAndGoneWithItsOwner)
 {
     EXPECT_EQ(TfrmAbout::Instance(owner.get()), about.data());
     about->close();

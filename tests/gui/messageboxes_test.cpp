@@ -1,5 +1,4 @@
 #include "gui/messageboxes.h"
-#include "gui/quorvinapplication.h"
 
 #include "qtprinters.h"
 
@@ -32,7 +31,7 @@ const std::vector<TextCase> TextCases = {
 
 } // namespace
 
-TEST(MessageBoxesTest, ErrorText_AppendsFullStopOnlyAfterBytesAboveIt)
+TEST(MessageBoxesTest, ErrorTextAppendsAFullStopOnlyAfterBytesAboveIt)
 {
     for (const TextCase& c : TextCases)
         EXPECT_EQ(MessageBoxes::ErrorText(c.message), QString::fromUtf8(c.shown)) << c.name;
@@ -48,9 +47,9 @@ TEST(MessageBoxesTest, BoxesCarryIconTitleAndText)
 
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(shown[0].title, QuorvinApplication::Title());
+    EXPECT_EQ(shown[0].title, MessageBoxes::Title());
     EXPECT_EQ(shown[0].text, "Cannot open file x.");
     EXPECT_EQ(shown[1].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(shown[1].title, QuorvinApplication::Title());
+    EXPECT_EQ(shown[1].title, MessageBoxes::Title());
     EXPECT_EQ(shown[1].text, "Soon!");
 }

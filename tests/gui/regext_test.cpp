@@ -1,4 +1,4 @@
-#include "gui/filetyperegistryerror.h"
+#include "gui/platform/filetyperegistryerror.h"
 #include "gui/tfrmregext.h"
 
 #include <QCheckBox>
@@ -86,7 +86,7 @@ protected:
     RegistryLog log;
 };
 
-TEST_F(RegExtWindow, Layout_controlsAtTheirPlaces)
+TEST_F(RegExtWindow, ControlsAreAtTheirPlaces)
 {
     EXPECT_EQ(window->windowTitle(), "Register Extensions");
     EXPECT_EQ(window->size(), QSize(228, 147));
@@ -117,13 +117,13 @@ TEST_F(RegExtWindow, Layout_controlsAtTheirPlaces)
     EXPECT_EQ(window->btnOK->nextInFocusChain(), window->btnCancel);
 }
 
-TEST_F(RegExtWindow, DisabledChk_cannotBeTicked)
+TEST_F(RegExtWindow, TheDisabledBoxCannotBeTicked)
 {
     QTest::mouseClick(window->CheckBox3, Qt::LeftButton);
     EXPECT_FALSE(window->CheckBox3->isChecked());
 }
 
-TEST_F(RegExtWindow, EnterAndEscape_pressNoButton)
+TEST_F(RegExtWindow, EnterAndEscapePressNoButton)
 {
     window->chkbxSFV->setChecked(true);
     for (QWidget* focus :
@@ -138,7 +138,7 @@ TEST_F(RegExtWindow, EnterAndEscape_pressNoButton)
     EXPECT_EQ(log.opened, 0);
 }
 
-TEST_F(RegExtWindow, Register_writesTickedTypesInOrderThenCloses)
+TEST_F(RegExtWindow, RegisterWritesTheTickedTypesInOrderThenCloses)
 {
     struct Case {
         const char* name;
@@ -175,7 +175,7 @@ TEST_F(RegExtWindow, Register_writesTickedTypesInOrderThenCloses)
     }
 }
 
-TEST_F(RegExtWindow, FailedWrite_throwsItsMessage_keepsEarlierWritesAndTheWindow)
+TEST_F(RegExtWindow, AFailedWriteThrowsItsMessageAndKeepsEarlierWritesAndTheWindow)
 {
     struct Case {
         const char* name;
@@ -216,7 +216,7 @@ TEST_F(RegExtWindow, FailedWrite_throwsItsMessage_keepsEarlierWritesAndTheWindow
     }
 }
 
-TEST_F(RegExtWindow, KeyThatCannotBeOpened_isPassedOverSilently)
+TEST_F(RegExtWindow, AKeyThatCannotBeOpenedIsPassedOverSilently)
 {
     log.failing[".PAR\\defaulticon"] = Result::KeyNotOpened;
     window->chkbxPAR->setChecked(true);
@@ -225,7 +225,7 @@ TEST_F(RegExtWindow, KeyThatCannotBeOpened_isPassedOverSilently)
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(RegExtWindow, Cancel_writesNothingAndCloses)
+TEST_F(RegExtWindow, CancelWritesNothingAndCloses)
 {
     window->chkbxSFV->setChecked(true);
     QTest::mouseClick(window->btnCancel, Qt::LeftButton);
@@ -234,7 +234,7 @@ TEST_F(RegExtWindow, Cancel_writesNothingAndCloses)
     EXPECT_EQ(log.opened, 0);
 }
 
-TEST_F(RegExtWindow, SingleInstance_sameWhileOpen_freshAfterClose)
+TEST_F(RegExtWindow, OneInstanceTheSameWhileOpenFreshAfterAClose)
 {
     window->chkbxPAR->setChecked(true);
     EXPECT_EQ(TfrmRegExt::Instance(owner.get()), window.data());

@@ -28,7 +28,7 @@ protected:
     std::unique_ptr<QWidget> owner = std::make_unique<QWidget>();
 };
 
-TEST_F(ReportWindow, NothingBadOrMissing_opensNoWindow)
+TEST_F(ReportWindow, NothingBadOrMissingOpensNoWindow)
 {
     const int before = OpenReports();
     EXPECT_EQ(TfrmReport::ShowReport(owner.get(), Listed({})), nullptr);
@@ -37,7 +37,7 @@ TEST_F(ReportWindow, NothingBadOrMissing_opensNoWindow)
     EXPECT_EQ(OpenReports(), before);
 }
 
-TEST_F(ReportWindow, Example_showsTextAtItsPlaceAndSize)
+TEST_F(ReportWindow, AReportShowsItsTextAtItsPlaceAndSize)
 {
     const CheckList items = Listed(
         {{"movie.r00", OK}, {"movie.r01", Missing}, {"movie.r02", NotOK}, {"movie.r05", Missing}});
@@ -61,7 +61,7 @@ TEST_F(ReportWindow, Example_showsTextAtItsPlaceAndSize)
     report->close();
 }
 
-TEST_F(ReportWindow, Resized_memoKeepsFourPixelMargins)
+TEST_F(ReportWindow, OnResizeTheMemoKeepsFourPixelMargins)
 {
     TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({{"x.bin", Missing}}));
     ASSERT_NE(report, nullptr);
@@ -71,7 +71,7 @@ TEST_F(ReportWindow, Resized_memoKeepsFourPixelMargins)
     report->close();
 }
 
-TEST_F(ReportWindow, EveryRequestOpensAnotherWindow_eachReleasedOnClose)
+TEST_F(ReportWindow, EveryRequestOpensAnotherWindowEachReleasedOnClose)
 {
     const CheckList items = Listed({{"x.bin", Missing}});
     QPointer<TfrmReport> first = TfrmReport::ShowReport(owner.get(), items);
@@ -87,7 +87,7 @@ TEST_F(ReportWindow, EveryRequestOpensAnotherWindow_eachReleasedOnClose)
     EXPECT_TRUE(second.isNull());
 }
 
-TEST_F(ReportWindow, NameNotInUtf8_shownInItsWindows1252Reading)
+TEST_F(ReportWindow, ANameNotInUtf8ShowsInItsWindows1252Reading)
 {
     TfrmReport* report = TfrmReport::ShowReport(owner.get(), Listed({{"caf\xe9.r00", Missing}}));
     ASSERT_NE(report, nullptr);

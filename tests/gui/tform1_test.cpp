@@ -2,7 +2,6 @@
 #include "gui/checklistmodel.h"
 #include "gui/messageboxes.h"
 #include "gui/opendialog.h"
-#include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
 #include "gui/tfrmabout.h"
 #include "gui/tfrmregext.h"
@@ -85,6 +84,72 @@ QAction* action(TForm1& form, const char* name)
     return form.findChild<QAction*>(name);
 }
 
+template <typename T> T* named(const TForm1& form, const char* name)
+{
+    T* found = form.findChild<T*>(name);
+    if (!found)
+        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " " << name;
+    return found;
+}
+
+// The window's widgets, menus and actions, found by their object names.
+struct FormWidgets {
+    explicit FormWidgets(const TForm1& form)
+        : CoolBar1(named<QWidget>(form, "CoolBar1"))
+        , ToolBar1(named<QToolBar>(form, "ToolBar1"))
+        , ToolButton1(named<QToolButton>(form, "ToolButton1"))
+        , ToolButton3(named<QToolButton>(form, "ToolButton3"))
+        , ToolButton4(named<QToolButton>(form, "ToolButton4"))
+        , ToolButton6(named<QToolButton>(form, "ToolButton6"))
+        , ToolButton8(named<QToolButton>(form, "ToolButton8"))
+        , ToolButton9(named<QToolButton>(form, "ToolButton9"))
+        , ToolButton10(named<QToolButton>(form, "ToolButton10"))
+        , ToolButton11(named<QToolButton>(form, "ToolButton11"))
+        , ListView1(named<QTreeView>(form, "ListView1"))
+        , Panel2(named<QWidget>(form, "Panel2"))
+        , Label1(named<QLabel>(form, "Label1"))
+        , Label2(named<QLabel>(form, "Label2"))
+        , Label3(named<QLabel>(form, "Label3"))
+        , Label4(named<QLabel>(form, "Label4"))
+        , Label5(named<QLabel>(form, "Label5"))
+        , Label7(named<QLabel>(form, "Label7"))
+        , Label8(named<QLabel>(form, "Label8"))
+        , Label9(named<QLabel>(form, "Label9"))
+        , lblOK(named<QLabel>(form, "lblOK"))
+        , lblNOTOK(named<QLabel>(form, "lblNOTOK"))
+        , lblMISSING(named<QLabel>(form, "lblMISSING"))
+        , lblLEFT(named<QLabel>(form, "lblLEFT"))
+        , Panel1(named<QWidget>(form, "Panel1"))
+        , ProgressBar1(named<QProgressBar>(form, "ProgressBar1"))
+        , popFile(named<QMenu>(form, "popFile"))
+        , popHelp(named<QMenu>(form, "popHelp"))
+        , pmListView(named<QMenu>(form, "pmListView"))
+        , ActionList1(named<QObject>(form, "ActionList1"))
+        , OpenSFV(named<QAction>(form, "OpenSFV"))
+        , StopChecking(named<QAction>(form, "StopChecking"))
+        , Start(named<QAction>(form, "Start"))
+        , ActReportMissing(named<QAction>(form, "ActReportMissing"))
+        , actMarkUnchecked(named<QAction>(form, "actMarkUnchecked"))
+        , actDeleteAllCrcFailedFiles(named<QAction>(form, "actDeleteAllCrcFailedFiles"))
+    {
+    }
+
+    QWidget* CoolBar1;
+    QToolBar* ToolBar1;
+    QToolButton *ToolButton1, *ToolButton3, *ToolButton4, *ToolButton6, *ToolButton8, *ToolButton9,
+        *ToolButton10, *ToolButton11;
+    QTreeView* ListView1;
+    QWidget* Panel2;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label7, *Label8, *Label9;
+    QLabel *lblOK, *lblNOTOK, *lblMISSING, *lblLEFT;
+    QWidget* Panel1;
+    QProgressBar* ProgressBar1;
+    QMenu *popFile, *popHelp, *pmListView;
+    QObject* ActionList1;
+    QAction *OpenSFV, *StopChecking, *Start, *ActReportMissing, *actMarkUnchecked,
+        *actDeleteAllCrcFailedFiles;
+};
+
 // Triggers an action by name as a user would: it must exist and be enabled.
 testing::AssertionResult trigger(TForm1& form, const char* name)
 {
@@ -116,8 +181,9 @@ std::ostream& operator<<(std::ostream& out, const Enabled& e)
 
 Enabled enabled(TForm1& form)
 {
-    return {form.OpenSFV->isEnabled(), form.StopChecking->isEnabled(), form.Start->isEnabled(),
-        form.actMarkUnchecked->isEnabled()};
+    const FormWidgets w(form);
+    return {w.OpenSFV->isEnabled(), w.StopChecking->isEnabled(), w.Start->isEnabled(),
+        w.actMarkUnchecked->isEnabled()};
 }
 
 // Actions whose rule makes them always enabled.
@@ -219,39 +285,39 @@ protected:
 
     static bool readingLargeFile(TForm1& form)
     {
+        const FormWidgets w(form);
         return form.checker.Items.Count() == 3 && form.checker.Items[1].Indent == 1
-            && form.ProgressBar1->value() > 0
-            && form.ProgressBar1->value() < form.ProgressBar1->maximum();
+            && w.ProgressBar1->value() > 0 && w.ProgressBar1->value() < w.ProgressBar1->maximum();
     }
 
     TempDir dir;
     std::vector<MessageBoxes::Shown> boxes;
 };
 
-TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
+TEST_F(FormTest, StartedWithAListTheFirstActivationChecksEveryRowOnce)
 {
     const std::string list = writeMixedList();
     TForm1 form({list, dir.Path("second-argument-ignored.sfv")});
+    const FormWidgets w(form);
 
     // Created: loaded but not yet checked.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
     EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.Activated);
     ASSERT_EQ(form.checker.Items.Count(), 5);
-    EXPECT_EQ(form.ListView1->model()->rowCount(), 5);
-    EXPECT_EQ(label(form.lblLEFT), "4");
-    EXPECT_EQ(label(form.lblMISSING), "1");
-    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_EQ(w.ListView1->model()->rowCount(), 5);
+    EXPECT_EQ(label(w.lblLEFT), "4");
+    EXPECT_EQ(label(w.lblMISSING), "1");
+    EXPECT_TRUE(w.Label7->text().isEmpty());
     EXPECT_TRUE(boxes.empty());
 
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
     EXPECT_TRUE(form.Activated);
-    EXPECT_TRUE(QRegularExpression("^Done in \\d{4}\\.\\d{3} Seconds$")
-                    .match(form.Label7->text())
-                    .hasMatch())
-        << form.Label7->text().toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^Done in \\d{4}\\.\\d{3} Seconds$").match(w.Label7->text()).hasMatch())
+        << w.Label7->text().toStdString();
 
     struct Expected {
         const char* name;
@@ -267,7 +333,7 @@ TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
         {"fox.bin", OK, "414FA339", "File OK", "43"},
         {"empty.bin", OK, "00000000", "File OK", "0"},
     };
-    const QAbstractItemModel* model = form.ListView1->model();
+    const QAbstractItemModel* model = w.ListView1->model();
     for (int i = 0; i < 5; ++i) {
         const CheckRow& row = form.checker.Items[i];
         EXPECT_EQ(row.Caption, rows[i].name);
@@ -288,25 +354,26 @@ TEST_F(FormTest, StartUpWithList_FirstActivationChecksEveryRowOnce)
             EXPECT_EQ(row.Actual, rows[i].actual) << rows[i].name;
         }
     }
-    EXPECT_EQ(label(form.lblOK), "3");
-    EXPECT_EQ(label(form.lblNOTOK), "1");
-    EXPECT_EQ(label(form.lblMISSING), "1");
-    EXPECT_EQ(label(form.lblLEFT), "0");
+    EXPECT_EQ(label(w.lblOK), "3");
+    EXPECT_EQ(label(w.lblNOTOK), "1");
+    EXPECT_EQ(label(w.lblMISSING), "1");
+    EXPECT_EQ(label(w.lblLEFT), "0");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), "good.bin\r\nfox.bin\r\nempty.bin\r\n");
     EXPECT_TRUE(boxes.empty());
 
     // Later activations start nothing.
-    form.Label7->clear();
+    w.Label7->clear();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&form, &activate);
     idle();
-    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_TRUE(w.Label7->text().isEmpty());
 }
 
-TEST_F(FormTest, StartUpWithUnreadableList_ShowsTheErrorAndStillRunsOnce)
+TEST_F(FormTest, StartedWithAnUnreadableListItShowsTheErrorAndStillRunsOnce)
 {
     const std::string list = dir.Path("absent.sfv");
     TForm1 form({list});
+    const FormWidgets w(form);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + list + "."));
@@ -315,23 +382,24 @@ TEST_F(FormTest, StartUpWithUnreadableList_ShowsTheErrorAndStillRunsOnce)
 
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
-    EXPECT_TRUE(form.Label7->text().startsWith("Done in 0000."));
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
+    EXPECT_TRUE(w.Label7->text().startsWith("Done in 0000."));
 }
 
-TEST_F(FormTest, Layout_ComponentsAtTheirPlaces)
+TEST_F(FormTest, ComponentsAreAtTheirPlaces)
 {
     TForm1 form({});
+    const FormWidgets w(form);
     EXPECT_EQ(form.windowTitle(), "QUORVIN");
     EXPECT_EQ(form.size(), QSize(618, 428));
-    EXPECT_EQ(form.CoolBar1->sizeHint().height(), 43);
-    EXPECT_EQ(form.Panel2->height(), 43);
-    EXPECT_EQ(form.Panel1->height(), 17);
-    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_EQ(w.CoolBar1->sizeHint().height(), 43);
+    EXPECT_EQ(w.Panel2->height(), 43);
+    EXPECT_EQ(w.Panel1->height(), 17);
+    EXPECT_TRUE(w.Label7->text().isEmpty());
     form.show();
     idle();
-    EXPECT_EQ(form.ListView1->geometry(), QRect(0, 43, 618, 325));
-    EXPECT_EQ(form.ProgressBar1->geometry(), QRect(0, 0, 618, 17));
+    EXPECT_EQ(w.ListView1->geometry(), QRect(0, 43, 618, 325));
+    EXPECT_EQ(w.ProgressBar1->geometry(), QRect(0, 0, 618, 17));
 
     struct Place {
         QLabel* label;
@@ -340,42 +408,43 @@ TEST_F(FormTest, Layout_ComponentsAtTheirPlaces)
         QPoint at;
     };
     const Place places[] = {
-        {form.Label1, "Label1", "Statistics", {8, 8}},
-        {form.Label2, "Label2", "Files OK", {112, 8}},
-        {form.lblOK, "lblOK", "0", {200, 8}},
-        {form.Label5, "Label5", "Files Left", {112, 24}},
-        {form.lblLEFT, "lblLEFT", "0", {200, 24}},
-        {form.Label3, "Label3", "Files Not OK", {256, 8}},
-        {form.lblNOTOK, "lblNOTOK", "0", {344, 8}},
-        {form.Label4, "Label4", "Files Missing", {256, 24}},
-        {form.lblMISSING, "lblMISSING", "0", {344, 24}},
+        {w.Label1, "Label1", "Statistics", {8, 8}},
+        {w.Label2, "Label2", "Files OK", {112, 8}},
+        {w.lblOK, "lblOK", "0", {200, 8}},
+        {w.Label5, "Label5", "Files Left", {112, 24}},
+        {w.lblLEFT, "lblLEFT", "0", {200, 24}},
+        {w.Label3, "Label3", "Files Not OK", {256, 8}},
+        {w.lblNOTOK, "lblNOTOK", "0", {344, 8}},
+        {w.Label4, "Label4", "Files Missing", {256, 24}},
+        {w.lblMISSING, "lblMISSING", "0", {344, 24}},
     };
     for (const Place& place : places) {
         EXPECT_EQ(place.label->objectName(), place.name);
-        EXPECT_EQ(place.label->parentWidget(), form.Panel2) << place.name;
+        EXPECT_EQ(place.label->parentWidget(), w.Panel2) << place.name;
         EXPECT_EQ(place.label->text(), place.text) << place.name;
         EXPECT_EQ(place.label->pos(), place.at) << place.name;
     }
-    EXPECT_EQ(form.Label7->pos(), QPoint(432, 8));
-    EXPECT_EQ(form.Label7->width(), 177);
-    EXPECT_TRUE(form.Label7->alignment() & Qt::AlignRight);
-    EXPECT_FALSE(form.Label7->isEnabled());
-    EXPECT_EQ(form.Label8->text(), "v " QUORVIN_VERSION);
-    EXPECT_FALSE(form.Label8->isEnabled());
-    EXPECT_EQ(form.Label8->geometry().right() + 1, 609);
+    EXPECT_EQ(w.Label7->pos(), QPoint(432, 8));
+    EXPECT_EQ(w.Label7->width(), 177);
+    EXPECT_TRUE(w.Label7->alignment() & Qt::AlignRight);
+    EXPECT_FALSE(w.Label7->isEnabled());
+    EXPECT_EQ(w.Label8->text(), "v " QUORVIN_VERSION);
+    EXPECT_FALSE(w.Label8->isEnabled());
+    EXPECT_EQ(w.Label8->geometry().right() + 1, 609);
 
     // Both right-hand labels keep their gap to the right edge.
     form.resize(800, 500);
     idle();
-    EXPECT_EQ(form.Label7->geometry().right() + 1, 800 - 9);
-    EXPECT_EQ(form.Label8->geometry().right() + 1, 800 - 9);
-    EXPECT_EQ(form.Label7->y(), 8);
+    EXPECT_EQ(w.Label7->geometry().right() + 1, 800 - 9);
+    EXPECT_EQ(w.Label8->geometry().right() + 1, 800 - 9);
+    EXPECT_EQ(w.Label7->y(), 8);
 }
 
-TEST_F(FormTest, ListView_ColumnsAndSettings)
+TEST_F(FormTest, TheListHasItsColumnsAndSettings)
 {
     TForm1 form({});
-    const QHeaderView* header = form.ListView1->header();
+    const FormWidgets w(form);
+    const QHeaderView* header = w.ListView1->header();
     const std::pair<const char*, int> columns[] = {
         {"FileName", 260},
         {"Expected CRC", 90},
@@ -384,22 +453,21 @@ TEST_F(FormTest, ListView_ColumnsAndSettings)
         {"Filename and path", 0},
         {"FileSize", 70},
     };
-    ASSERT_EQ(form.ListView1->model()->columnCount(), 6);
+    ASSERT_EQ(w.ListView1->model()->columnCount(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(
-            form.ListView1->model()->headerData(i, Qt::Horizontal).toString(), columns[i].first);
+        EXPECT_EQ(w.ListView1->model()->headerData(i, Qt::Horizontal).toString(), columns[i].first);
         EXPECT_EQ(header->sectionSize(i), columns[i].second) << columns[i].first;
         EXPECT_FALSE(header->isSectionHidden(i)) << columns[i].first;
     }
-    EXPECT_FALSE(form.ListView1->rootIsDecorated());
-    EXPECT_TRUE(form.ListView1->uniformRowHeights());
-    EXPECT_FALSE(form.ListView1->isSortingEnabled());
-    EXPECT_EQ(form.ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(form.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(form.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(w.ListView1->rootIsDecorated());
+    EXPECT_TRUE(w.ListView1->uniformRowHeights());
+    EXPECT_FALSE(w.ListView1->isSortingEnabled());
+    EXPECT_EQ(w.ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(w.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(w.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
-TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
+TEST_F(FormTest, TheListShowsNamesDecodedAndTheRowBeingReadIndented)
 {
     const std::string odd = "bad\xff"
                             "byte.bin";
@@ -411,7 +479,8 @@ TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
               "ck.bin CBF43926\r\n"
             + "x\x81y.bin 12345678\r\n");
     TForm1 form({list});
-    const QAbstractItemModel* model = form.ListView1->model();
+    const FormWidgets w(form);
+    const QAbstractItemModel* model = w.ListView1->model();
     // A name that is not UTF-8 shows in its Windows-1252 reading; a byte
     // that code page leaves undefined is replaced.
     EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("bad\u00ffbyte.bin"));
@@ -444,9 +513,10 @@ TEST_F(FormTest, ListView_ShowsNamesDecodedAndTheRowBeingReadIndented)
     EXPECT_EQ(form.checker.Items[2].State, OK);
 }
 
-TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
+TEST_F(FormTest, ActionsHaveTheirCaptionsHintsImagesAndOrder)
 {
     TForm1 form({});
+    const FormWidgets w(form);
     struct ActionCase {
         const char* name;
         const char* caption;
@@ -454,6 +524,7 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
     };
     const ActionCase cases[] = {
         {"OpenSFV", "Open SFV", 4},
+        {"NewList", "New List...", 11},
         {"StopChecking", "Stop", 5},
         {"Start", "Start", 6},
         {"RegExt", "Register Extensions", 8},
@@ -464,7 +535,7 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
         {"actDeleteAllCrcFailedFiles", "Delete all crcfailed files", 12},
     };
     QStringList order;
-    for (QObject* child : form.ActionList1->children())
+    for (QObject* child : w.ActionList1->children())
         order << child->objectName();
     QStringList expectedOrder;
     for (const ActionCase& c : cases) {
@@ -484,35 +555,36 @@ TEST_F(FormTest, Actions_CaptionsHintsImagesAndOrder)
             list << (bar ? bar->widgetForAction(a)->objectName() : a->objectName());
         return list;
     };
-    EXPECT_EQ(names(form.ToolBar1->actions(), form.ToolBar1),
+    EXPECT_EQ(names(w.ToolBar1->actions(), w.ToolBar1),
         QStringList({"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton5",
             "ToolButton6", "ToolButton7", "ToolButton8", "ToolButton11"}));
     const std::pair<QToolButton*, QAction*> bound[] = {
-        {form.ToolButton1, form.OpenSFV},
-        {form.ToolButton3, form.StopChecking},
-        {form.ToolButton4, form.Start},
-        {form.ToolButton6, form.ActReportMissing},
-        {form.ToolButton8, form.actMarkUnchecked},
-        {form.ToolButton11, form.actDeleteAllCrcFailedFiles},
+        {w.ToolButton1, w.OpenSFV},
+        {w.ToolButton3, w.StopChecking},
+        {w.ToolButton4, w.Start},
+        {w.ToolButton6, w.ActReportMissing},
+        {w.ToolButton8, w.actMarkUnchecked},
+        {w.ToolButton11, w.actDeleteAllCrcFailedFiles},
     };
     for (const auto& [button, bind] : bound)
         EXPECT_EQ(button->defaultAction(), bind) << button->objectName().toStdString();
-    EXPECT_EQ(names(form.popFile->actions()),
-        QStringList({"OpenSFV", "N6", "StopChecking", "Start", "N7", "ActReportMissing", "N8",
-            "RegExt", "N9", "avtExit"}));
-    EXPECT_EQ(names(form.popHelp->actions()), QStringList({"actAbout"}));
-    EXPECT_EQ(names(form.pmListView->actions()), QStringList({"actMarkUnchecked"}));
-    EXPECT_EQ(form.ToolButton9->text(), "File");
-    EXPECT_EQ(form.ToolButton9->menu(), form.popFile);
-    EXPECT_EQ(form.ToolButton9->popupMode(), QToolButton::InstantPopup);
-    EXPECT_EQ(form.ToolButton10->text(), "Help");
-    EXPECT_EQ(form.ToolButton10->menu(), form.popHelp);
-    EXPECT_EQ(form.ToolButton10->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(names(w.popFile->actions()),
+        QStringList({"OpenSFV", "NewList", "N6", "StopChecking", "Start", "N7", "ActReportMissing",
+            "N8", "RegExt", "N9", "avtExit"}));
+    EXPECT_EQ(names(w.popHelp->actions()), QStringList({"actAbout"}));
+    EXPECT_EQ(names(w.pmListView->actions()), QStringList({"actMarkUnchecked"}));
+    EXPECT_EQ(w.ToolButton9->text(), "File");
+    EXPECT_EQ(w.ToolButton9->menu(), w.popFile);
+    EXPECT_EQ(w.ToolButton9->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(w.ToolButton10->text(), "Help");
+    EXPECT_EQ(w.ToolButton10->menu(), w.popHelp);
+    EXPECT_EQ(w.ToolButton10->popupMode(), QToolButton::InstantPopup);
 }
 
-TEST_F(FormTest, ToolButtons_ShowTheHintAsTooltipExceptTheOpenButton)
+TEST_F(FormTest, ToolButtonsShowTheHintAsTooltipExceptTheOpenButton)
 {
     TForm1 form({});
+    const FormWidgets w(form);
     form.show();
     idle();
     auto tooltipOf = [](QToolButton* button) {
@@ -523,13 +595,13 @@ TEST_F(FormTest, ToolButtons_ShowTheHintAsTooltipExceptTheOpenButton)
     };
     // The open button first: a tip once shown fades out only slowly.
     ASSERT_FALSE(QToolTip::isVisible());
-    EXPECT_EQ(tooltipOf(form.ToolButton1), "");
-    EXPECT_EQ(tooltipOf(form.ToolButton3), "Stop");
-    EXPECT_EQ(tooltipOf(form.ToolButton11), "Delete all crcfailed files");
+    EXPECT_EQ(tooltipOf(w.ToolButton1), "");
+    EXPECT_EQ(tooltipOf(w.ToolButton3), "Stop");
+    EXPECT_EQ(tooltipOf(w.ToolButton11), "Delete all crcfailed files");
     QToolTip::hideText();
 }
 
-TEST_F(FormTest, Enabling_IdleEmptyAndIdleWithRows)
+TEST_F(FormTest, IdleActionsAreEnabledWithAndWithoutRows)
 {
     TForm1 empty({});
     idle();
@@ -542,9 +614,10 @@ TEST_F(FormTest, Enabling_IdleEmptyAndIdleWithRows)
     expectOthersEnabled(loaded, "idle, with rows");
 }
 
-TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
+TEST_F(FormTest, StopInTheMiddleOfALargeFileEndsTheRunAfterThatBlock)
 {
     TForm1 form({writeListWithLargeFile()});
+    const FormWidgets w(form);
     idle();
     Enabled running {}, stopping {};
     bool openRefused = false;
@@ -563,11 +636,11 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
             // Even an action left enabled by a stale state refuses: its rule is
             // applied again right before it runs.
             OpenDialog::SetNextAnswer(QString::fromStdString(dir.Path("large.sfv")));
-            form.OpenSFV->setEnabled(true);
-            form.OpenSFV->trigger();
+            w.OpenSFV->setEnabled(true);
+            w.OpenSFV->trigger();
             openRefused = OpenDialog::AnswerPending();
-            form.Start->setEnabled(true);
-            form.Start->trigger();
+            w.Start->setEnabled(true);
+            w.Start->trigger();
         });
     ASSERT_TRUE(trigger(form, "Start"));
 
@@ -585,22 +658,23 @@ TEST_F(FormTest, Stop_InTheMiddleOfALargeFile_EndsTheRunAfterThatBlock)
     EXPECT_EQ(large.SizeText(), "?");
     EXPECT_EQ(large.Indent, 0);
     EXPECT_EQ(form.checker.Items[2].InfoText(), "Unchecked");
-    EXPECT_TRUE(form.Label7->text().isEmpty());
-    EXPECT_GT(form.ProgressBar1->value(), 0);
-    EXPECT_LT(form.ProgressBar1->value(), form.ProgressBar1->maximum());
-    EXPECT_EQ(label(form.lblOK), "1");
-    EXPECT_EQ(label(form.lblLEFT), "2");
+    EXPECT_TRUE(w.Label7->text().isEmpty());
+    EXPECT_GT(w.ProgressBar1->value(), 0);
+    EXPECT_LT(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+    EXPECT_EQ(label(w.lblOK), "1");
+    EXPECT_EQ(label(w.lblLEFT), "2");
 
     idle();
     EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
     EXPECT_EQ(form.checker.Items.Count(), 3);
 }
 
-TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
+TEST_F(FormTest, StopDuringALoadEndsItWithTheRowsReadSoFarAndStartsNoRun)
 {
     TForm1 form({writeMixedList()});
+    const FormWidgets w(form);
     form.show();
-    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
     Enabled whileLoading {};
     std::string totalsWhileLoading;
     duringRun(
@@ -608,8 +682,8 @@ TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
         [&] {
             whileLoading = enabled(form);
             // Nothing of the list checked before shows any more.
-            totalsWhileLoading = label(form.lblOK) + label(form.lblNOTOK) + label(form.lblLEFT)
-                + form.Label7->text().toStdString();
+            totalsWhileLoading = label(w.lblOK) + label(w.lblNOTOK) + label(w.lblLEFT)
+                + w.Label7->text().toStdString();
             ASSERT_TRUE(trigger(form, "StopChecking"));
         });
     OpenDialog::SetNextAnswer(QString::fromStdString(writeLongList()));
@@ -623,19 +697,20 @@ TEST_F(FormTest, Stop_DuringALoad_EndsItWithTheRowsReadSoFarAndStartsNoRun)
     const int rows = form.checker.Items.Count();
     EXPECT_GE(rows, 100);
     EXPECT_LT(rows, LongListRows);
-    EXPECT_EQ(form.ListView1->model()->rowCount(), rows);
-    EXPECT_EQ(label(form.lblMISSING), std::to_string(rows));
-    EXPECT_TRUE(form.Label7->text().isEmpty()); // no run
+    EXPECT_EQ(w.ListView1->model()->rowCount(), rows);
+    EXPECT_EQ(label(w.lblMISSING), std::to_string(rows));
+    EXPECT_TRUE(w.Label7->text().isEmpty()); // no run
     EXPECT_TRUE(boxes.empty());
     idle();
     EXPECT_EQ(enabled(form), (Enabled {true, false, true, false}));
 }
 
-TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
+TEST_F(FormTest, OpenLoadsTheChosenListAndChecksIt)
 {
     dir.Write("good.bin", Digits);
     const std::string list = dir.Write("other.sfv", "good.bin CBF43926\r\n");
     TForm1 form({writeMixedList()});
+    const FormWidgets w(form);
     idle();
     OpenDialog::SetNextAnswer(QString::fromStdString(list));
     ASSERT_TRUE(trigger(form, "OpenSFV"));
@@ -643,14 +718,15 @@ TEST_F(FormTest, Open_LoadsTheChosenListAndChecksIt)
     EXPECT_EQ(form.windowTitle(), "QUORVIN: other.sfv - CRC32 MODE");
     ASSERT_EQ(form.checker.Items.Count(), 1);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
-    EXPECT_FALSE(form.Label7->text().isEmpty());
+    EXPECT_FALSE(w.Label7->text().isEmpty());
     EXPECT_EQ(form.checker.FacFile(), dir.Path("other.FAC"));
 }
 
-TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
+TEST_F(FormTest, OpeningAFileThatCannotBeOpenedShowsTheErrorAndStartsNoRun)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
+    const FormWidgets w(form);
     idle();
     const std::string absent = dir.Path("no such list.sfv");
     OpenDialog::SetNextAnswer(QString::fromStdString(absent));
@@ -658,18 +734,18 @@ TEST_F(FormTest, Open_FileThatCannotBeOpened_ShowsTheErrorAndStartsNoRun)
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
+    EXPECT_EQ(boxes[0].title, MessageBoxes::Title());
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
     // Everything as before, and no row was read.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
     EXPECT_EQ(form.checker.ListFile(), list);
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
-    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_TRUE(w.Label7->text().isEmpty());
     EXPECT_TRUE(form.checker.Stopped());
 }
 
-TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
+TEST_F(FormTest, OpeningAParFileCutShortSaysSoOnceAndChecksTheEntriesItHolds)
 {
     dir.Write("abc.txt", "abc");
     const std::string whole = ParBuilder(3)
@@ -679,6 +755,7 @@ TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
                                   .Bytes();
     const std::string par = dir.Write("cut.par", whole.substr(0, whole.size() - 10));
     TForm1 form({});
+    const FormWidgets w(form);
     idle();
     OpenDialog::SetNextAnswer(QString::fromStdString(par));
     ASSERT_TRUE(trigger(form, "OpenSFV"));
@@ -691,13 +768,14 @@ TEST_F(FormTest, Open_ParFileCutShort_SaysSoOnceAndChecksTheEntriesItHolds)
     ASSERT_EQ(form.checker.Items.Count(), 2);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
     EXPECT_EQ(form.checker.Items[1].InfoText(), "File Not Found");
-    EXPECT_FALSE(form.Label7->text().isEmpty());
+    EXPECT_FALSE(w.Label7->text().isEmpty());
 }
 
-TEST_F(FormTest, Open_Cancelled_ChangesNothing)
+TEST_F(FormTest, ACancelledOpenChangesNothing)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
+    const FormWidgets w(form);
     idle();
     OpenDialog::SetNextAnswer(std::nullopt);
     ASSERT_TRUE(trigger(form, "OpenSFV"));
@@ -707,8 +785,8 @@ TEST_F(FormTest, Open_Cancelled_ChangesNothing)
     EXPECT_EQ(form.checker.FacFile(), dir.Path("list.FAC"));
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
-    EXPECT_EQ(label(form.lblLEFT), "4");
-    EXPECT_TRUE(form.Label7->text().isEmpty());
+    EXPECT_EQ(label(w.lblLEFT), "4");
+    EXPECT_TRUE(w.Label7->text().isEmpty());
 }
 
 // Runs inspect while the open dialog is shown, then cancels it.
@@ -724,7 +802,7 @@ void whileOpenDialogShown(TForm1& form, std::function<void(QFileDialog*)> inspec
     ASSERT_TRUE(trigger(form, "OpenSFV"));
 }
 
-TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
+TEST_F(FormTest, TheOpenDialogsFiltersStartOnAllSupportedFiles)
 {
     TForm1 form({});
     // Built only when opened, and gone again after.
@@ -747,7 +825,7 @@ TEST_F(FormTest, OpenDialog_FiltersStartOnAllSupportedFiles)
     EXPECT_EQ(form.findChild<QFileDialog*>(), nullptr);
 }
 
-TEST_F(FormTest, OpenDialog_StartsInTheFolderOfTheListGivenOnTheCommandLine)
+TEST_F(FormTest, TheOpenDialogStartsInTheFolderOfTheListGivenOnTheCommandLine)
 {
     const std::string list = writeMixedList();
     ASSERT_NE(QDir::currentPath().toStdString() + "/", dir.Dir());
@@ -759,7 +837,7 @@ TEST_F(FormTest, OpenDialog_StartsInTheFolderOfTheListGivenOnTheCommandLine)
     EXPECT_EQ(shown + "/", QString::fromStdString(dir.Dir()));
 }
 
-TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
+TEST_F(FormTest, EnterOverTheOpenDialogsNameCompleterLeavesNoPopUpBehind)
 {
     dir.Write("lower.sfv", "");
     dir.Write("longer.sfv", "");
@@ -793,7 +871,7 @@ TEST_F(FormTest, OpenDialog_EnterOverTheNameCompleterLeavesNoPopUpBehind)
             << window->metaObject()->className();
 }
 
-TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
+TEST_F(FormTest, TheOpenDialogMatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
 {
     dir.Write("lower.sfv", "lower.sfv 00000000\n");
     dir.Write("UPPER.SFV", "");
@@ -842,27 +920,27 @@ TEST_F(FormTest, OpenDialog_MatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
 }
 
-TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
+TEST_F(FormTest, MarkUncheckedIsEnabledOnlyForASelectedGoodRow)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
+    const FormWidgets w(form);
     ASSERT_TRUE(trigger(form, "Start"));
     ASSERT_EQ(form.checker.Items[0].State, OK);
     ASSERT_EQ(TempDir::Read(dir.Path("list.FAC")), "good.bin\r\nfox.bin\r\nempty.bin\r\n");
 
     auto select = [&](int row) {
         if (row < 0)
-            form.ListView1->selectionModel()->clearSelection();
+            w.ListView1->selectionModel()->clearSelection();
         else
-            form.ListView1->setCurrentIndex(form.ListView1->model()->index(row, 1));
+            w.ListView1->setCurrentIndex(w.ListView1->model()->index(row, 1));
         idle();
     };
     const std::pair<int, bool> cases[]
         = {{-1, false}, {1, false}, {2, false}, {3, true}, {0, true}};
     for (const auto& [row, expected] : cases) {
         select(row);
-        EXPECT_EQ(form.checker.Items.Selected, row);
-        EXPECT_EQ(form.actMarkUnchecked->isEnabled(), expected) << "row " << row;
+        EXPECT_EQ(w.actMarkUnchecked->isEnabled(), expected) << "row " << row;
     }
 
     ASSERT_TRUE(trigger(form, "actMarkUnchecked"));
@@ -872,31 +950,54 @@ TEST_F(FormTest, MarkUnchecked_EnabledOnlyForASelectedGoodRow)
     EXPECT_EQ(row.Actual, "?");
     EXPECT_EQ(row.SizeText(), "9");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), "fox.bin\r\nempty.bin\r\n");
-    EXPECT_EQ(label(form.lblOK), "2");
-    EXPECT_EQ(label(form.lblLEFT), "1");
+    EXPECT_EQ(label(w.lblOK), "2");
+    EXPECT_EQ(label(w.lblLEFT), "1");
     idle();
-    EXPECT_FALSE(form.actMarkUnchecked->isEnabled());
+    EXPECT_FALSE(w.actMarkUnchecked->isEnabled());
 }
 
-TEST_F(FormTest, ContextMenu_OpensOnlyOverASelectedRow)
+TEST_F(FormTest, ANewListSelectsNoRow)
 {
     TForm1 form({writeMixedList()});
+    const FormWidgets w(form);
+    form.show();
+    ASSERT_TRUE(trigger(form, "Start"));
+    w.ListView1->setCurrentIndex(w.ListView1->model()->index(0, 0));
+    idle();
+    ASSERT_TRUE(w.actMarkUnchecked->isEnabled());
+
+    // Its first row is good too, but what was selected went with the old rows.
+    OpenDialog::SetNextAnswer(
+        QString::fromStdString(dir.Write("other.sfv", "good.bin CBF43926\n")));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    idle();
+    ASSERT_EQ(form.checker.Items[0].State, OK);
+    EXPECT_FALSE(w.actMarkUnchecked->isEnabled());
+    emit w.ListView1->customContextMenuRequested(QPoint(20, 5));
+    EXPECT_FALSE(w.pmListView->isVisible());
+}
+
+TEST_F(FormTest, TheContextMenuOpensOnlyOverASelectedRow)
+{
+    TForm1 form({writeMixedList()});
+    const FormWidgets w(form);
     form.show();
     idle();
     const QPoint point(20, 5);
-    emit form.ListView1->customContextMenuRequested(point);
-    EXPECT_FALSE(form.pmListView->isVisible());
+    emit w.ListView1->customContextMenuRequested(point);
+    EXPECT_FALSE(w.pmListView->isVisible());
 
-    form.ListView1->setCurrentIndex(form.ListView1->model()->index(0, 0));
-    emit form.ListView1->customContextMenuRequested(point);
-    EXPECT_TRUE(form.pmListView->isVisible());
-    form.pmListView->hide();
+    w.ListView1->setCurrentIndex(w.ListView1->model()->index(0, 0));
+    emit w.ListView1->customContextMenuRequested(point);
+    EXPECT_TRUE(w.pmListView->isVisible());
+    w.pmListView->hide();
 }
 
-TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
+TEST_F(FormTest, DeleteAllCrcFailedFilesSaysSoonAndTouchesNothing)
 {
     const std::string list = writeMixedList();
     TForm1 form({list});
+    const FormWidgets w(form);
     ASSERT_TRUE(trigger(form, "Start"));
     const std::string cache = TempDir::Read(dir.Path("list.FAC"));
     const std::vector<CheckRow> rows = form.checker.Items.Rows();
@@ -905,7 +1006,7 @@ TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
     ASSERT_TRUE(trigger(form, "actDeleteAllCrcFailedFiles"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(boxes[0].title, QuorvinApplication::Title());
+    EXPECT_EQ(boxes[0].title, MessageBoxes::Title());
     EXPECT_EQ(boxes[0].text, "Soon!");
     EXPECT_EQ(TempDir::Read(dir.Path("list.FAC")), cache);
     EXPECT_EQ(TempDir::Read(dir.Path("bad.bin")), Digits + "!");
@@ -915,18 +1016,19 @@ TEST_F(FormTest, DeleteAllCrcFailedFiles_SaysSoonAndTouchesNothing)
         EXPECT_EQ(form.checker.Items[i].Actual, rows[size_t(i)].Actual);
     }
     idle();
-    EXPECT_TRUE(form.actDeleteAllCrcFailedFiles->isEnabled());
+    EXPECT_TRUE(w.actDeleteAllCrcFailedFiles->isEnabled());
 }
 
-TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
+TEST_F(FormTest, RunScrollsToTheTopThenOneRowPerRowFromTheTenth)
 {
     std::string text;
     for (int i = 0; i < 40; ++i)
         text += "absent" + std::to_string(i) + ".bin 00000000\n";
     TForm1 form({dir.Write("many.sfv", text)});
+    const FormWidgets w(form);
     form.show();
     idle();
-    QScrollBar* bar = form.ListView1->verticalScrollBar();
+    QScrollBar* bar = w.ListView1->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 5);
 
     // Every step shown as it comes.
@@ -953,15 +1055,16 @@ TEST_F(FormTest, Run_ScrollsToTheTopThenOneRowPerRowFromTheTenth)
     EXPECT_EQ(moves.at(1).first().toInt(), std::min(31, bar->maximum()));
 }
 
-TEST_F(FormTest, Run_HandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
+TEST_F(FormTest, RunHandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
 {
     TForm1 form({writeListWithLargeFile()});
+    const FormWidgets w(form);
     form.show();
     idle();
     // No yield within the run: the widgets learn of it only at its end.
     form.checker.SetYieldInterval(std::chrono::hours(1));
-    QSignalSpy rowUpdates(form.ListView1->model(), &QAbstractItemModel::dataChanged);
-    QSignalSpy barMoves(form.ProgressBar1, &QProgressBar::valueChanged);
+    QSignalSpy rowUpdates(w.ListView1->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy barMoves(w.ProgressBar1, &QProgressBar::valueChanged);
     ASSERT_TRUE(trigger(form, "Start"));
 
     ASSERT_EQ(rowUpdates.count(), 1);
@@ -969,15 +1072,15 @@ TEST_F(FormTest, Run_HandsTheRowsTotalsAndProgressToTheWidgetsAtTheYieldsOnly)
     EXPECT_EQ(rowUpdates.at(0).at(1).toModelIndex().row(), 2);
     EXPECT_LE(barMoves.count(), 1);
     // And what they show is the state the run ended in.
-    EXPECT_EQ(form.ProgressBar1->value(), form.ProgressBar1->maximum());
-    EXPECT_EQ(label(form.lblOK), "2");
-    EXPECT_EQ(label(form.lblNOTOK), "1");
-    EXPECT_EQ(label(form.lblLEFT), "0");
-    EXPECT_EQ(form.ListView1->model()->index(1, 3).data().toString(), "Error in file");
-    EXPECT_FALSE(form.Label7->text().isEmpty());
+    EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+    EXPECT_EQ(label(w.lblOK), "2");
+    EXPECT_EQ(label(w.lblNOTOK), "1");
+    EXPECT_EQ(label(w.lblLEFT), "0");
+    EXPECT_EQ(w.ListView1->model()->index(1, 3).data().toString(), "Error in file");
+    EXPECT_FALSE(w.Label7->text().isEmpty());
 }
 
-TEST_F(FormTest, Captions_ReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithoutBlockingIt)
+TEST_F(FormTest, CaptionsReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithoutBlockingIt)
 {
     // A display name set on the application would be appended to every
     // caption by the platform.
@@ -1007,14 +1110,15 @@ TEST_F(FormTest, Captions_ReadAsGivenAndOwnedWindowsStayAboveTheMainWindowWithou
         window->close();
 }
 
-TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleClickFits)
+TEST_F(FormTest, ATenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleClickFits)
 {
     const std::string longName = std::string(70, 'n') + ".bin";
     TForm1 form({dir.Write("cells.sfv", longName + " 00000000\n")});
+    const FormWidgets w(form);
     form.checker.Items.Row(0).Size = 1610612736;
     form.show();
     idle();
-    QTreeView* view = form.ListView1;
+    QTreeView* view = w.ListView1;
     QHeaderView* header = view->header();
     const QAbstractItemModel* model = view->model();
     auto needed = [&](int column) {
@@ -1045,15 +1149,16 @@ TEST_F(FormTest, Cells_TenDigitSizeFitsCutCellsTellTheirTextAndADividerDoubleCli
     EXPECT_GT(header->sectionSize(0), 260);
 }
 
-TEST_F(FormTest, MinimumSize_KeepsEveryStatisticsLabelReadable)
+TEST_F(FormTest, TheMinimumSizeKeepsEveryStatisticsLabelReadable)
 {
     TForm1 form({});
+    const FormWidgets w(form);
     form.show();
-    for (QLabel* count : {form.lblOK, form.lblNOTOK, form.lblMISSING, form.lblLEFT}) {
+    for (QLabel* count : {w.lblOK, w.lblNOTOK, w.lblMISSING, w.lblLEFT}) {
         count->setText("123456");
         count->adjustSize();
     }
-    form.Label7->setText("Done in 0012.345 Seconds");
+    w.Label7->setText("Done in 0012.345 Seconds");
     form.resize(380, 260);
     idle();
     EXPECT_GE(form.width(), form.minimumWidth());
@@ -1062,21 +1167,21 @@ TEST_F(FormTest, MinimumSize_KeepsEveryStatisticsLabelReadable)
     // Where each label's text is drawn; the elapsed time is right-aligned
     // in its fixed box.
     std::vector<std::pair<QString, QRect>> texts;
-    for (QLabel* label : form.Panel2->findChildren<QLabel*>()) {
+    for (QLabel* label : w.Panel2->findChildren<QLabel*>()) {
         QRect drawn = label->geometry();
-        if (label == form.Label7) {
+        if (label == w.Label7) {
             const int width = label->fontMetrics().horizontalAdvance(label->text());
             drawn.setLeft(drawn.right() + 1 - width);
         }
         EXPECT_GE(drawn.left(), 0) << label->objectName().toStdString();
-        EXPECT_LE(drawn.right(), form.Panel2->width()) << label->objectName().toStdString();
+        EXPECT_LE(drawn.right(), w.Panel2->width()) << label->objectName().toStdString();
         texts.emplace_back(label->objectName(), drawn);
     }
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j)
             EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
                 << texts[i].first.toStdString() << " and " << texts[j].first.toStdString();
-    EXPECT_GE(form.ListView1->height(), form.ListView1->header()->height());
+    EXPECT_GE(w.ListView1->height(), w.ListView1->header()->height());
 }
 
 // Contrast of two colours as the accessibility guidelines define it.
@@ -1092,14 +1197,15 @@ double contrastOf(const QColor& a, const QColor& b)
     return std::max(x, y) / std::min(x, y);
 }
 
-TEST_F(FormTest, GreyedLabels_StayGreyedButReadable)
+TEST_F(FormTest, GreyedLabelsStayGreyedButReadable)
 {
     TForm1 form({});
+    const FormWidgets w(form);
     form.show();
-    form.Label7->setText("Done in 0012.345 Seconds");
+    w.Label7->setText("Done in 0012.345 Seconds");
     idle();
-    const QColor background = form.Panel2->palette().color(QPalette::Window);
-    for (QLabel* label : {form.Label7, form.Label8}) {
+    const QColor background = w.Panel2->palette().color(QPalette::Window);
+    for (QLabel* label : {w.Label7, w.Label8}) {
         const QPalette palette = label->palette();
         const QColor greyed = palette.color(QPalette::Disabled, QPalette::WindowText);
         const QColor normal = palette.color(QPalette::Active, QPalette::WindowText);
@@ -1117,13 +1223,14 @@ TEST_F(FormTest, GreyedLabels_StayGreyedButReadable)
     }
 }
 
-TEST_F(FormTest, Keyboard_TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
+TEST_F(FormTest, TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
 {
     TForm1 form({writeMixedList()});
+    const FormWidgets w(form);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
-    QTreeView* view = form.ListView1;
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
+    QTreeView* view = w.ListView1;
 
     // Dark pixels along the top edge of the first row.
     auto frameDots = [&] {
@@ -1134,7 +1241,7 @@ TEST_F(FormTest, Keyboard_TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
             dots += contrastOf(image.pixelColor(x, row.top()), Qt::white) > 4.5;
         return dots;
     };
-    form.ToolButton1->setFocus(Qt::TabFocusReason);
+    w.ToolButton1->setFocus(Qt::TabFocusReason);
     idle();
     EXPECT_EQ(frameDots(), 0);
     view->setFocus(Qt::TabFocusReason);
@@ -1151,11 +1258,11 @@ TEST_F(FormTest, Keyboard_TheListShowsItsCurrentRowAndTheMenuKeyOffersItsItem)
     QContextMenuEvent menuKey(
         QContextMenuEvent::Keyboard, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(view, &menuKey);
-    ASSERT_TRUE(form.pmListView->isVisible());
-    EXPECT_EQ(form.pmListView->activeAction(), form.actMarkUnchecked);
-    QTest::keyClick(form.pmListView, Qt::Key_Return);
+    ASSERT_TRUE(w.pmListView->isVisible());
+    EXPECT_EQ(w.pmListView->activeAction(), w.actMarkUnchecked);
+    QTest::keyClick(w.pmListView, Qt::Key_Return);
     idle();
-    EXPECT_FALSE(form.pmListView->isVisible());
+    EXPECT_FALSE(w.pmListView->isVisible());
     EXPECT_EQ(form.checker.Items[0].State, Unchecked);
 }
 
@@ -1165,12 +1272,13 @@ class CloseDuringRunTest : public FormTest, public testing::WithParamInterface<c
 TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
 {
     auto form = std::make_unique<TForm1>(Args {writeListWithLargeFile()});
+    const FormWidgets w(*form);
     form->show();
     // The first run finds the large file bad, so the next run reads it again.
-    ASSERT_TRUE(waitFor([&] { return !form->Label7->text().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
     ASSERT_EQ(form->checker.Items[1].State, NotOK);
     const std::string actual = form->checker.Items[1].Actual;
-    form->Label7->clear();
+    w.Label7->clear();
     idle();
 
     bool refused = false, visibleDuringRun = false;
@@ -1191,7 +1299,7 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
     EXPECT_TRUE(form->checker.Stopped());
     EXPECT_FALSE(form->checker.RunActive());
     EXPECT_EQ(form->checker.Items[1].Actual, actual);
-    EXPECT_TRUE(form->Label7->text().isEmpty());
+    EXPECT_TRUE(w.Label7->text().isEmpty());
     idle();
     form.reset();
 }
@@ -1200,12 +1308,13 @@ INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringRunTest, testing::Values("close", "avt
 
 // Closing during a load stops it; the window closes once it has returned,
 // and no run starts.
-TEST_F(FormTest, CloseDuringALoad_StopsTheLoadThenCloses)
+TEST_F(FormTest, CloseDuringALoadStopsTheLoadThenCloses)
 {
     auto form = std::make_unique<TForm1>(Args {});
+    const FormWidgets w(*form);
     form->show();
     idle(); // the first activation's run over no rows
-    form->Label7->clear();
+    w.Label7->clear();
     bool refused = false, visibleWhileLoading = false;
     duringRun(
         *form, [&] { return loading(*form); },
@@ -1221,14 +1330,14 @@ TEST_F(FormTest, CloseDuringALoad_StopsTheLoadThenCloses)
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->checker.RunActive());
     EXPECT_LT(form->checker.Items.Count(), LongListRows);
-    EXPECT_TRUE(form->Label7->text().isEmpty());
+    EXPECT_TRUE(w.Label7->text().isEmpty());
     idle();
     form.reset();
 }
 
 } // namespace
 
-TEST_F(FormTest, Par2Set_RepairsShowUnderTheTotalsAndInTheReport)
+TEST_F(FormTest, Par2RepairsShowUnderTheTotalsAndInTheReport)
 {
     const std::string one(256, '1'), two(100, '2');
     Par2Builder set(64);
@@ -1238,20 +1347,21 @@ TEST_F(FormTest, Par2Set_RepairsShowUnderTheTotalsAndInTheReport)
     dir.Write("one", damaged);
     dir.Write("two", two);
     TForm1 form({dir.Write("set.par2", set.Index({0, 1}))});
+    const FormWidgets w(form);
     EXPECT_EQ(form.windowTitle(), "QUORVIN: set.par2 - MD5 MODE");
-    EXPECT_FALSE(form.Label9->isVisible());
+    EXPECT_FALSE(w.Label9->isVisible());
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
     idle();
     const QString line = "1 slice damaged or missing, 2 recovery slices available: repairable";
-    EXPECT_TRUE(form.Label9->isVisible());
-    EXPECT_EQ(form.Label9->text(), line);
-    EXPECT_EQ(form.Label9->toolTip(), "one: 3 of 4 slices intact\n" + line);
-    EXPECT_EQ(form.Label9->pos(), QPoint(112, 40));
-    EXPECT_EQ(form.Panel2->height(), 59);
+    EXPECT_TRUE(w.Label9->isVisible());
+    EXPECT_EQ(w.Label9->text(), line);
+    EXPECT_EQ(w.Label9->toolTip(), "one: 3 of 4 slices intact\n" + line);
+    EXPECT_EQ(w.Label9->pos(), QPoint(112, 40));
+    EXPECT_EQ(w.Panel2->height(), 59);
     // Nothing of it overlaps the counts above it.
-    EXPECT_GE(form.Label9->y(), form.lblLEFT->geometry().bottom());
+    EXPECT_GE(w.Label9->y(), w.lblLEFT->geometry().bottom());
 
     EXPECT_TRUE(trigger(form, "ActReportMissing"));
     TfrmReport* report = form.findChild<TfrmReport*>();
@@ -1265,23 +1375,24 @@ TEST_F(FormTest, Par2Set_RepairsShowUnderTheTotalsAndInTheReport)
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     ASSERT_TRUE(waitFor([&] { return form.windowTitle() == "QUORVIN: list.sfv - CRC32 MODE"; }));
     idle();
-    EXPECT_FALSE(form.Label9->isVisible());
-    EXPECT_EQ(form.Panel2->height(), 43);
+    EXPECT_FALSE(w.Label9->isVisible());
+    EXPECT_EQ(w.Panel2->height(), 43);
 }
 
-TEST_F(FormTest, ChecksumFile_CaptionNamesItsKindAndRowsAreChecked)
+TEST_F(FormTest, AChecksumFilesCaptionNamesItsKindAndItsRowsAreChecked)
 {
     dir.Write("a", "abc");
     const std::string list = dir.Write("SHA256SUMS",
         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n"
         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  gone\n");
     TForm1 form({list});
+    const FormWidgets w(form);
     EXPECT_EQ(form.windowTitle(), "QUORVIN: SHA256SUMS - SHA256 MODE");
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return !form.Label7->text().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
     idle();
-    EXPECT_EQ(label(form.lblOK), "1");
-    EXPECT_EQ(label(form.lblMISSING), "1");
-    EXPECT_FALSE(form.Label9->isVisible());
+    EXPECT_EQ(label(w.lblOK), "1");
+    EXPECT_EQ(label(w.lblMISSING), "1");
+    EXPECT_FALSE(w.Label9->isVisible());
 }

@@ -46,7 +46,7 @@ protected:
     TURLLabel label;
 };
 
-TEST_F(LinkLabel, NewLabel_hasItsDefaults)
+TEST_F(LinkLabel, ANewLabelHasItsDefaults)
 {
     EXPECT_EQ(label.LabelType(), hmHTTP);
     EXPECT_EQ(label.URLColStd(), 16711680);
@@ -60,7 +60,7 @@ TEST_F(LinkLabel, NewLabel_hasItsDefaults)
     EXPECT_EQ(label.property("URLColStd").toInt(), 16711680);
 }
 
-TEST_F(LinkLabel, Cursor_isTheTwoColourHandOfSlot25)
+TEST_F(LinkLabel, TheCursorIsTheTwoColourHandOfSlot25)
 {
     const QCursor cursor = label.cursor();
     EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
@@ -86,7 +86,7 @@ TEST_F(LinkLabel, Cursor_isTheTwoColourHandOfSlot25)
         cursor.pixmap().toImage());
 }
 
-TEST_F(LinkLabel, Link_isPrefixOfItsTypeAndCaption_atMost79Characters)
+TEST_F(LinkLabel, TheLinkIsThePrefixOfItsTypeAndTheCaptionAtMost79Characters)
 {
     struct Case {
         const char* name;
@@ -118,7 +118,7 @@ TEST_F(LinkLabel, Link_isPrefixOfItsTypeAndCaption_atMost79Characters)
     }
 }
 
-TEST_F(LinkLabel, LeftClick_opensTheLink_otherwiseNothing)
+TEST_F(LinkLabel, ALeftClickOpensTheLinkAndNoOtherClickDoes)
 {
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(opened, std::vector<QString> {"http:\\\\www.quorvin.example"});
@@ -132,7 +132,7 @@ TEST_F(LinkLabel, LeftClick_opensTheLink_otherwiseNothing)
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(LinkLabel, ColourAndUnderline_followTheEvents)
+TEST_F(LinkLabel, ColourAndUnderlineFollowTheEvents)
 {
     enum Event {
         Enter,
@@ -239,7 +239,7 @@ TEST_F(LinkLabel, ColourAndUnderline_followTheEvents)
     }
 }
 
-TEST(LinkLabelUrl, DesktopUrl_readsWindowsStyleWebLinks)
+TEST(LinkLabelUrl, DesktopUrlReadsWindowsStyleWebLinks)
 {
     struct Case {
         QString link;

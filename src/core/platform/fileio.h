@@ -52,6 +52,11 @@ bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& inf
 // files an earlier process left there when it was killed.
 bool ReplaceFile(const std::string& path, const std::string& bytes);
 
+// Writes a new file as ReplaceFile does, through a temporary file renamed
+// into place, but only where nothing is at path: whatever is there, also
+// when it came meanwhile, stays, and the call is false.
+bool CreateNewFile(const std::string& path, const std::string& bytes);
+
 // Removes a file (not a folder); false when nothing was removed.
 bool RemoveFile(const std::string& path);
 

@@ -120,6 +120,47 @@ bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& inf
     return ok;
 }
 
+namespace {
+
+// Writes bytes to a temporary file beside path, flushed to disk, and moves
+// it to path with place: false, with the temporary file gone, when either
+// fails. old, when given, is the file replaced, whose permission bits (and
+// owner, where we may) the new one keeps.
+template <typename Place>
+bool writeInPlace(
+    const std::string& path, const std::string& bytes, const struct stat* old, Place place)
+{
+    const std::size_t slash = path.rfind('/');
+    RemoveLeftovers(folderOf(path), slash == std::string::npos ? path : path.substr(slash + 1),
+        processGone, [](const std::string& leftover) { ::unlink(leftover.c_str()); });
+    static std::atomic<unsigned> serial {0};
+    const std::string temp = TemporaryName(path, std::uint64_t(::getpid()), serial++);
+    const int fd = Retried(
+        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+    if (fd < 0)
+        return false;
+    if (old) {
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Not ours to give away: the new file stays ours.
+        }
+        ::fchmod(fd, old->st_mode & 07777);
+    }
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && place(temp);
+    if (!ok) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename is on disk only once the folder is.
+    syncFolder(folderOf(path));
+    return true;
+}
+
+} // namespace
+
 bool ReplaceFile(const std::string& linkOrFile, const std::string& bytes)
 {
     if (!Usable(linkOrFile))
@@ -141,31 +182,30 @@ bool ReplaceFile(const std::string& linkOrFile, const std::string& bytes)
     } else if (errno != ENOENT) {
         return false;
     }
-    const std::size_t slash = path.rfind('/');
-    RemoveLeftovers(folderOf(path), slash == std::string::npos ? path : path.substr(slash + 1),
-        processGone, [](const std::string& leftover) { ::unlink(leftover.c_str()); });
-    static std::atomic<unsigned> serial {0};
-    const std::string temp = TemporaryName(path, std::uint64_t(::getpid()), serial++);
-    const int fd = Retried(
-        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-    if (fd < 0)
+    return writeInPlace(path, bytes, existed ? &old : nullptr,
+        [&](const std::string& temp) { return ::rename(temp.c_str(), path.c_str()) == 0; });
+}
+
+bool CreateNewFile(const std::string& path, const std::string& bytes)
+{
+    if (!Usable(path))
         return false;
-    if (existed) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Not ours to give away: the new file stays ours.
+    return writeInPlace(path, bytes, nullptr, [&](const std::string& temp) {
+        // A link fails where anything is at path, whatever came there
+        // meanwhile; a file system without links gets the rename after a look.
+        if (::link(temp.c_str(), path.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return true;
         }
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename is on disk only once the folder is.
-    syncFolder(folderOf(path));
-    return true;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+            return false;
+        struct stat st { };
+        if (::lstat(path.c_str(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::rename(temp.c_str(), path.c_str()) == 0;
+    });
 }
 
 bool RemoveFile(const std::string& path)

@@ -152,6 +152,40 @@ bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& inf
     return ok;
 }
 
+namespace {
+
+// Writes bytes to a temporary file beside path, flushed to disk, and moves
+// it there: over what is there when replace, else only where nothing is.
+bool writeInPlace(const std::string& path, const std::string& bytes, DWORD attributes, bool replace)
+{
+    const auto wide = WidePath(path);
+    if (!wide)
+        return false;
+    const std::size_t at = lastSeparator(path);
+    RemoveLeftovers(folderOf(path), at == std::string::npos ? path : path.substr(at + 1),
+        processGone, [](const std::string& leftover) { RemoveFile(leftover); });
+    static std::atomic<unsigned> serial {0};
+    const std::string temp = TemporaryName(path, GetCurrentProcessId(), serial++);
+    const auto wideTemp = WidePath(temp);
+    if (!wideTemp)
+        return false;
+    Handle handle(
+        CreateFileW(wideTemp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
+    if (!handle.Valid())
+        return false;
+    bool ok = writeAll(handle.Get(), bytes) && FlushFileBuffers(handle.Get());
+    ok = handle.Close() && ok;
+    // Write-through: the rename is on disk when the call returns.
+    ok = ok
+        && MoveFileExW(wideTemp->c_str(), wide->c_str(),
+            (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        DeleteFileW(wideTemp->c_str());
+    return ok;
+}
+
+} // namespace
+
 bool ReplaceFile(const std::string& path, const std::string& bytes)
 {
     const auto wide = WidePath(path);
@@ -175,27 +209,12 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
                error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
         return false;
     }
-    const std::size_t at = lastSeparator(path);
-    RemoveLeftovers(folderOf(path), at == std::string::npos ? path : path.substr(at + 1),
-        processGone, [](const std::string& leftover) { RemoveFile(leftover); });
-    static std::atomic<unsigned> serial {0};
-    const std::string temp = TemporaryName(path, GetCurrentProcessId(), serial++);
-    const auto wideTemp = WidePath(temp);
-    if (!wideTemp)
-        return false;
-    Handle handle(
-        CreateFileW(wideTemp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
-    if (!handle.Valid())
-        return false;
-    bool ok = writeAll(handle.Get(), bytes) && FlushFileBuffers(handle.Get());
-    ok = handle.Close() && ok;
-    // Write-through: the rename is on disk when the call returns.
-    ok = ok
-        && MoveFileExW(
-            wideTemp->c_str(), wide->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
-        DeleteFileW(wideTemp->c_str());
-    return ok;
+    return writeInPlace(path, bytes, attributes, true);
+}
+
+bool CreateNewFile(const std::string& path, const std::string& bytes)
+{
+    return writeInPlace(path, bytes, FILE_ATTRIBUTE_NORMAL, false);
 }
 
 bool RemoveFile(const std::string& path)

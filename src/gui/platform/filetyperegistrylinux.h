@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/filetyperegistry.h"
 #include "gui/platform/desktopassociation.h"
+#include "gui/platform/filetyperegistry.h"
 
 #include <QString>
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(DesktopAssociation, ExecValue_quotesTheProgramOnlyWhereDesktopEntryRulesAskForIt)
+TEST(DesktopAssociation, ExecValueQuotesTheProgramOnlyWhereDesktopEntryRulesAskForIt)
 {
     struct Case {
         const char* name;
@@ -42,7 +42,7 @@ TEST(DesktopAssociation, ExecValue_quotesTheProgramOnlyWhereDesktopEntryRulesAsk
     }
 }
 
-TEST(DesktopAssociation, MimeTypeOf_knowsSfvAndParInAnyCase)
+TEST(DesktopAssociation, MimeTypeOfKnowsSfvAndParInAnyCase)
 {
     EXPECT_EQ(DesktopAssociation::MimeTypeOf(".SFV"), "text/x-sfv");
     EXPECT_EQ(DesktopAssociation::MimeTypeOf(".sfv"), "text/x-sfv");
@@ -51,7 +51,7 @@ TEST(DesktopAssociation, MimeTypeOf_knowsSfvAndParInAnyCase)
     EXPECT_EQ(DesktopAssociation::MimeTypeOf("SFV"), "");
 }
 
-TEST(DesktopAssociation, WithDefault_setsOursFirstAndKeepsEverythingElse)
+TEST(DesktopAssociation, WithDefaultSetsOursFirstAndKeepsEverythingElse)
 {
     struct Case {
         const char* name;
@@ -92,7 +92,7 @@ TEST(DesktopAssociation, WithDefault_setsOursFirstAndKeepsEverythingElse)
 // environment named), must start the registered program with the list.
 // Such launchers split the Exec line with a shell of their own, so a quoted
 // program path made them fail.
-TEST(DesktopAssociation, Registered_launchersStartTheProgramWithTheList)
+TEST(DesktopAssociation, RegisteredLaunchersStartTheProgramWithTheList)
 {
     for (const char* tool : {"xdg-mime", "xdg-open", "gio", "mimetype", "update-mime-database"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())

@@ -1,4 +1,4 @@
-#include "gui/filetyperegistryerror.h"
+#include "gui/platform/filetyperegistryerror.h"
 #include "gui/platform/filetyperegistrylinux.h"
 #include "gui/tfrmregext.h"
 
@@ -80,14 +80,14 @@ protected:
     QString config() const { return home.path() + QStringLiteral("/XDG_CONFIG_HOME"); }
 };
 
-TEST_F(LinuxRegistry, DefaultPlaces_followXdgHomes)
+TEST_F(LinuxRegistry, DefaultPlacesFollowXdgHomes)
 {
     EXPECT_EQ(places.store, config() + "/quorvin/registry");
     EXPECT_EQ(places.dataHome, data());
     EXPECT_EQ(places.configHome, config());
 }
 
-TEST_F(LinuxRegistry, RegisteredType_storeHoldsKeysParentsFirstWithTheirValues)
+TEST_F(LinuxRegistry, ARegisteredTypesStoreHoldsKeysParentsFirstWithTheirValues)
 {
     registerType(".SFV");
     EXPECT_EQ(ReadAll(places.store),
@@ -105,7 +105,7 @@ TEST_F(LinuxRegistry, RegisteredType_storeHoldsKeysParentsFirstWithTheirValues)
         "@=\"\\\"/opt/Quorvin Tools/quorvin\\\" \\\"%1\\\"\"\n");
 }
 
-TEST_F(LinuxRegistry, RegisteringAgain_overwritesOurValues_keepsOthers)
+TEST_F(LinuxRegistry, RegisteringAgainOverwritesOurValuesAndKeepsOthers)
 {
     // Keys match whatever their case, as in the registry.
     WriteAll(places.store,
@@ -123,7 +123,7 @@ TEST_F(LinuxRegistry, RegisteringAgain_overwritesOurValues_keepsOthers)
         << store;
 }
 
-TEST_F(LinuxRegistry, OpenCommand_makesTheDesktopAssociation)
+TEST_F(LinuxRegistry, TheOpenCommandMakesTheDesktopAssociation)
 {
     registerType(".SFV");
     // The installed entry with the running program in both verbs and the
@@ -166,7 +166,7 @@ TEST_F(LinuxRegistry, OnlyTheOpenCommandTouchesTheDesktop)
     EXPECT_TRUE(tools.empty());
 }
 
-TEST_F(LinuxRegistry, UnreadableStore_failsToCreateTheFirstKey_leavesItAlone)
+TEST_F(LinuxRegistry, AnUnreadableStoreFailsToCreateTheFirstKeyAndIsLeftAlone)
 {
     QDir().mkpath(places.store); // a folder where the file should be
     try {
@@ -179,7 +179,7 @@ TEST_F(LinuxRegistry, UnreadableStore_failsToCreateTheFirstKey_leavesItAlone)
     EXPECT_FALSE(QFile::exists(config() + "/mimeapps.list"));
 }
 
-TEST_F(LinuxRegistry, StoreThatCannotBeWritten_reportsKeyOrData)
+TEST_F(LinuxRegistry, AStoreThatCannotBeWrittenReportsKeyOrData)
 {
     const std::unique_ptr<FileTypeRegistry> registry = opener()();
     ASSERT_EQ(registry->WriteDefault(".SFV", "a"), FileTypeRegistry::WriteResult::Written);
@@ -189,7 +189,7 @@ TEST_F(LinuxRegistry, StoreThatCannotBeWritten_reportsKeyOrData)
     EXPECT_EQ(registry->WriteDefault(".PAR", "c"), FileTypeRegistry::WriteResult::KeyNotCreated);
 }
 
-TEST_F(LinuxRegistry, DesktopFilesThatCannotBeWritten_failTheOpenCommand)
+TEST_F(LinuxRegistry, DesktopFilesThatCannotBeWrittenFailTheOpenCommand)
 {
     WriteAll(data() + "/applications", "a file where the folder should be");
     try {
@@ -204,7 +204,7 @@ TEST_F(LinuxRegistry, DesktopFilesThatCannotBeWritten_failTheOpenCommand)
     EXPECT_TRUE(tools.empty());
 }
 
-TEST_F(LinuxRegistry, StoreValues_roundTripAnyBytes)
+TEST_F(LinuxRegistry, StoreValuesRoundTripAnyBytes)
 {
     const std::string odd = "a\\b\"c\nd\re;[x]@=\"";
     {

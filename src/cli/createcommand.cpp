@@ -1,0 +1,120 @@
+#include "createcommand.h"
+
+#include "checkcommand.h"
+#include "console.h"
+#include "controlescape.h"
+#include "core/checker.h"
+#include "core/listmaker.h"
+#include "core/platform/fileio.h"
+#include "core/silentview.h"
+#include "interrupt.h"
+#include "progressline.h"
+#include "quorvinversion.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+CreateCommand::CreateCommand(const CommandLine& options, std::FILE* out, std::FILE* err)
+    : options_(options)
+    , out_(out)
+    , err_(err)
+{
+}
+
+void CreateCommand::complain(const std::string& message)
+{
+    if (options_.Status)
+        return;
+    std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
+}
+
+int CreateCommand::Run()
+{
+    const DigestKind kind = ListWriter::KindNamed(options_.Create).value_or(DigestKind::CRC32);
+    const ListForm form = kind == DigestKind::CRC32 ? ListForm::Sfv
+        : options_.Tag                              ? ListForm::Bsd
+                                                    : ListForm::Gnu;
+    const std::string list = options_.Output == "-" ? std::string() : options_.Output;
+    if (!list.empty()) {
+        if (const std::string problem = ListWriter(kind, form).NameProblem(list);
+            !problem.empty()) {
+            complain(problem);
+            return CheckCommand::Failed;
+        }
+        fileio::FileInfo there;
+        if (!options_.Force && fileio::Stat(list, there)) {
+            complain(list + " is there already (--force replaces it)");
+            return CheckCommand::Failed;
+        }
+    }
+    ListMaker maker(kind, form, list);
+    if (!maker.HasFolder()) {
+        complain("cannot write " + list + ": no folder to put it in");
+        return CheckCommand::Failed;
+    }
+    for (const auto& argument : options_.Lists)
+        maker.Add(argument, options_.Recursive);
+
+    // Never on a pipe or a file: a log must not fill up with redrawn lines.
+    auto progress = !options_.Status && console::IsTerminal(err_)
+        ? std::make_unique<ProgressLine>(err_)
+        : nullptr;
+    if (progress)
+        progress->Start(maker.Bytes());
+    const MadeFile* shown = nullptr;
+    const bool whole
+        = maker.Read(options_.Jobs, [&](const MadeFile& file, std::int64_t, std::int64_t done) {
+              if (progress) {
+                  if (&file != shown)
+                      progress->File(ShownText(file.Name));
+                  shown = &file;
+                  progress->Update(done);
+              }
+              return !Interrupt::Requested();
+          });
+    if (progress)
+        progress->Erase();
+    if (!whole)
+        return CheckCommand::Interrupted;
+
+    for (const auto& file : maker.Files()) {
+        if (file.Error.empty())
+            continue;
+        const std::string why = console::WhyUnreadable(file.Path);
+        complain(why.empty() ? file.Error : file.Error + ": " + why);
+    }
+    const int errors = maker.Errors();
+    if (errors == static_cast<int>(maker.Files().size())) {
+        if (errors == 0)
+            complain("no files to list");
+        return CheckCommand::NotAllOK;
+    }
+    const std::string text = maker.Text("Quorvin " QUORVIN_VERSION);
+    if (list.empty()) {
+        if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()
+            || std::fflush(out_) != 0) {
+            complain(std::string("cannot write to standard output: ") + std::strerror(errno));
+            return CheckCommand::Failed;
+        }
+    } else {
+        if (!(options_.Force ? fileio::ReplaceFile(list, text)
+                             : fileio::CreateNewFile(list, text))) {
+            complain("cannot write " + list);
+            return CheckCommand::Failed;
+        }
+        // The files were just read: they are verified as a check would
+        // verify them, and cached alike.
+        if (!options_.NoCache) {
+            SilentView view;
+            Checker checker(view);
+            try {
+                if (checker.Load(list))
+                    checker.TakeMade(maker);
+            } catch (const std::exception&) {
+                // The list stands; only its cache is not kept.
+            }
+        }
+    }
+    return errors > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
+}

@@ -1,0 +1,253 @@
+#include "newlistdialog.h"
+
+#include "messageboxes.h"
+#include "quorvinversion.h"
+
+#include "core/checker.h"
+#include "core/listmaker.h"
+#include "core/platform/fileio.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Told in full up to this many; the rest counted.
+constexpr int UnreadShown = 10;
+
+QPushButton* makeButton(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+std::string pathOf(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+NewListDialog::NewListDialog(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("NewListDialog"));
+    setWindowTitle(QStringLiteral("New List"));
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("lstChosen"));
+    list_->setMinimumWidth(360);
+    list_->setMaximumHeight(90);
+    auto* files = makeButton("btnFiles", QStringLiteral("Files..."), this);
+    auto* folder = makeButton("btnFolder", QStringLiteral("Folder..."), this);
+    recursive_ = new QCheckBox(QStringLiteral("Sub-folders too"), this);
+    recursive_->setObjectName(QStringLiteral("chkRecursive"));
+    recursive_->setChecked(true);
+    recursive_->setEnabled(false);
+
+    kind_ = new QComboBox(this);
+    kind_->setObjectName(QStringLiteral("cmbKind"));
+    for (const auto& [caption, kind] : {std::pair {"SFV (CRC-32)", "sfv"}, {"MD5", "md5"},
+             {"SHA-1", "sha1"}, {"SHA-224", "sha224"}, {"SHA-256", "sha256"}, {"SHA-384", "sha384"},
+             {"SHA-512", "sha512"}, {"BLAKE2b", "b2"}})
+        kind_->addItem(QString::fromLatin1(caption), QString::fromLatin1(kind));
+    form_ = new QComboBox(this);
+    form_->setObjectName(QStringLiteral("cmbForm"));
+    form_->addItem(QStringLiteral("digest  name (as md5sum writes it)"));
+    form_->addItem(QStringLiteral("KIND (name) = digest (as md5sum --tag writes it)"));
+    form_->setEnabled(false);
+
+    saveAs_ = new QLineEdit(this);
+    saveAs_->setObjectName(QStringLiteral("edtSaveAs"));
+    auto* browse = makeButton("btnBrowse", QStringLiteral("Browse..."), this);
+
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons_->setObjectName(QStringLiteral("buttons"));
+    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Make List"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Files or folder:"), this), 0, 0, Qt::AlignTop);
+    grid->addWidget(list_, 0, 1, 3, 1);
+    grid->addWidget(files, 0, 2);
+    grid->addWidget(folder, 1, 2);
+    grid->addWidget(recursive_, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Kind:"), this), 4, 0);
+    grid->addWidget(kind_, 4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Form:"), this), 5, 0);
+    grid->addWidget(form_, 5, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Save as:"), this), 6, 0);
+    grid->addWidget(saveAs_, 6, 1);
+    grid->addWidget(browse, 6, 2);
+    grid->addWidget(buttons_, 7, 0, 1, 3);
+
+    connect(files, &QPushButton::clicked, this, &NewListDialog::chooseFiles);
+    connect(folder, &QPushButton::clicked, this, &NewListDialog::chooseFolder);
+    connect(browse, &QPushButton::clicked, this, &NewListDialog::browse);
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this] {
+        form_->setEnabled(Kind() != DigestKind::CRC32);
+        followChoices();
+    });
+    connect(saveAs_, &QLineEdit::textEdited, this, [this] {
+        nameEdited_ = true;
+        updateButtons();
+    });
+    connect(buttons_, &QDialogButtonBox::accepted, this, &NewListDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &NewListDialog::reject);
+    updateButtons();
+}
+
+void NewListDialog::SetChosen(const QStringList& paths)
+{
+    chosen_ = paths;
+    list_->clear();
+    for (const QString& path : paths)
+        list_->addItem(QDir::toNativeSeparators(path));
+    recursive_->setEnabled(paths.size() == 1 && QFileInfo(paths.front()).isDir());
+    followChoices();
+}
+
+bool NewListDialog::Recursive() const
+{
+    return recursive_->isEnabled() && recursive_->isChecked();
+}
+
+DigestKind NewListDialog::Kind() const
+{
+    return ListWriter::KindNamed(kind_->currentData().toString().toStdString())
+        .value_or(DigestKind::CRC32);
+}
+
+ListForm NewListDialog::Form() const
+{
+    if (Kind() == DigestKind::CRC32)
+        return ListForm::Sfv;
+    return form_->currentIndex() == 1 ? ListForm::Bsd : ListForm::Gnu;
+}
+
+QString NewListDialog::ListPath() const
+{
+    return saveAs_->text();
+}
+
+void NewListDialog::followChoices()
+{
+    if (!nameEdited_ && !chosen_.isEmpty()) {
+        const QFileInfo first(chosen_.front());
+        const QString folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+        QString name = QFileInfo(folder).fileName();
+        if (name.isEmpty())
+            name = QStringLiteral("list"); // a root has no name
+        saveAs_->setText(QDir(folder).filePath(
+            name + '.' + QString::fromLatin1(ListWriter::NameOf(Kind()).data())));
+    }
+    updateButtons();
+}
+
+void NewListDialog::updateButtons()
+{
+    buttons_->button(QDialogButtonBox::Ok)
+        ->setEnabled(!chosen_.isEmpty() && !saveAs_->text().isEmpty());
+}
+
+void NewListDialog::chooseFiles()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Files to list"), {}, {}, nullptr, QFileDialog::DontUseNativeDialog);
+    if (!files.isEmpty())
+        SetChosen(files);
+}
+
+void NewListDialog::chooseFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder to list"),
+        {}, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (!folder.isEmpty())
+        SetChosen({folder});
+}
+
+void NewListDialog::browse()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the list as"),
+        ListPath(), {}, nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    saveAs_->setText(path);
+    nameEdited_ = true;
+    updateButtons();
+}
+
+void NewListDialog::accept()
+{
+    const QString path = ListPath();
+    const std::string problem = ListWriter(Kind(), Form()).NameProblem(pathOf(path));
+    if (!problem.empty()) {
+        MessageBoxes::ShowError(problem);
+        return;
+    }
+    const QFileInfo list(path);
+    if (!list.absoluteDir().exists()) {
+        MessageBoxes::ShowError("There is no folder " + pathOf(list.absolutePath()));
+        return;
+    }
+    replaces_ = list.exists() || list.isSymLink();
+    if (replaces_
+        && QMessageBox::question(this, windowTitle(),
+               QDir::toNativeSeparators(path) + QStringLiteral(" is there already. Replace it?"))
+            != QMessageBox::Yes)
+        return;
+    QDialog::accept();
+}
+
+void NewListDialog::Run(QWidget* owner, Checker& checker)
+{
+    std::string list;
+    std::unique_ptr<ListMaker> maker;
+    bool replaces = false;
+    {
+        NewListDialog dialog(owner);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        list = pathOf(dialog.ListPath());
+        replaces = dialog.Replaces();
+        maker = std::make_unique<ListMaker>(dialog.Kind(), dialog.Form(), list);
+        for (const QString& path : dialog.Chosen())
+            maker->Add(pathOf(path), dialog.Recursive());
+    }
+    // A stop leaves no list behind.
+    if (!checker.Make(*maker))
+        return;
+    const int errors = maker->Errors();
+    std::string unread;
+    int told = 0;
+    for (const MadeFile& file : maker->Files())
+        if (!file.Error.empty() && told++ < UnreadShown)
+            unread += '\n' + file.Error;
+    if (errors > UnreadShown)
+        unread += "\nand " + std::to_string(errors - UnreadShown) + " more";
+    if (errors == static_cast<int>(maker->Files().size())) {
+        MessageBoxes::ShowError("No file to list in what was chosen" + unread);
+        return;
+    }
+    const std::string text = maker->Text("Quorvin " QUORVIN_VERSION);
+    if (!(replaces ? fileio::ReplaceFile(list, text) : fileio::CreateNewFile(list, text))) {
+        MessageBoxes::ShowError("Cannot write " + list);
+        return;
+    }
+    if (checker.Load(list))
+        checker.TakeMade(*maker);
+    if (errors > 0)
+        MessageBoxes::ShowError(std::to_string(errors) + (errors == 1 ? " file" : " files")
+            + " could not be read and " + (errors == 1 ? "is" : "are") + " not listed:" + unread);
+}

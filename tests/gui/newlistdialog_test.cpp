@@ -1,0 +1,233 @@
+#include "gui/messageboxes.h"
+#include "gui/newlistdialog.h"
+#include "gui/tform1.h"
+
+#include "tempdir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+const std::string AbcSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Runs answer on the dialog once the window has shown it.
+void whenShown(std::function<void(NewListDialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        auto* dialog = qobject_cast<NewListDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer(*dialog);
+        if (dialog->isVisible())
+            dialog->reject(); // not accepted: fail in the test rather than hang
+    });
+}
+
+// Answers the question box the dialog asks, once shown.
+void answerQuestion(QMessageBox::StandardButton button, QString* asked)
+{
+    QTimer::singleShot(0, [button, asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        *asked = box->text();
+        box->button(button)->click();
+    });
+}
+
+void pressMake(NewListDialog& dialog)
+{
+    dialog.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+}
+
+void chooseKind(NewListDialog& dialog, const char* kind)
+{
+    auto* kinds = dialog.findChild<QComboBox*>("cmbKind");
+    kinds->setCurrentIndex(kinds->findData(QString::fromLatin1(kind)));
+}
+
+bool triggered(TForm1& form, const char* name)
+{
+    QAction* action = form.findChild<QAction*>(name);
+    if (!action || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+class NewListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MessageBoxes::SetCapture([this](const MessageBoxes::Shown& box) { boxes.push_back(box); });
+    }
+    void TearDown() override { MessageBoxes::SetCapture(nullptr); }
+
+    TempDir dir;
+    std::vector<MessageBoxes::Shown> boxes;
+};
+
+TEST_F(NewListTest, DefaultNameIsTheFoldersWithTheKindsExtensionUntilEdited)
+{
+    std::filesystem::create_directories(dir.Path("Album/CD2"));
+    dir.Write("Album/a.flac", "abc");
+    NewListDialog dialog(nullptr);
+    dialog.show();
+    auto* saveAs = dialog.findChild<QLineEdit*>("edtSaveAs");
+    auto* form = dialog.findChild<QComboBox*>("cmbForm");
+    auto* recursive = dialog.findChild<QCheckBox*>("chkRecursive");
+    auto* make = dialog.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok);
+    EXPECT_FALSE(make->isEnabled());
+
+    dialog.SetChosen({qs(dir.Path("Album"))});
+    EXPECT_EQ(saveAs->text(), qs(dir.Path("Album/Album.sfv")));
+    EXPECT_TRUE(make->isEnabled());
+    EXPECT_TRUE(recursive->isEnabled());
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_EQ(dialog.Form(), ListForm::Sfv);
+    chooseKind(dialog, "b2");
+    EXPECT_EQ(saveAs->text(), qs(dir.Path("Album/Album.b2")));
+    EXPECT_TRUE(form->isEnabled());
+    form->setCurrentIndex(1);
+    EXPECT_EQ(dialog.Kind(), DigestKind::BLAKE2b);
+    EXPECT_EQ(dialog.Form(), ListForm::Bsd);
+
+    // Files: their folder's name, in their folder; sub-folders do not apply.
+    dialog.SetChosen({qs(dir.Path("Album/CD2/x")), qs(dir.Path("Album/a.flac"))});
+    EXPECT_EQ(saveAs->text(), qs(dir.Path("Album/CD2/CD2.b2")));
+    EXPECT_FALSE(recursive->isEnabled());
+    EXPECT_FALSE(dialog.Recursive());
+
+    QTest::keyClicks(saveAs, "x");
+    chooseKind(dialog, "md5");
+    EXPECT_EQ(saveAs->text(), qs(dir.Path("Album/CD2/CD2.b2x")));
+    saveAs->selectAll();
+    QTest::keyClick(saveAs, Qt::Key_Delete);
+    EXPECT_FALSE(make->isEnabled());
+}
+
+TEST_F(NewListTest, NameReadAsAnotherKindIsRefusedAndTheDialogStays)
+{
+    dir.Write("a", "abc");
+    NewListDialog dialog(nullptr);
+    dialog.SetChosen({qs(dir.Path("a"))});
+    chooseKind(dialog, "sha256");
+    dialog.findChild<QLineEdit*>("edtSaveAs")->setText(qs(dir.Path("set.sfv")));
+    dialog.open();
+    pressMake(dialog);
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("would be read as another kind than sha256"))
+        << boxes[0].text.toStdString();
+}
+
+TEST_F(NewListTest, ListOfAFolderIsMadeThenLoadedWithEveryRowFileOk)
+{
+    std::filesystem::create_directories(dir.Path("Album/sub"));
+    dir.Write("Album/a b.txt", "abc");
+    dir.Write("Album/sub/c", "abc");
+    dir.Write("other.sfv", "x 00000000\r\n");
+    TForm1 form({dir.Path("other.sfv")});
+
+    whenShown([&](NewListDialog& dialog) {
+        dialog.SetChosen({qs(dir.Path("Album"))});
+        chooseKind(dialog, "sha256");
+        pressMake(dialog);
+    });
+    ASSERT_TRUE(triggered(form, "NewList"));
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(TempDir::Read(dir.Path("Album/Album.sha256")),
+        AbcSha256 + "  a b.txt\n" + AbcSha256 + "  sub/c\n");
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: Album.sha256 - SHA256 MODE");
+    ASSERT_EQ(form.checker.Items.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(form.checker.Items[i].InfoText(), "File OK") << i;
+        EXPECT_EQ(form.checker.Items[i].State, OK) << i;
+    }
+    EXPECT_EQ(form.findChild<QLabel*>("lblOK")->text(), "2");
+    EXPECT_TRUE(form.findChild<QAction*>("NewList")->isEnabled());
+}
+
+TEST_F(NewListTest, ExistingListIsReplacedOnlyWhenTheUserAgrees)
+{
+    dir.Write("a", "abc");
+    dir.Write("set.sha256", "old\n");
+    TForm1 form({});
+    QString asked;
+    bool stayed = false;
+
+    whenShown([&](NewListDialog& dialog) {
+        dialog.SetChosen({qs(dir.Path("a"))});
+        chooseKind(dialog, "sha256");
+        dialog.findChild<QLineEdit*>("edtSaveAs")->setText(qs(dir.Path("set.sha256")));
+        answerQuestion(QMessageBox::No, &asked);
+        pressMake(dialog);
+        stayed = dialog.isVisible();
+        answerQuestion(QMessageBox::Yes, &asked);
+        pressMake(dialog);
+    });
+    ASSERT_TRUE(triggered(form, "NewList"));
+
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(asked.endsWith("set.sha256 is there already. Replace it?")) << asked.toStdString();
+    EXPECT_EQ(TempDir::Read(dir.Path("set.sha256")), AbcSha256 + "  a\n");
+    EXPECT_EQ(form.checker.Items.Count(), 1);
+}
+
+TEST_F(NewListTest, StopWhileTheListIsMadeLeavesNoListAndTheRowsAsTheyWere)
+{
+    std::filesystem::create_directories(dir.Path("big"));
+    // Holes read back as zeros: long enough to be stopped in the middle of.
+    std::filesystem::resize_file(dir.Write("big/huge.bin", ""), std::uintmax_t(64) << 30);
+    dir.Write("other.sfv", "x 00000000\r\n");
+    TForm1 form({dir.Path("other.sfv")});
+    bool stopped = false;
+
+    whenShown([&](NewListDialog& dialog) {
+        dialog.SetChosen({qs(dir.Path("big"))});
+        // Once the read is under way, as a user would see it.
+        auto* stop = new QTimer(&form);
+        QObject::connect(stop, &QTimer::timeout, [&form, &stopped, stop] {
+            if (form.checker.RunActive() && triggered(form, "StopChecking")) {
+                stopped = true;
+                stop->stop();
+            }
+        });
+        stop->start(20);
+        pressMake(dialog);
+    });
+    ASSERT_TRUE(triggered(form, "NewList"));
+
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(boxes.empty());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path("big")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> {"huge.bin"});
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: other.sfv - CRC32 MODE");
+    EXPECT_EQ(form.checker.Items.Count(), 1);
+    EXPECT_FALSE(form.checker.RunActive());
+    EXPECT_TRUE(form.findChild<QAction*>("NewList")->isEnabled());
+}
+
+} // namespace
