@@ -319,10 +319,10 @@ void TForm1::UpdateActions()
 {
     // Open and Start wait until a stopped load or run has returned, since a
     // load would replace the rows under it.
-    const bool idle = checker.Stopped && !checker.RunActive();
+    const bool idle = checker.Stopped() && !checker.RunActive();
     OpenSFV->setEnabled(idle);
     NewList->setEnabled(idle);
-    StopChecking->setEnabled(!checker.Stopped);
+    StopChecking->setEnabled(!checker.Stopped());
     Start->setEnabled(idle && checker.Items.Count() > 0);
     RegExt->setEnabled(true);
     actMarkUnchecked->setEnabled(selected_ >= 0 && selected_ < checker.Items.Count()
@@ -349,7 +349,7 @@ void TForm1::NewListExecute()
 
 void TForm1::StopCheckingExecute()
 {
-    checker.Stopped = true;
+    checker.Stop();
 }
 
 void TForm1::StartExecute()
@@ -409,7 +409,7 @@ void TForm1::showWhereItEnded()
 
 void TForm1::FormCreate(const std::vector<std::string>& arguments)
 {
-    checker.Stopped = true;
+    checker.Stop();
     if (!arguments.empty()) {
         // The next list is most likely beside this one.
         OpenDialog1.SetDirectory(
@@ -434,7 +434,7 @@ void TForm1::FormActivate()
 
 void TForm1::FormClose(QCloseEvent* event)
 {
-    checker.Stopped = true;
+    checker.Stop();
     display_.ShowPending();
     // The window must outlive a load or run in progress: close once it has
     // returned.

@@ -260,7 +260,7 @@ protected:
 
     static bool loading(TForm1& form)
     {
-        return form.checker.RunActive() && !form.checker.Stopped
+        return form.checker.RunActive() && !form.checker.Stopped()
             && form.checker.Items.Count() >= 100;
     }
 
@@ -302,7 +302,7 @@ TEST_F(FormTest, StartedWithAListTheFirstActivationChecksEveryRowOnce)
 
     // Created: loaded but not yet checked.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.Activated);
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(w.ListView1->model()->rowCount(), 5);
@@ -628,7 +628,7 @@ TEST_F(FormTest, StopInTheMiddleOfALargeFileEndsTheRunAfterThatBlock)
             expectOthersEnabled(form, "running");
             ASSERT_TRUE(trigger(form, "StopChecking"));
             // Stopping: the stop was asked for, the run has not returned yet.
-            EXPECT_TRUE(form.checker.Stopped);
+            EXPECT_TRUE(form.checker.Stopped());
             EXPECT_TRUE(form.checker.RunActive());
             form.UpdateActions();
             stopping = enabled(form);
@@ -649,7 +649,7 @@ TEST_F(FormTest, StopInTheMiddleOfALargeFileEndsTheRunAfterThatBlock)
     EXPECT_TRUE(openRefused);
     // The run ended inside the large file: it keeps its texts and state, the
     // row after it was not reached, and no elapsed time is shown.
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.checker.RunActive());
     EXPECT_EQ(form.checker.Items[0].State, OK);
     const CheckRow& large = form.checker.Items[1];
@@ -691,7 +691,7 @@ TEST_F(FormTest, StopDuringALoadEndsItWithTheRowsReadSoFarAndStartsNoRun)
 
     EXPECT_EQ(whileLoading, (Enabled {false, true, false, false}));
     EXPECT_EQ(totalsWhileLoading, "000");
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.checker.RunActive());
     EXPECT_EQ(form.windowTitle(), "QUORVIN: long.sfv - CRC32 MODE");
     const int rows = form.checker.Items.Count();
@@ -738,11 +738,11 @@ TEST_F(FormTest, OpeningAFileThatCannotBeOpenedShowsTheErrorAndStartsNoRun)
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
     // Everything as before, and no row was read.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
-    EXPECT_EQ(form.checker.ListFile, list);
+    EXPECT_EQ(form.checker.ListFile(), list);
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(w.Label7->text().isEmpty());
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
 }
 
 TEST_F(FormTest, OpeningAParFileCutShortSaysSoOnceAndChecksTheEntriesItHolds)
@@ -864,7 +864,7 @@ TEST_F(FormTest, EnterOverTheOpenDialogsNameCompleterLeavesNoPopUpBehind)
     });
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_TRUE(suggested);
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
     idle();
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup)
@@ -905,7 +905,7 @@ TEST_F(FormTest, TheOpenDialogMatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     });
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_EQ(shown, QStringList({"UPPER.SFV", "lower.sfv", "set.p01"}));
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
 
     // The next use starts where the last one ended.
     QString folderShown, filterShown, nameShown;
@@ -917,7 +917,7 @@ TEST_F(FormTest, TheOpenDialogMatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     EXPECT_EQ(folderShown, folder);
     EXPECT_EQ(filterShown, "SFV FILES (*.SFV)");
     EXPECT_EQ(nameShown, "lower.sfv");
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
 }
 
 TEST_F(FormTest, MarkUncheckedIsEnabledOnlyForASelectedGoodRow)
@@ -1296,7 +1296,7 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
     EXPECT_TRUE(refused);
     EXPECT_TRUE(visibleDuringRun);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->checker.Stopped);
+    EXPECT_TRUE(form->checker.Stopped());
     EXPECT_FALSE(form->checker.RunActive());
     EXPECT_EQ(form->checker.Items[1].Actual, actual);
     EXPECT_TRUE(w.Label7->text().isEmpty());
