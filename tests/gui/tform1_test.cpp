@@ -742,7 +742,7 @@ TEST_F(FormTest, OpeningAListNamedBeyondAnyOneCodePageLoadsAndChecksIt)
     idle();
     OpenDialog::SetNextAnswer(QString::fromStdString(list));
     ASSERT_TRUE(trigger(form, "OpenSFV"));
-    EXPECT_EQ(form.checker.ListFile, list);
+    EXPECT_EQ(form.checker.ListFile(), list);
     ASSERT_EQ(form.checker.Items.Count(), 1);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
 }
