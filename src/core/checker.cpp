@@ -428,9 +428,8 @@ void Checker::UpdateTotals()
         Items.Counted(OK), Items.Counted(NotOK), Items.Counted(Missing), Items.Counted(Unchecked));
 }
 
-void Checker::MarkUnchecked()
+void Checker::MarkUnchecked(int index)
 {
-    const int index = Items.Selected;
     if (index < 0 || index >= Items.Count())
         return;
     RemoveFromFac(Items[index].Caption);

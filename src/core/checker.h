@@ -109,8 +109,9 @@ public:
     bool RowFile(int index, fileio::FileInfo& info) { return lookAt(index, info) != nullptr; }
     void UpdateItem(int index);
     void UpdateTotals();
-    // Puts the selected row back to unchecked and out of the cache.
-    void MarkUnchecked();
+    // Puts a row back to unchecked and out of the cache; -1, no row, does
+    // nothing.
+    void MarkUnchecked(int index);
 
     // Reads the files of a list being made as a run reads a list's: active
     // until it returns, the progress of each file shown, ended by a stop.

@@ -380,8 +380,7 @@ void TForm1::Exit1Click()
 void TForm1::CheckAgainClick()
 {
     // The checker marks the row it is told is selected.
-    checker.Items.Selected = selected_;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(selected_);
 }
 
 void TForm1::actDeleteAllCrcFailedFilesExecute()

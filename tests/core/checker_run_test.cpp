@@ -237,11 +237,10 @@ TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
     dir.Write("b.txt", "123456789");
     checker.Load(dir.Write("set.sfv", "a.txt CBF43926\r\nb.txt CBF43926\r\n"));
     checker.Checkit();
-    checker.MarkUnchecked(); // nothing selected: nothing changes
+    checker.MarkUnchecked(-1); // no row: nothing changes
     EXPECT_EQ(row(0).State, OK);
 
-    checker.Items.Selected = 0;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(0);
     EXPECT_EQ(row(0).State, Unchecked);
     EXPECT_EQ(row(0).InfoText(), "Unchecked");
     EXPECT_EQ(row(0).Actual, "?");
@@ -250,8 +249,7 @@ TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "b.txt\r\n");
 
     std::filesystem::remove(dir.Path("b.txt"));
-    checker.Items.Selected = 1;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(1);
     EXPECT_EQ(row(1).State, Missing);
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "");
 }

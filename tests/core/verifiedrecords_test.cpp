@@ -304,8 +304,7 @@ TEST_F(RecordsTest, RecordsThatCannotBeReadVouchForNothingAndUnkeptOnesListNothi
 TEST_F(RecordsTest, MarkUncheckedDropsTheRecordWithTheLine)
 {
     verifyOnce();
-    checker.Items.Selected = 0;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(0);
     EXPECT_EQ(cache(), "");
     EXPECT_TRUE(records().empty());
     EXPECT_TRUE(run());
