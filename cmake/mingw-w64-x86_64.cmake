@@ -13,10 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# libgcc, libstdc++ and winpthread linked in: every .exe runs on its own,
-# under Wine too, without DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
 # Tests and test discovery run the programs under Wine, in a prefix of the
 # build's own (made on first use).
 find_program(QUORVIN_WINE NAMES wine64 wine PATHS /usr/lib/wine)

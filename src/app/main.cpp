@@ -1,3 +1,4 @@
+#include "gui/filenames.h"
 #include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
 #include "gui/windowplacement.h"
@@ -42,7 +43,15 @@ int main(int argc, char** argv)
     // Lets the desktop match the window to its installed entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVIN_APP_ID));
     // The application object has taken its own options out of argv.
+#ifdef _WIN32
+    // Windows' argv holds the ANSI code page's reading of the command line,
+    // which loses any name that page cannot hold; Qt reads the Unicode one.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        arguments.push_back(filenames::ToCore(argument));
+#else
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+#endif
     TForm1 form(arguments);
     QApplication::setWindowIcon(form.windowIcon());
     // Activated, or the first run would never start.

@@ -1,5 +1,6 @@
 #include "newlistdialog.h"
 
+#include "filenames.h"
 #include "messageboxes.h"
 #include "quorvinversion.h"
 
@@ -31,11 +32,6 @@ QPushButton* makeButton(const char* name, const QString& caption, QWidget* paren
     button->setObjectName(QLatin1StringView(name));
     button->setAutoDefault(false);
     return button;
-}
-
-std::string pathOf(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
@@ -191,14 +187,14 @@ void NewListDialog::browse()
 void NewListDialog::accept()
 {
     const QString path = ListPath();
-    const std::string problem = ListWriter(Kind(), Form()).NameProblem(pathOf(path));
+    const std::string problem = ListWriter(Kind(), Form()).NameProblem(filenames::ToCore(path));
     if (!problem.empty()) {
         MessageBoxes::ShowError(problem);
         return;
     }
     const QFileInfo list(path);
     if (!list.absoluteDir().exists()) {
-        MessageBoxes::ShowError("There is no folder " + pathOf(list.absolutePath()));
+        MessageBoxes::ShowError("There is no folder " + filenames::ToCore(list.absolutePath()));
         return;
     }
     replaces_ = list.exists() || list.isSymLink();
@@ -219,11 +215,11 @@ void NewListDialog::Run(QWidget* owner, Checker& checker)
         NewListDialog dialog(owner);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        list = pathOf(dialog.ListPath());
+        list = filenames::ToCore(dialog.ListPath());
         replaces = dialog.Replaces();
         maker = std::make_unique<ListMaker>(dialog.Kind(), dialog.Form(), list);
         for (const QString& path : dialog.Chosen())
-            maker->Add(pathOf(path), dialog.Recursive());
+            maker->Add(filenames::ToCore(path), dialog.Recursive());
     }
     // A stop leaves no list behind.
     if (!checker.Make(*maker))

@@ -2,6 +2,7 @@
 
 #include "checklistdelegate.h"
 #include "checklistmodel.h"
+#include "filenames.h"
 #include "messageboxes.h"
 #include "newlistdialog.h"
 #include "quorvinapplication.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QScreen>
@@ -335,7 +335,7 @@ void TForm1::OpenSFV1Click()
     if (!fileName)
         return;
     // A load that Stop or a close cut short starts no run.
-    if (checker.Load(QFile::encodeName(*fileName).toStdString()))
+    if (checker.Load(filenames::ToCore(*fileName)))
         runChecks();
     else
         showWhereItEnded();
@@ -412,8 +412,7 @@ void TForm1::FormCreate(const std::vector<std::string>& arguments)
     checker.Stop();
     if (!arguments.empty()) {
         // The next list is most likely beside this one.
-        OpenDialog1.SetDirectory(
-            QFileInfo(QFile::decodeName(arguments.front().c_str())).absolutePath());
+        OpenDialog1.SetDirectory(QFileInfo(filenames::FromCore(arguments.front())).absolutePath());
         try {
             checker.Load(arguments.front());
         } catch (const std::exception& error) {

@@ -168,6 +168,28 @@ TEST_F(NewListTest, ListOfAFolderIsMadeThenLoadedWithEveryRowFileOk)
     EXPECT_TRUE(form.findChild<QAction*>("NewList")->isEnabled());
 }
 
+TEST_F(NewListTest, ListOfAFolderNamedBeyondAnyOneCodePageIsMadeAndLoaded)
+{
+    // Only Unicode holds such names on Windows, whose 8-bit page loses them.
+    const std::string folder = "\u00c4rger-\u65e5\u672c";
+    std::filesystem::create_directories(TempDir::Native(dir.Path(folder)));
+    dir.Write(folder + "/\u00e4.txt", "abc");
+    TForm1 form({});
+
+    whenShown([&](NewListDialog& dialog) {
+        dialog.SetChosen({qs(dir.Path(folder))});
+        chooseKind(dialog, "sha256");
+        pressMake(dialog);
+    });
+    ASSERT_TRUE(triggered(form, "NewList"));
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(
+        TempDir::Read(dir.Path(folder + "/" + folder + ".sha256")), AbcSha256 + "  \u00e4.txt\n");
+    ASSERT_EQ(form.checker.Items.Count(), 1);
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
+}
+
 TEST_F(NewListTest, ExistingListIsReplacedOnlyWhenTheUserAgrees)
 {
     dir.Write("a", "abc");

@@ -15,6 +15,7 @@
 
 #include "core/faccache.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCompleter>
@@ -43,6 +44,7 @@
 
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -62,8 +64,13 @@ void idle()
 {
     // Work already posted (such as the first run) goes first.
     QCoreApplication::processEvents();
+    // The window shows its state when the loop is about to wait: that moment
+    // ends the wait, not a time, which a slower system (Wine) can pass
+    // before the loop ever waits. The timer only keeps a busy loop going.
     QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+        &loop, &QEventLoop::quit);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -471,7 +478,12 @@ TEST_F(FormTest, TheListShowsNamesDecodedAndTheRowBeingReadIndented)
 {
     const std::string odd = "bad\xff"
                             "byte.bin";
+#ifdef _WIN32
+    // Names are Unicode there: the file is the one named in that reading.
+    dir.Write("bad\u00ffbyte.bin", Digits);
+#else
     dir.Write(odd, Digits);
+#endif
     dir.Write("St\u00fcck.bin", Digits);
     const std::string list = dir.Write("odd.sfv",
         odd
@@ -722,6 +734,19 @@ TEST_F(FormTest, OpenLoadsTheChosenListAndChecksIt)
     EXPECT_EQ(form.checker.FacFile(), dir.Path("other.FAC"));
 }
 
+TEST_F(FormTest, OpeningAListNamedBeyondAnyOneCodePageLoadsAndChecksIt)
+{
+    dir.Write("good.bin", Digits);
+    const std::string list = dir.Write("\u00e4rger-\u65e5\u672c.sfv", "good.bin CBF43926\r\n");
+    TForm1 form({});
+    idle();
+    OpenDialog::SetNextAnswer(QString::fromStdString(list));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    EXPECT_EQ(form.checker.ListFile, list);
+    ASSERT_EQ(form.checker.Items.Count(), 1);
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
+}
+
 TEST_F(FormTest, OpeningAFileThatCannotBeOpenedShowsTheErrorAndStartsNoRun)
 {
     const std::string list = writeMixedList();
@@ -827,14 +852,17 @@ TEST_F(FormTest, TheOpenDialogsFiltersStartOnAllSupportedFiles)
 
 TEST_F(FormTest, TheOpenDialogStartsInTheFolderOfTheListGivenOnTheCommandLine)
 {
-    const std::string list = writeMixedList();
-    ASSERT_NE(QDir::currentPath().toStdString() + "/", dir.Dir());
+    // Named beyond any one code page, as only Unicode holds it on Windows.
+    const std::string folder = dir.Path("\u00e4rger-\u65e5\u672c");
+    ASSERT_TRUE(std::filesystem::create_directory(TempDir::Native(folder)));
+    const std::string list = dir.Write("\u00e4rger-\u65e5\u672c/list.sfv", "");
+    ASSERT_NE(QDir::currentPath().toStdString(), folder);
     TForm1 form({list});
     idle();
     QString shown;
     whileOpenDialogShown(
         form, [&](QFileDialog* dialog) { shown = dialog->directory().absolutePath(); });
-    EXPECT_EQ(shown + "/", QString::fromStdString(dir.Dir()));
+    EXPECT_EQ(shown, QString::fromStdString(folder));
 }
 
 TEST_F(FormTest, EnterOverTheOpenDialogsNameCompleterLeavesNoPopUpBehind)

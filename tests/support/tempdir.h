@@ -21,10 +21,11 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    // The folder with a trailing "/", ready to put a name behind.
+    // The folder with "/" between its parts, on Windows too as Qt writes
+    // paths there, and a trailing "/", ready to put a name behind.
     std::string Dir() const
     {
-        const std::u8string dir = path_.u8string();
+        const std::u8string dir = path_.generic_u8string();
         return std::string(dir.begin(), dir.end()) + "/";
     }
     std::string Path(const std::string& name) const { return Dir() + name; }

@@ -7,7 +7,7 @@
 FileTypeRegistry::WriteResult FileTypeRegistryWindows::WriteDefault(
     const std::string& key, const std::string& value)
 {
-    const std::optional<std::wstring> path = WideFromUtf8(key);
+    const std::optional<std::wstring> path = WideFromUtf8(under_ + key);
     HKEY created = nullptr;
     if (!path
         || RegCreateKeyExW(
@@ -30,7 +30,10 @@ FileTypeRegistry::WriteResult FileTypeRegistryWindows::WriteDefault(
     return set == ERROR_SUCCESS ? WriteResult::Written : WriteResult::DataNotSet;
 }
 
+// HKEY_CURRENT_USER\Software\Classes: written without rights over the
+// machine, for the user alone, and seen first through HKEY_CLASSES_ROOT,
+// whose writes would go to the machine's classes.
 std::unique_ptr<FileTypeRegistry> FileTypeRegistry::OpenSystem()
 {
-    return std::make_unique<FileTypeRegistryWindows>();
+    return std::make_unique<FileTypeRegistryWindows>(HKEY_CURRENT_USER, "Software\\Classes\\");
 }

@@ -4,12 +4,16 @@
 
 #include <windows.h>
 
-// The Windows registry under HKEY_CLASSES_ROOT, or under another open key
-// (tests use a key of their own).
+#include <string>
+#include <utility>
+
+// The Windows registry below an open key and a path under it: the system's
+// is the running user's classes (tests use a key of their own).
 class FileTypeRegistryWindows final : public FileTypeRegistry {
 public:
-    explicit FileTypeRegistryWindows(HKEY root = HKEY_CLASSES_ROOT)
+    explicit FileTypeRegistryWindows(HKEY root, std::string under = {})
         : root_(root)
+        , under_(std::move(under))
     {
     }
 
@@ -17,4 +21,5 @@ public:
 
 private:
     HKEY root_;
+    std::string under_; // with a trailing "\", or empty
 };

@@ -94,3 +94,23 @@ TEST(FileTypeRegistryWindows, WritesThatFailAreReportedByKind)
     // The key of a text that could not be stored is there, without a value.
     EXPECT_EQ(root.Default(L".PAR"), std::nullopt);
 }
+
+TEST(FileTypeRegistryWindows, SystemRegistryIsTheUsersOwnClasses)
+{
+    // A type of the test's own, not there before: a write through
+    // HKEY_CLASSES_ROOT would land in the machine's classes.
+    const std::string type = ".quorvintest-" + std::to_string(GetCurrentProcessId()) + "-"
+        + std::to_string(GetTickCount64());
+    const std::wstring wide(type.begin(), type.end());
+    const WriteResult written
+        = FileTypeRegistry::OpenSystem()->WriteDefault(type, "Quorvin Checker");
+    wchar_t text[64];
+    DWORD size = sizeof text;
+    const LONG read = RegGetValueW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + wide).c_str(),
+        nullptr, RRF_RT_REG_SZ, nullptr, text, &size);
+    RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + wide).c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (L"Software\\Classes\\" + wide).c_str());
+    EXPECT_EQ(written, WriteResult::Written);
+    ASSERT_EQ(read, ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(text), L"Quorvin Checker");
+}
