@@ -218,12 +218,11 @@ void BM_LookAtMillionMissingFiles(benchmark::State& state)
     Checker checker(view);
     checker.SetRunFollowsLoad(true);
     checker.Load(sfvList());
-    std::string path;
     fileio::FileInfo info;
     int found = 0;
     for (auto _ : state)
         for (int i = 0; i < SfvLines; ++i)
-            found += checker.RowFile(i, folder().Dir(), path, info) ? 1 : 0;
+            found += checker.RowFile(i, info) ? 1 : 0;
     if (found != 0)
         state.SkipWithError("a file was found");
     state.counters["s_per_line"] = benchmark::Counter(

@@ -7,7 +7,6 @@
 #include "core/listmaker.h"
 #include "core/platform/fileio.h"
 #include "core/silentview.h"
-#include "nocache.h"
 
 #include "tempdir.h"
 
@@ -105,7 +104,7 @@ void BM_CheckList(benchmark::State& state)
     const DigestKind kind = kindOf(state);
     SilentView view;
     for (auto _ : state) {
-        Checker checker(view, std::make_unique<NoCache>());
+        Checker checker(view, FacCache::Unkept());
         checker.SetJobs(static_cast<int>(state.range(1)));
         checker.SetRunFollowsLoad(true);
         checker.Load(files().List(kind));

@@ -3,12 +3,10 @@
 #include "console.h"
 #include "controlescape.h"
 #include "core/checker.h"
-#include "core/openerror.h"
-#include "core/paths.h"
 #include "core/platform/fileio.h"
+#include "core/platform/openerror.h"
 #include "interrupt.h"
 #include "listfolder.h"
-#include "nocache.h"
 #include "stdinlist.h"
 #include "textview.h"
 
@@ -17,7 +15,8 @@
 
 namespace {
 
-// What a run over the list will read, for the progress line.
+// What a run over the list will read, for the progress line: the files the
+// run will find for its rows.
 std::int64_t bytesToRead(Checker& checker)
 {
     std::int64_t total = 0;
@@ -25,9 +24,7 @@ std::int64_t bytesToRead(Checker& checker)
     for (const int i : checker.RowsToRead()) {
         if (Interrupt::Requested())
             break;
-        const CheckRow& row = checker.Items[i];
-        if (fileio::Stat(paths::ListedFilePath(checker.ListDirectory(), row.Caption), file)
-            && file.regular)
+        if (checker.RowFile(i, file) && file.regular)
             total += file.size;
     }
     return total;
@@ -127,7 +124,7 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
 {
     // A list from standard input has no file beside which a cache could live.
     const bool cached = !options_.NoCache && source.empty();
-    Checker checker(view, cached ? std::make_unique<FacCache>() : std::make_unique<NoCache>());
+    Checker checker(view, cached ? std::make_unique<FacCache>() : FacCache::Unkept());
     checker.SetJobs(options_.Jobs);
     // Nothing is shown between the load and the run.
     checker.SetRunFollowsLoad(true);

@@ -1,7 +1,7 @@
 #include "controlescape.h"
 
 #include "core/textcodec.h"
-#include "digest/md5.h"
+#include "digest/hex.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 
 #include <cstdint>
 #include <vector>

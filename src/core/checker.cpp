@@ -3,12 +3,13 @@
 #include "core/filedigest.h"
 #include "core/listlines.h"
 #include "core/listmaker.h"
-#include "core/openerror.h"
 #include "core/par2set.h"
 #include "core/parfile.h"
 #include "core/paths.h"
 #include "core/platform/fileio.h"
+#include "core/platform/openerror.h"
 #include "core/runclock.h"
+#include "core/sfvlist.h"
 #include "core/slicecheck.h"
 #include "core/sumfile.h"
 #include "digest/md5.h"
@@ -94,8 +95,6 @@ void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
         paths::ListedFilePath(directory, row.Caption, path);
 }
 
-// The start of a list as text, enough for its first lines to tell its
-// format: a list of any size is not read whole for that.
 // A name's extension says "SFV" whatever the list holds.
 bool sfvName(const std::string& fileName)
 {
@@ -113,9 +112,9 @@ Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
 {
 }
 
-std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path, const std::string& shownName)
+std::unique_ptr<InputFile> Checker::OpenFile(const std::string& path)
 {
-    return std::make_unique<InputFile>(path, shownName);
+    return InputFile::Open(path);
 }
 
 bool Checker::Load(const std::string& fileName, const std::string& source)
@@ -123,7 +122,7 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     if (runActive_)
         return false;
     const std::string& path = source.empty() ? fileName : source;
-    enum class Form { Sfv, Par, Par2, Sum } form = Form::Sfv;
+    enum class Form { Text, Par, Par2 } form = Form::Text;
     {
         // One open tells both signatures.
         InputFile file(path, fileName);
@@ -132,25 +131,11 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
         else if (file.Rewind() && Par2Set::Recognizes(file))
             form = Form::Par2;
     }
-    if (form == Form::Sfv && !sfvName(fileName)) {
-        // Its first lines decide; a long start of comments is no list's.
-        constexpr std::size_t kStart = 65536;
-        ListLines lines(
-            path, [] { return true; }, kStart);
-        std::size_t read = 0;
-        const bool sum = SumFile::Recognizes(fileName, [&](std::string_view& line) {
-            return read < kStart && lines.Next(line) && (read += line.size() + 1, true);
-        });
-        if (lines.Failed())
-            throw EFOpenError(path);
-        if (sum)
-            form = Form::Sum;
-    }
     // A load yields to the front end as a run does, so a list of any size
     // can be stopped; the guard keeps a second load or a run from starting
     // meanwhile.
-    RunGuard guard(runActive_, Stopped);
-    Stopped = false;
+    RunGuard guard(runActive_, stopped_);
+    stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
     switch (form) {
     case Form::Par:
@@ -159,22 +144,23 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     case Form::Par2:
         Loadpar2(fileName, source);
         break;
-    case Form::Sum:
-        Loadsum(fileName, source);
-        break;
-    case Form::Sfv:
-        Loadsfv(fileName, source);
+    case Form::Text:
+        loadText(fileName, path);
         break;
     }
-    return !Stopped;
+    // Workers start on the rows as soon as they are made, for a run that
+    // comes straight after.
+    if (runFollowsLoad_ && jobs_ > 1 && !stopped_)
+        startAhead(RowsToRead());
+    return !stopped_;
 }
 
 bool Checker::loadGoesOn()
 {
     // Once stopped, the front end is not asked again.
-    if (!Stopped)
+    if (!stopped_)
         yieldIfDue();
-    return !Stopped;
+    return !stopped_;
 }
 
 void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
@@ -184,7 +170,7 @@ void Checker::prepare(const std::string& fileName, DigestKind mode, const std::s
     ahead_.reset();
     Mode = mode;
     view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
-    ListFile = fileName;
+    listFile_ = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
     cache_->SetPath(FacCache::PathFor(cacheList), listKey(cacheList, mode));
@@ -228,53 +214,56 @@ void Checker::addRow(std::string caption, std::string expected, DigestKind kind,
         refreshRow(Items.Count() - 1);
 }
 
-void Checker::Loadsfv(const std::string& fileName, const std::string& source)
+void Checker::loadText(const std::string& fileName, const std::string& path)
 {
-    // Cut by position from the end: 8 CRC characters, one separator, the
-    // name; blanks and tabs after the CRC are no part of it.
-    const auto counts = [](std::string_view line) { return !line.empty() && line[0] != ';'; };
-    const auto trimmed
-        = [](std::string_view line) { return line.substr(0, line.find_last_not_of(" \t") + 1); };
-    const auto name = [&trimmed](std::string_view line) {
-        line = trimmed(line);
-        return line.size() <= 8 ? std::string_view() : line.substr(0, line.size() - 9);
-    };
-    const auto crc = [&trimmed](std::string_view line) {
-        line = trimmed(line);
-        return line.size() <= 8 ? line : line.substr(line.size() - 8);
-    };
-    // The rows are counted before anything changes: a list that cannot be
-    // read leaves the old one, and the rows take no more room than they need.
-    const std::string& path = source.empty() ? fileName : source;
+    // One reader gives the lines that tell the list's format, then its
+    // rows: counted before anything changes, so a list that cannot be read
+    // leaves the old one and the rows take no more room than they need,
+    // then read again.
     ListLines lines(path, [this] { return loadGoesOn(); });
-    std::size_t rows = 0;
-    std::string_view line;
-    while (lines.Next(line))
-        rows += counts(line) ? 1 : 0;
-    if (lines.Failed())
-        throw EFOpenError(path);
-    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
-    if (!Stopped) {
-        Items.Reserve(rows);
+    bool sum = false;
+    if (!sfvName(fileName)) {
+        // Its first lines decide; a long start of comments is no list's.
+        constexpr std::size_t kStart = 65536;
+        std::size_t read = 0;
+        sum = SumFile::Recognizes(fileName, [&](std::string_view& line) {
+            return read < kStart && lines.Next(line) && (read += line.size() + 1, true);
+        });
+        if (lines.Failed())
+            throw EFOpenError(path);
         lines.Rewind();
-        while (loadGoesOn() && lines.Next(line))
-            if (counts(line))
-                addRow(std::string(name(line)), paths::UpperAZ(crc(line)), DigestKind::CRC32);
     }
-    finishLoad();
+    if (sum)
+        Loadsum(fileName, lines);
+    else
+        Loadsfv(fileName, lines);
     // The rows read so far stand, as after a stop.
     if (lines.Failed())
         throw EFOpenError(path);
-    if (runFollowsLoad_ && jobs_ > 1 && !Stopped)
-        startAhead(RowsToRead());
 }
 
-void Checker::Loadsum(const std::string& fileName, const std::string& source)
+void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
 {
-    // As an SFV list: the rows counted, and their kinds seen for the
-    // caption, before anything changes, then read again for the rows.
-    const std::string& path = source.empty() ? fileName : source;
-    ListLines lines(path, [this] { return loadGoesOn(); });
+    SfvList list(lines);
+    SfvEntry entry;
+    std::size_t rows = 0;
+    while (list.Next(entry))
+        ++rows;
+    if (lines.Failed())
+        return;
+    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
+    if (!stopped_) {
+        Items.Reserve(rows);
+        lines.Rewind();
+        while (loadGoesOn() && list.Next(entry))
+            addRow(std::string(entry.Name), paths::UpperAZ(entry.Crc), DigestKind::CRC32);
+    }
+    finishLoad();
+}
+
+void Checker::Loadsum(const std::string& fileName, ListLines& lines)
+{
+    // The kinds are seen for the caption while the rows are counted.
     SumFile list(fileName);
     SumEntry entry, first;
     std::size_t rows = 0;
@@ -288,12 +277,12 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
         mixed = mixed || entry.Kind != first.Kind || entry.Expected.size() != first.Expected.size();
     }
     if (lines.Failed())
-        throw EFOpenError(path);
+        return;
     const DigestKind mode
         = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
     prepare(fileName, mode,
         mixed ? " - MIXED MODE" : " - " + modeName(mode, first.Expected.size() / 2) + " MODE");
-    if (!Stopped) {
+    if (!stopped_) {
         Items.Reserve(rows);
         lines.Rewind();
         SumFile again(fileName);
@@ -303,15 +292,8 @@ void Checker::Loadsum(const std::string& fileName, const std::string& source)
                     entry.Escaped);
     }
     finishLoad();
-    // The rows read so far stand, as after a stop.
-    if (lines.Failed())
-        throw EFOpenError(path);
-    if (Stopped)
-        return;
-    if (list.Unreadable() > 0)
+    if (!stopped_ && !lines.Failed() && list.Unreadable() > 0)
         view_.LinesNotRead(list.Unreadable());
-    if (runFollowsLoad_ && jobs_ > 1)
-        startAhead(RowsToRead());
 }
 
 void Checker::Loadpar2(const std::string& fileName, const std::string& source)
@@ -323,7 +305,7 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     prepare(fileName, DigestKind::MD5, " - MD5 MODE",
         base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
     // A set stopped while it was read is not all of it: no rows.
-    if (Stopped) {
+    if (stopped_) {
         finishLoad();
         return;
     }
@@ -333,12 +315,10 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     for (std::size_t i = 0; i < files.size() && loadGoesOn(); ++i)
         addRow(files[i].Name, paths::UpperAZ(RawDigestHex(files[i].Hash)), DigestKind::MD5);
     finishLoad();
-    if (Stopped) {
+    if (stopped_) {
         par2_.reset(); // the rows read tell nothing of the set's slices
         return;
     }
-    if (runFollowsLoad_ && jobs_ > 1)
-        startAhead(RowsToRead());
     if (!par2_->HasMain())
         view_.ListEndsEarly(fileName + " holds no intact main packet: no file of its set is known");
     else if (par2_->Undescribed() > 0)
@@ -362,7 +342,7 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
         addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), DigestKind::MD5,
             entry.FullName);
     finishLoad();
-    if (Stopped)
+    if (stopped_)
         return;
     if (par.Ended() == ParFile::InHeader)
         view_.ListEndsEarly(fileName + " ends early, inside its header");
@@ -375,7 +355,7 @@ void Checker::refreshRow(int index)
 {
     // The one look at the file per row also gives what its record is held against.
     fileio::FileInfo file;
-    refreshRow(index, RowFile(index, listDirectory_, pathBuffer_, file) ? &file : nullptr);
+    refreshRow(index, RowFile(index, file) ? &file : nullptr);
 }
 
 void Checker::refreshRow(int index, const fileio::FileInfo* found)
@@ -390,8 +370,10 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     } else if (row.Actual == row.Expected) {
         Items.SetState(index, OK);
         row.Info = RowInfo::FileOK;
-        cache_->AddVerified(
-            row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
+        // The fingerprint of what the read saw is worked out only to be kept.
+        if (cache_->Writes())
+            cache_->AddVerified(
+                row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
     } else if (row.Actual == "?") {
         row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
@@ -403,39 +385,35 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     }
 }
 
-bool Checker::RowFile(
-    int index, const std::string& directory, std::string& path, fileio::FileInfo& info)
+const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 {
-    const CheckRow& row = Items[index];
-    rowPath(directory, row, path);
-    if (fileio::Stat(path, info) && !info.directory)
-        return true;
-    // Only a name that finds nothing as listed pays for the lookup, and
-    // only one that may come from Windows.
-    if (row.KeepsBackslash
-        || !lookup_.Find(directory, row.Caption, Items.FullName(index), foundBuffer_)
-        || !fileio::Stat(foundBuffer_, info) || info.directory)
-        return false;
-    path = foundBuffer_;
-    return true;
+    rowPath(listDirectory_, Items[index], listed_);
+    return lookAgain(index, info);
 }
 
-std::unique_ptr<InputFile> Checker::openRowFile(int index, const std::string& shownName)
+const std::string* Checker::openAt(
+    int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file)
 {
-    const CheckRow& row = Items[index];
-    std::string listed;
-    rowPath(listDirectory_, row, listed);
-    // Opened as listed first, so a file found that way costs no more than
-    // the open itself.
-    try {
-        return OpenFile(listed, shownName);
-    } catch (const EFOpenError&) {
-        std::string found;
-        fileio::FileInfo info;
-        if (!RowFile(index, listDirectory_, found, info) || found == listed)
-            throw;
-        return OpenFile(found, shownName);
+    rowPath(listDirectory_, Items[index], listed_);
+    if (opensFirst_ && (file = OpenFile(listed_))) {
+        info = file->InfoAtOpen();
+        return &listed_;
     }
+    return lookAgain(index, info);
+}
+
+const std::string* Checker::lookAgain(int index, fileio::FileInfo& info)
+{
+    if (fileio::Stat(listed_, info) && !info.directory)
+        return &listed_;
+    // Only a name that finds nothing as listed pays for the lookup, and
+    // only one that may come from Windows.
+    const CheckRow& row = Items[index];
+    if (row.KeepsBackslash
+        || !lookup_.Find(listDirectory_, row.Caption, Items.FullName(index), found_)
+        || !fileio::Stat(found_, info) || info.directory)
+        return nullptr;
+    return &found_;
 }
 
 void Checker::UpdateItem(int index)
@@ -450,9 +428,8 @@ void Checker::UpdateTotals()
         Items.Counted(OK), Items.Counted(NotOK), Items.Counted(Missing), Items.Counted(Unchecked));
 }
 
-void Checker::MarkUnchecked()
+void Checker::MarkUnchecked(int index)
 {
-    const int index = Items.Selected;
     if (index < 0 || index >= Items.Count())
         return;
     RemoveFromFac(Items[index].Caption);
@@ -472,7 +449,7 @@ void Checker::yieldIfDue()
     if (std::chrono::steady_clock::now() - lastYield_ < yieldInterval_)
         return;
     if (view_.ProcessMessages())
-        Stopped = true;
+        stopped_ = true;
     // Time spent in the front end does not count towards the next yield.
     lastYield_ = std::chrono::steady_clock::now();
 }
@@ -481,45 +458,30 @@ void Checker::Checkit()
 {
     if (runActive_)
         return;
-    RunGuard guard(runActive_, Stopped, &ahead_);
+    RunGuard guard(runActive_, stopped_, &ahead_);
     view_.ScrollToTop();
     // A monotonic clock, so a run across midnight shows its true length.
     const auto start = std::chrono::steady_clock::now();
     lastYield_ = start;
     lookup_.Clear();
-    Stopped = false;
-    if (!ahead_ && jobs_ > 1)
-        startAhead(RowsToRead());
+    stopped_ = false;
+    const std::vector<int> toRead = RowsToRead();
+    startAhead(toRead);
+    auto nextToRead = toRead.begin();
+    opensFirst_ = true;
     const int count = Items.Count();
-    // A result read ahead that is ready, or nearly, is taken before the
-    // row's look, so that one look serves the refresh and proves the result.
-    const auto soon
-        = std::min<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
-    HashAhead::Result result;
-    fileio::FileInfo file;
     for (int i = 0; i < count; ++i) {
-        cutShort_ = false;
-        const bool ready = ahead_ && ahead_->Take(i, result, soon) == HashAhead::Outcome::Ready;
-        const bool found = RowFile(i, listDirectory_, pathBuffer_, file);
-        refreshRow(i, found ? &file : nullptr);
-        view_.RowChanged(i);
-        setIndent(i, 1);
-        view_.RowStarted(i, Items[i]);
-        const RowState state = Items[i].State;
-        if (state == Unchecked || state == NotOK) {
-            if (ready && found && aheadHolds(i, result.file, file))
-                applyAhead(i, result, file);
-            else
-                CheckFile(i);
-        }
+        const bool expected = nextToRead != toRead.end() && *nextToRead == i;
+        nextToRead += expected ? 1 : 0;
+        const bool finished = checkRow(i, expected);
         if (i > 8)
             view_.ScrollOneRowDown();
         UpdateTotals();
         yieldIfDue();
         setIndent(i, 0);
-        if (!cutShort_)
+        if (finished)
             view_.RowFinished(i, Items[i]);
-        if (Stopped) {
+        if (stopped_) {
             if (runFollowsLoad_)
                 for (int j = i + 1; j < count; ++j)
                     refreshRow(j);
@@ -532,7 +494,7 @@ void Checker::Checkit()
         tellCache();
         return;
     }
-    Stopped = true;
+    stopped_ = true;
     tellCache();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
@@ -575,23 +537,20 @@ bool Checker::checkSlices()
 
 bool Checker::readSlices(int index, SliceCheck& slices)
 {
-    const CheckRow& row = Items[index];
-    const std::string shown = listDirectory_ + row.Caption;
-    std::unique_ptr<InputFile> file;
-    try {
-        file = openRowFile(index, shown);
-    } catch (const EFOpenError&) {
+    fileio::FileInfo info;
+    const std::string* path = lookAt(index, info);
+    const std::unique_ptr<InputFile> file = path ? OpenFile(*path) : nullptr;
+    if (!file)
         return true; // no slice of it is there
-    }
     const std::int64_t size = file->SizeAtOpen();
     for (;;) {
-        const std::int64_t got = file->Read(Buffer.data(), std::int64_t(Buffer.size()));
+        const std::int64_t got = file->Read(buffer_.data(), std::int64_t(buffer_.size()));
         if (got <= 0)
             break;
-        slices.Add(Buffer.data(), static_cast<std::size_t>(got));
+        slices.Add(buffer_.data(), static_cast<std::size_t>(got));
         view_.ProgressChanged(0, size, file->Position());
         yieldIfDue();
-        if (Stopped)
+        if (stopped_)
             return false;
         if (slices.Done())
             break;
@@ -600,9 +559,9 @@ bool Checker::readSlices(int index, SliceCheck& slices)
     return true;
 }
 
-void Checker::startAhead(std::vector<int> rows)
+void Checker::startAhead(const std::vector<int>& rows)
 {
-    if (rows.empty())
+    if (jobs_ <= 1 || ahead_ || rows.empty())
         return;
     std::vector<HashAhead::Job> jobs;
     jobs.reserve(rows.size());
@@ -615,7 +574,7 @@ void Checker::startAhead(std::vector<int> rows)
         [this](int row) {
             std::string path;
             rowPath(listDirectory_, Items[row], path);
-            return OpenFile(path, path);
+            return OpenFile(path);
         },
         settle_);
 }
@@ -633,112 +592,128 @@ std::vector<int> Checker::RowsToRead()
     return rows;
 }
 
-bool Checker::aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now)
+bool Checker::checkRow(int index, bool toRead)
 {
-    if (!(now == read))
-        return false;
-    // Only the file under the name the worker opened vouches for its result.
-    const CheckRow& row = Items[index];
-    rowPath(listDirectory_, row, listedBuffer_);
-    return pathBuffer_ == listedBuffer_;
+    // A result read ahead that is ready, or nearly, is taken before the
+    // row's look, so that one look serves the refresh and proves the result.
+    HashAhead::Result result;
+    auto outcome = HashAhead::Outcome::Yours;
+    if (ahead_)
+        outcome = ahead_->Take(index, result,
+            std::min<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1)));
+    // A file the run is to read itself is looked at by opening it.
+    fileio::FileInfo file;
+    std::unique_ptr<InputFile> opened;
+    const std::string* path = toRead && outcome == HashAhead::Outcome::Yours
+        ? openAt(index, file, opened)
+        : lookAt(index, file);
+    opensFirst_ = path != nullptr;
+    refreshRow(index, path ? &file : nullptr);
+    view_.RowChanged(index);
+    setIndent(index, 1);
+    view_.RowStarted(index, Items[index]);
+    const RowState state = Items[index].State;
+    if (state != Unchecked && state != NotOK)
+        return true;
+    // A worker still reading the file is waited for in steps short enough
+    // to keep the front end as lively as a read at the row's turn would.
+    while (outcome == HashAhead::Outcome::Busy) {
+        view_.ProgressChanged(0, result.size, result.position);
+        yieldIfDue();
+        if (stopped_)
+            return false;
+        outcome = ahead_->Take(index, result,
+            std::max<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1)));
+        // The look after the read that proves it.
+        if (outcome == HashAhead::Outcome::Ready)
+            path = lookAgain(index, file);
+    }
+    // Only the file under the name the worker opened, as it was when the
+    // worker opened it, vouches for its result; else the run reads it.
+    if (outcome == HashAhead::Outcome::Ready && path == &listed_ && file == result.file) {
+        applyAhead(index, result, file);
+        return true;
+    }
+    return readAtTurn(index, path ? *path : listed_, std::move(opened));
 }
 
-void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& now)
+void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found)
 {
     view_.ProgressChanged(0, result.size, result.position);
     CheckRow& row = Items.Row(index);
     row.Size = result.size;
     // Settled when opened and unchanged since, or it would not be here.
-    row.SetRead(VerifiedFile::Of(result.file));
+    setRead(row, VerifiedFile::Of(result.file));
     row.Actual = std::move(result.actual);
-    refreshRow(index, &now);
+    refreshRow(index, &found);
     view_.RowChanged(index);
 }
 
-bool Checker::takeAhead(int index)
+bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<InputFile> file)
 {
-    // Waits are short enough to keep the front end as lively as a read at
-    // the row's turn would.
-    const auto wait
-        = std::max<std::chrono::nanoseconds>(yieldInterval_, std::chrono::milliseconds(1));
-    HashAhead::Result result;
-    fileio::FileInfo file;
-    for (;;) {
-        const auto outcome = ahead_->Take(index, result, wait);
-        if (outcome == HashAhead::Outcome::Yours)
-            return false;
-        // The look the refresh after a read makes anyway.
-        if (outcome == HashAhead::Outcome::Ready) {
-            if (!RowFile(index, listDirectory_, pathBuffer_, file)
-                || !aheadHolds(index, result.file, file))
-                return false;
-            break;
-        }
-        view_.ProgressChanged(0, result.size, result.position);
-        yieldIfDue();
-        if (Stopped) {
-            cutShort_ = true;
-            return true;
-        }
-    }
-    applyAhead(index, result, file);
-    return true;
-}
-
-void Checker::CheckFile(int index)
-{
-    if (ahead_ && takeAhead(index))
-        return;
     CheckRow& row = Items.Row(index);
-    const std::string shown = listDirectory_ + row.Caption;
-    std::unique_ptr<InputFile> file;
-    try {
-        file = openRowFile(index, shown);
-    } catch (const EFOpenError& error) {
-        row.Actual = std::string("Error : ") + error.what();
+    if (!file)
+        file = OpenFile(path);
+    if (!file) {
+        row.Actual = "Error : " + EFOpenError::Text(listDirectory_ + row.Caption);
         view_.RowChanged(index);
-        return;
+        return true;
     }
-    // The size is asked anew only where the file seems to end, so a file that
-    // grows or shrinks while it is read is followed without a system call per block.
     std::int64_t size = file->SizeAtOpen();
     // A file of another length than its set says is damaged, whatever it holds.
     if (const std::int64_t length = listedLength(index); length >= 0 && size != length) {
         row.Size = size;
         row.Actual = "Error : Size " + std::to_string(size) + ", listed " + std::to_string(length);
-        UpdateItem(index);
-        return;
+        refreshRow(index, &file->InfoAtOpen());
+        view_.RowChanged(index);
+        return true;
     }
     view_.ProgressChanged(0, size, file->Position());
     FileDigest digest(row.Kind, row.DigestBytes());
+    // Reads ask for whole blocks: one that gets less met the end of the file
+    // as it was then, which spares the read that would get nothing. Only
+    // there is the file looked at anew, so one that grows or shrinks while
+    // it is read is followed without a system call per block: where it did
+    // not end at its size when opened, and for a cache, which records only a
+    // file that did not change while it was read.
+    const bool recorded = cache_->Writes();
+    fileio::FileInfo now = file->InfoAtOpen();
     for (;;) {
-        if (file->Position() >= size && file->Position() >= (size = file->Size()))
+        const std::int64_t got = file->Read(buffer_.data(), BlockSize);
+        if (got > 0) {
+            digest.Add(buffer_.data(), static_cast<std::size_t>(got));
+            view_.ProgressChanged(0, std::max(size, file->Position()), file->Position());
+            yieldIfDue();
+            if (stopped_)
+                return false;
+            if (got == std::int64_t(BlockSize))
+                continue;
+        }
+        if (got >= 0 && !recorded && file->Position() == file->SizeAtOpen())
             break;
-        const auto count = std::min<std::int64_t>(BlockSize, size - file->Position());
-        const std::int64_t got = file->Read(Buffer.data(), count);
-        if (got == 0 && file->Position() >= (size = file->Size()))
+        if (got >= 0 && file->Position() >= (size = (now = file->InfoNow()).size))
             break; // cut short while we read it: what is there is the file
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
         if (got <= 0) {
-            row.Actual = "Error : Cannot read file " + shown;
+            row.Actual = "Error : Cannot read file " + listDirectory_ + row.Caption;
             view_.RowChanged(index);
-            return;
+            return true;
         }
-        view_.ProgressChanged(0, size, file->Position());
-        yieldIfDue();
-        if (Stopped) {
-            cutShort_ = true;
-            return;
-        }
-        digest.Add(Buffer.data(), static_cast<std::size_t>(got));
     }
     row.Size = size;
-    row.SetRead(
-        VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), file->InfoNow(), settle_));
+    setRead(row, VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), now, settle_));
     file.reset();
     row.Actual = digest.Text();
-    UpdateItem(index);
+    refreshRow(index, &now);
+    view_.RowChanged(index);
+    return true;
+}
+
+void Checker::setRead(CheckRow& row, const VerifiedFile& file)
+{
+    // What the read saw matters only to a cache that records it.
+    row.SetRead(cache_->Writes() ? file : VerifiedFile {});
 }
 
 std::int64_t Checker::listedLength(int index) const
@@ -754,13 +729,13 @@ bool Checker::Make(ListMaker& maker)
 {
     if (runActive_)
         return false;
-    RunGuard guard(runActive_, Stopped);
-    Stopped = false;
+    RunGuard guard(runActive_, stopped_);
+    stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
     return maker.Read(jobs_, [this](const MadeFile& file, std::int64_t position, std::int64_t) {
         view_.ProgressChanged(0, file.Size, position);
         yieldIfDue();
-        return !Stopped;
+        return !stopped_;
     });
 }
 
@@ -778,7 +753,7 @@ void Checker::TakeMade(const ListMaker& maker)
         if (row.Caption != file->Name)
             continue;
         row.Size = file->Size;
-        row.SetRead(file->Read);
+        setRead(row, file->Read);
         row.Actual = file->Sum;
         UpdateItem(i);
     }

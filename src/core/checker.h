@@ -1,16 +1,19 @@
 #pragma once
 // The checking core: loads a list into rows, verifies the listed files and
-// keeps the cache of verified names. One thread; a run yields to the front
-// end through CheckView::ProcessMessages by time, inside a file and between
-// rows, so the front end stays responsive without costing a yield per block.
+// keeps the cache of verified names. Loads and runs go on in the caller's
+// thread, which alone touches the rows and the cache; with more than one job,
+// workers read files ahead of the run (see HashAhead). A load or a run yields
+// to the front end through CheckView::ProcessMessages by time, inside a file
+// and between rows, so the front end stays responsive without costing a
+// yield per block.
 
 #include "core/checklist.h"
 #include "core/checkview.h"
 #include "core/faccache.h"
 #include "core/hashahead.h"
-#include "core/inputfile.h"
 #include "core/namelookup.h"
 #include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
 
 #include <array>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class ListLines;
 class ListMaker;
 class Par2Set;
 class SliceCheck;
@@ -35,12 +39,13 @@ public:
 
     // False while a load or a run goes on; true again as soon as a stop is
     // asked for.
-    bool Stopped = true;
-    std::string ListFile;
+    bool Stopped() const { return stopped_; }
+    // Asks the load or run under way to stop at its next yield.
+    void Stop() { stopped_ = true; }
+    const std::string& ListFile() const { return listFile_; }
     // The rows' kind, which the caption names (of a list of several kinds,
     // its first row's): CRC-32 for SFV lists, MD5 for PAR files and sets.
     DigestKind Mode = DigestKind::CRC32;
-    std::array<std::uint8_t, BlockSize> Buffer {};
     CheckList Items;
     // After a whole run over a PAR2 set: for each file found bad, how many
     // of its slices are intact, then whether the set's recovery slices can
@@ -97,18 +102,16 @@ public:
 
     // One verification run over all rows.
     void Checkit();
-    void CheckFile(int index);
-    // The file row i stands for under directory: its name as listed when a
-    // file is there, else the file a Windows-style lookup finds (letter
-    // case, trailing blanks and dots, code page). False when there is none;
-    // path then holds the name as listed; info is what the look at the file
+    // Whether there is a file for row i: its name as listed under the list's
+    // folder, else the file a Windows-style lookup finds (letter case,
+    // trailing blanks and dots, code page); info is what the look at it
     // found. One thread at a time: the lookup keeps the folders it listed.
-    bool RowFile(
-        int index, const std::string& directory, std::string& path, fileio::FileInfo& info);
+    bool RowFile(int index, fileio::FileInfo& info) { return lookAt(index, info) != nullptr; }
     void UpdateItem(int index);
     void UpdateTotals();
-    // Puts the selected row back to unchecked and out of the cache.
-    void MarkUnchecked();
+    // Puts a row back to unchecked and out of the cache; -1, no row, does
+    // nothing.
+    void MarkUnchecked(int index);
 
     // Reads the files of a list being made as a run reads a list's: active
     // until it returns, the progress of each file shown, ended by a stop.
@@ -125,18 +128,21 @@ public:
     void RemoveFromFac(const std::string& name) { cache_->RemoveFromFac(name); }
 
 protected:
-    // Seam for tests that inject failing reads. With more than one job the
-    // workers call it too, from their own threads, until the run ends or the
-    // next load: a subclass must not be destroyed between a load its run
-    // follows and that run.
-    virtual std::unique_ptr<InputFile> OpenFile(
-        const std::string& path, const std::string& shownName);
+    // A listed file opened for reading; null when it cannot be opened or is
+    // no regular file. Seam for tests that inject failing reads. With more
+    // than one job the workers call it too, from their own threads, until
+    // the run ends or the next load: a subclass must not be destroyed
+    // between a load its run follows and that run.
+    virtual std::unique_ptr<InputFile> OpenFile(const std::string& path);
 
 private:
-    void Loadsfv(const std::string& fileName, const std::string& source);
+    // A list of lines, read from path: a checksum file (see
+    // SumFile::Recognizes) or else an SFV list.
+    void loadText(const std::string& fileName, const std::string& path);
+    void Loadsfv(const std::string& fileName, ListLines& lines);
     void Loadpar(const std::string& fileName, const std::string& source);
     // A checksum file; lines that fit no form are told to the view.
-    void Loadsum(const std::string& fileName, const std::string& source);
+    void Loadsum(const std::string& fileName, ListLines& lines);
     // The PAR2 set fileName belongs to (see Par2Set).
     void Loadpar2(const std::string& fileName, const std::string& source);
     // Yields to the front end when due; false once a stop was asked for.
@@ -157,28 +163,48 @@ private:
     void refreshRow(int index);
     // With what a look at row i's file found; null when it found none.
     void refreshRow(int index, const fileio::FileInfo* found);
-    // Row i's file, as RowFile finds it, opened for reading.
-    std::unique_ptr<InputFile> openRowFile(int index, const std::string& shownName);
+    // Looks for row i's file (see RowFile): the path it was found at, valid
+    // until the next look, or null.
+    const std::string* lookAt(int index, fileio::FileInfo& info);
+    // The same with the row's listed path already in listed_, for a second
+    // look in the same row.
+    const std::string* lookAgain(int index, fileio::FileInfo& info);
+    // The look at a file the run is to read made by opening it, so a file
+    // found costs no more than its read; file is then open. Where the open
+    // finds nothing the look is made as lookAt makes it. After a row without
+    // a file the next one is looked at before it is opened: a list of
+    // missing files must not pay for two looks a row.
+    const std::string* openAt(int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file);
     void setIndent(int index, int indent);
     void yieldIfDue();
     // Tells the front end, once, when the cache stopped being kept.
     void tellCache();
-    // Starts workers over the rows' files, if there are any.
-    void startAhead(std::vector<int> rows);
-    bool takeAhead(int index);
-    // Whether a look at row i's file after a read ahead, which found now at
-    // pathBuffer_, proves the result still holds: it is the path the worker
-    // read, and the file is as it was when opened.
-    bool aheadHolds(int index, const fileio::FileInfo& read, const fileio::FileInfo& now);
-    void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& now);
+    // With more than one job, starts workers over the rows (RowsToRead),
+    // unless they run already.
+    void startAhead(const std::vector<int>& rows);
+    // Row i's turn in a run, toRead when RowsToRead gave it; false when a
+    // stop cut its read short.
+    bool checkRow(int index, bool toRead);
+    // Reads row i's file, found at path and opened there unless file is
+    // null, at its turn; false when stopped.
+    bool readAtTurn(int index, const std::string& path, std::unique_ptr<InputFile> file);
+    // Keeps what the read of row's file saw (see CheckRow::SetRead).
+    void setRead(CheckRow& row, const VerifiedFile& file);
+    // Takes what a worker read for row i, which the look at it proved.
+    void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found);
 
     CheckView& view_;
+    bool stopped_ = true;
+    std::string listFile_;
+    std::array<std::uint8_t, BlockSize> buffer_ {};
     std::unique_ptr<FacCache> cache_;
     NameLookup lookup_; // cleared at the start of every load and run
     std::string listDirectory_;
-    std::string pathBuffer_; // kept between rows, so a refresh allocates nothing
-    std::string foundBuffer_;
-    std::string listedBuffer_;
+    // A row's path as listed and as the lookup found it, kept between rows
+    // so that a look allocates nothing.
+    std::string listed_;
+    std::string found_;
+    bool opensFirst_ = true; // the last row's look found its file (see openAt)
     bool runActive_ = false;
     std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
     std::chrono::steady_clock::time_point lastYield_;
@@ -188,6 +214,5 @@ private:
     // With more than one job: during a run, and from a load the run follows.
     std::unique_ptr<HashAhead> ahead_;
     std::unique_ptr<Par2Set> par2_; // the set a PAR2 list is, kept for its slices
-    bool cutShort_ = false; // the row's read was stopped before its end
     bool toldCache_ = false;
 };

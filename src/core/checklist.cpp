@@ -8,7 +8,6 @@ void CheckList::Clear()
     rows_ = {};
     fullNames_ = {};
     counts_ = {};
-    Selected = -1;
 }
 
 CheckRow& CheckList::Add(CheckRow row, std::string fullName)

@@ -33,8 +33,6 @@ public:
     // Rows in the given state.
     int Counted(RowState state) const { return counts_[state]; }
 
-    int Selected = -1; // -1: no row
-
 private:
     std::vector<CheckRow> rows_;
     std::vector<std::pair<int, std::string>> fullNames_; // by row, in row order

@@ -54,7 +54,7 @@ struct CheckRow {
     void SetRead(const VerifiedFile& file)
     {
         ReadVouches = file.size >= 0;
-        ReadFingerprint = file.Fingerprint();
+        ReadFingerprint = ReadVouches ? file.Fingerprint() : 0;
     }
 
     std::string_view InfoText() const

@@ -29,7 +29,7 @@ public:
     virtual void ScrollOneRowDown() = 0;
     virtual void ElapsedText(const std::string& text) = 0;
     // Lets the user act during a run; Stop is honoured right after it. True
-    // asks the run to stop, as setting Stopped does.
+    // asks the run to stop, as Checker::Stop does.
     virtual bool ProcessMessages() = 0;
     // A list was read only in part (a PAR file that ends early); its rows
     // so far stand. Told once, at the end of the load, in words for the user.

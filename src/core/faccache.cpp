@@ -4,14 +4,20 @@
 #include "core/recordpruning.h"
 #include "digest/md5.h"
 
-FacCache::FacCache()
-    : FacCache(true)
+FacCache::FacCache(std::unique_ptr<CacheFiles> files)
+    : FacCache(std::move(files), true)
 {
 }
 
-FacCache::FacCache(bool kept)
-    : file_(*this)
-    , records_(*this)
+std::unique_ptr<FacCache> FacCache::Unkept()
+{
+    return std::unique_ptr<FacCache>(new FacCache(std::make_unique<CacheFiles>(), false));
+}
+
+FacCache::FacCache(std::unique_ptr<CacheFiles> files, bool kept)
+    : files_(std::move(files))
+    , file_(*files_)
+    , records_(*files_)
     , kept_(kept)
 {
 }
@@ -36,7 +42,7 @@ void FacCache::SetPath(std::string path, std::string listKey)
     notWritten_.clear();
     indexed_ = false;
     std::string recordPath;
-    recordFolder_ = kept_ ? RecordFolder() : std::string();
+    recordFolder_ = kept_ ? files_->RecordFolder() : std::string();
     const std::string canonical
         = recordFolder_.empty() ? std::string() : fileio::CanonicalPath(path);
     if (!canonical.empty()) {
@@ -74,7 +80,7 @@ bool FacCache::lock(fileio::FileLock& held)
         return false;
     }
     // Waited for once: a run does not crawl behind a lock that is not let go.
-    if (!fileio::MakeFolders(recordFolder_) || !Lock(held, lockPath_, lockWait_)) {
+    if (!fileio::MakeFolders(recordFolder_) || !files_->Lock(held, lockPath_, lockWait_)) {
         giveUp("its lock in " + recordFolder_ + " could not be had");
         return false;
     }
@@ -109,7 +115,7 @@ void FacCache::adopt()
     // they name, so a copy of the set is read again.
     std::string bytes, recordName, cachePath;
     fileio::FileInfo info;
-    if (indexPath_.empty() || !ReadFile(indexPath_, bytes, info))
+    if (indexPath_.empty() || !files_->ReadFile(indexPath_, bytes, info))
         return;
     recordName = bytes.substr(0, bytes.find_first_of("\r\n"));
     const std::string from = recordFolder_ + "/" + recordName;
@@ -117,14 +123,14 @@ void FacCache::adopt()
         || from == records_.Path())
         return;
     fileio::FileLock theirs;
-    if (!Lock(theirs, from.substr(0, from.size() - 3) + "lock", lockWait_)
-        || !ReadFile(from, bytes, info))
+    if (!files_->Lock(theirs, from.substr(0, from.size() - 3) + "lock", lockWait_)
+        || !files_->ReadFile(from, bytes, info))
         return;
     const std::size_t firstEnd = bytes.find("\r\n");
     if (firstEnd == std::string::npos
         || !VerifiedRecords::CacheNamed(std::string_view(bytes).substr(0, firstEnd), cachePath))
         return;
-    if (ReplaceFile(records_.Path(),
+    if (files_->ReplaceFile(records_.Path(),
             VerifiedRecords::HeaderFor(records_.CachePath()) + bytes.substr(firstEnd)))
         records_.Refresh(true);
 }
@@ -134,7 +140,7 @@ void FacCache::index()
     if (indexed_ || indexPath_.empty())
         return;
     const std::string& records = records_.Path();
-    indexed_ = ReplaceFile(indexPath_, records.substr(records.rfind('/') + 1) + "\r\n");
+    indexed_ = files_->ReplaceFile(indexPath_, records.substr(records.rfind('/') + 1) + "\r\n");
 }
 
 bool FacCache::refresh()

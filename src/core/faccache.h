@@ -19,16 +19,22 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class FacCache : protected CacheFiles {
+class FacCache {
 public:
     // How long a process waits for the lock before it gives the cache up.
     static constexpr std::chrono::milliseconds LockWait {3000};
 
-    FacCache();
+    // files: the file operations, as tests fail them.
+    explicit FacCache(std::unique_ptr<CacheFiles> files = std::make_unique<CacheFiles>());
+    // A cache that is never kept: it lists no name and writes nothing,
+    // neither the cache file nor its records, as if no cache file could
+    // exist beside the list.
+    static std::unique_ptr<FacCache> Unkept();
     FacCache(const FacCache&) = delete;
     FacCache& operator=(const FacCache&) = delete;
 
@@ -67,13 +73,12 @@ public:
     // Why nothing was or will be written since the path was set, in words
     // for the user; empty while the cache works.
     const std::string& NotWritten() const { return notWritten_; }
-
-protected:
-    // A cache that is never kept lists no name and writes nothing, neither
-    // the cache file nor its records.
-    explicit FacCache(bool kept);
+    // False once nothing more will be written: a cache that is never kept,
+    // or one given up (see NotWritten).
+    bool Writes() const { return kept_ && notWritten_.empty(); }
 
 private:
+    FacCache(std::unique_ptr<CacheFiles> files, bool kept);
     // Reads the cache and its records again where either changed, under the
     // lock; false when they cannot be trusted.
     bool refresh();
@@ -87,6 +92,7 @@ private:
     static bool listable(const std::string& name);
     const std::string& folded(const std::string& name);
 
+    std::unique_ptr<CacheFiles> files_;
     LineFile file_;
     VerifiedRecords records_;
     std::string recordFolder_, lockPath_, indexPath_;

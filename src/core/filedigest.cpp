@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "digest/crc32.h"
+#include "digest/hex.h"
 
 #include <vector>
 

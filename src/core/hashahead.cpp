@@ -117,8 +117,10 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
     try {
         file = open_(job.row);
     } catch (...) {
-        return false; // the run opens it again and shows why it failed
+        // Out of memory, say: the run reads the file at its turn.
     }
+    if (!file)
+        return false; // the run opens it again and shows why it failed
     slot.size = file->SizeAtOpen();
     // A file of another length than the list gives is not read at all.
     if (job.length >= 0 && slot.size != job.length)

@@ -11,8 +11,8 @@
 // be opened or read, changed, or is too fresh) the run reads the file at
 // its turn itself, so open and read errors keep their own texts.
 
-#include "core/inputfile.h"
 #include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
 #include "digest/digestkind.h"
 
 #include <atomic>
@@ -47,7 +47,8 @@ public:
         Busy, // a worker is reading it; result holds its progress; ask again
         Yours // no result to give: read the file at its turn
     };
-    // Opens a row's file, on the workers' threads.
+    // Opens a row's file, on the workers' threads; null when it cannot be
+    // opened.
     using Opener = std::function<std::unique_ptr<InputFile>(int row)>;
 
     static constexpr std::size_t BlockSize = 32768;

@@ -1,6 +1,6 @@
 #include "core/listlines.h"
 
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 #include "core/textlines.h"
 
 #include <algorithm>

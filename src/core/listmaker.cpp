@@ -3,10 +3,10 @@
 #include "core/faccache.h"
 #include "core/filedigest.h"
 #include "core/hashahead.h"
-#include "core/inputfile.h"
-#include "core/openerror.h"
 #include "core/paths.h"
 #include "core/platform/directory.h"
+#include "core/platform/inputfile.h"
+#include "core/platform/openerror.h"
 
 #include <algorithm>
 
@@ -186,10 +186,8 @@ bool ListMaker::Read(int jobs, const Progress& progress)
             work.push_back({static_cast<int>(i), kind_});
     std::unique_ptr<HashAhead> ahead;
     if (jobs > 1 && work.size() > 1)
-        ahead = std::make_unique<HashAhead>(jobs, std::move(work), [this](int i) {
-            const std::string& path = files_[static_cast<std::size_t>(i)].Path;
-            return std::make_unique<InputFile>(path, path);
-        });
+        ahead = std::make_unique<HashAhead>(jobs, std::move(work),
+            [this](int i) { return InputFile::Open(files_[static_cast<std::size_t>(i)].Path); });
     for (std::size_t i = 0; i < files_.size(); ++i) {
         if (!files_[i].Error.empty())
             continue;
@@ -227,11 +225,9 @@ bool ListMaker::takeAhead(HashAhead& ahead, std::size_t i, const Progress& progr
 bool ListMaker::readFile(std::size_t i, const Progress& progress)
 {
     MadeFile& file = files_[i];
-    std::unique_ptr<InputFile> input;
-    try {
-        input = std::make_unique<InputFile>(file.Path, file.Path);
-    } catch (const EFOpenError& error) {
-        file.Error = error.what();
+    const std::unique_ptr<InputFile> input = InputFile::Open(file.Path);
+    if (!input) {
+        file.Error = EFOpenError::Text(file.Path);
         return true;
     }
     if (!progress(file, 0, done_))

@@ -12,7 +12,7 @@
 // byte), and memory is bounded by MaxKeptPacket per packet in the making
 // plus what intact packets hold.
 
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 #include "digest/md5.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // sizes in it claim, so a bogus number never costs more than the file holds.
 
 #include "core/bufferedreader.h"
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 #include "digest/md5.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "core/recordpruning.h"
 
-#include "core/inputfile.h"
 #include "core/paths.h"
 #include "core/platform/directory.h"
 #include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
 #include "core/verifiedrecords.h"
 
 #include <vector>

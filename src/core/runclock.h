@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-// Milliseconds since midnight, local time.
-std::int32_t TimeOfDayMs();
 // Decimal text of n, left-padded with "0" to at least width characters.
 std::string ZeroPad(std::int64_t n, int width);
 // "Done in 0012.345 Seconds" for 12345 milliseconds.

@@ -2,6 +2,7 @@
 
 #include "digest/md5.h"
 
+#include "digest/hex.h"
 #include "digest/intoverflow.h"
 #include "digest/md5_impl.h"
 #include "digest/rangeerror.h"
@@ -78,8 +79,6 @@ constexpr std::array<std::uint32_t, 64> MD5Sines = {
     0x2ad7d2bb,
     0xeb86d391,
 };
-
-const char HexChars[17] = "0123456789abcdef";
 
 namespace {
 
@@ -271,12 +270,6 @@ std::uint8_t DigestByte(TMD5& md5, std::int32_t index)
     if (!md5.Finalized)
         md5.Final();
     return WordByte(md5.Digest, index);
-}
-
-void AppendHex(std::string& text, std::uint8_t byte)
-{
-    text += HexChars[byte >> 4];
-    text += HexChars[byte & 15];
 }
 
 std::string HexDigest(TMD5& md5)

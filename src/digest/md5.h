@@ -1,6 +1,6 @@
 #pragma once
 // MD5 message digest with a digest that can be read without disturbing the
-// running state, plus the text forms of digests.
+// running state, and its text forms.
 
 #include <array>
 #include <cstdint>
@@ -8,10 +8,6 @@
 
 // 16 digest bytes in storage order; seen as four little-endian words.
 using TMD5Digest = std::array<std::uint8_t, 16>;
-
-extern const char HexChars[17]; // "0123456789abcdef"
-// Appends the byte as two digits from HexChars, the high one first.
-void AppendHex(std::string& text, std::uint8_t byte);
 
 class TMD5 {
 public:

@@ -319,10 +319,10 @@ void TForm1::UpdateActions()
 {
     // Open and Start wait until a stopped load or run has returned, since a
     // load would replace the rows under it.
-    const bool idle = checker.Stopped && !checker.RunActive();
+    const bool idle = checker.Stopped() && !checker.RunActive();
     OpenSFV->setEnabled(idle);
     NewList->setEnabled(idle);
-    StopChecking->setEnabled(!checker.Stopped);
+    StopChecking->setEnabled(!checker.Stopped());
     Start->setEnabled(idle && checker.Items.Count() > 0);
     RegExt->setEnabled(true);
     actMarkUnchecked->setEnabled(selected_ >= 0 && selected_ < checker.Items.Count()
@@ -349,7 +349,7 @@ void TForm1::NewListExecute()
 
 void TForm1::StopCheckingExecute()
 {
-    checker.Stopped = true;
+    checker.Stop();
 }
 
 void TForm1::StartExecute()
@@ -380,8 +380,7 @@ void TForm1::Exit1Click()
 void TForm1::CheckAgainClick()
 {
     // The checker marks the row it is told is selected.
-    checker.Items.Selected = selected_;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(selected_);
 }
 
 void TForm1::actDeleteAllCrcFailedFilesExecute()
@@ -409,7 +408,7 @@ void TForm1::showWhereItEnded()
 
 void TForm1::FormCreate(const std::vector<std::string>& arguments)
 {
-    checker.Stopped = true;
+    checker.Stop();
     if (!arguments.empty()) {
         // The next list is most likely beside this one.
         OpenDialog1.SetDirectory(QFileInfo(filenames::FromCore(arguments.front())).absolutePath());
@@ -433,7 +432,7 @@ void TForm1::FormActivate()
 
 void TForm1::FormClose(QCloseEvent* event)
 {
-    checker.Stopped = true;
+    checker.Stop();
     display_.ShowPending();
     // The window must outlive a load or run in progress: close once it has
     // returned.

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ControlEscapeTest, ControlsBecomeEscapesOfTheirBytesAndNothingElseChanges)
+TEST(ControlEscape, ControlsBecomeEscapesOfTheirBytesAndNothingElseChanges)
 {
     struct Case {
         const char* what;

@@ -21,7 +21,7 @@ const std::vector<std::string> PlainFiles {
     "set/plain.txt", "set/spa ce.txt", "set/Stück", "set/empty", "set/sub/x", "set/sub/deeper/ü y"};
 const std::vector<std::string> OddFiles {"odd/back\\slash", "odd/new\nline", "odd/car\rret"};
 
-class CreateRoundTrip : public ::testing::Test {
+class CreateRoundTripTest : public ::testing::Test {
 protected:
     TempDir dir;
 
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(CreateRoundTrip, ChecksumFilesAreWhatTheirToolsWriteAndEveryCheckerReadsThemAllGood)
+TEST_F(CreateRoundTripTest, ChecksumFilesAreWhatTheirToolsWriteAndEveryCheckerReadsThemAllGood)
 {
     std::vector<std::string> all = PlainFiles;
     all.insert(all.end(), OddFiles.begin(), OddFiles.end());
@@ -110,7 +110,7 @@ TEST_F(CreateRoundTrip, ChecksumFilesAreWhatTheirToolsWriteAndEveryCheckerReadsT
     }
 }
 
-TEST_F(CreateRoundTrip, SfvListIsWhatSfvToolsWriteAndEveryCheckerReadsItAllGood)
+TEST_F(CreateRoundTripTest, SfvListIsWhatSfvToolsWriteAndEveryCheckerReadsItAllGood)
 {
     for (const char* tool : {"cksfv", "rhash"})
         if (!HasTool(tool))
@@ -146,7 +146,7 @@ TEST_F(CreateRoundTrip, SfvListIsWhatSfvToolsWriteAndEveryCheckerReadsItAllGood)
     EXPECT_NE(checked.out.find("Files OK: 6"), std::string::npos) << checked.out;
 }
 
-TEST_F(CreateRoundTrip, NamesAnSfvListCannotHoldAreToldAndLeftOut)
+TEST_F(CreateRoundTripTest, NamesAnSfvListCannotHoldAreToldAndLeftOut)
 {
     const CliResult made
         = RunCli({"--create", "sfv", "-o", "odd.sfv", "set/plain.txt", "odd"}, dir.Dir());
@@ -163,7 +163,7 @@ TEST_F(CreateRoundTrip, NamesAnSfvListCannotHoldAreToldAndLeftOut)
     EXPECT_EQ(RunCli({"--no-cache", "odd.sfv"}, dir.Dir()).status, 0);
 }
 
-TEST_F(CreateRoundTrip, GivenLinksKeepTheirNamesLinksToFoldersInAFolderAreNotFollowed)
+TEST_F(CreateRoundTripTest, GivenLinksKeepTheirNamesLinksToFoldersInAFolderAreNotFollowed)
 {
     std::filesystem::create_symlink("plain.txt", dir.Path("set/link.txt"));
     std::filesystem::create_directory_symlink("..", dir.Path("set/sub/up"));

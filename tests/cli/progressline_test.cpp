@@ -21,7 +21,7 @@ std::string halfway(const std::string& name, int columns)
     return progress.Line(50 * MiB, 5, columns);
 }
 
-TEST(ProgressLineTest, GivesWayInTurnBarSpeedBytesNameTimeLeftPercentage)
+TEST(ProgressLine, GivesWayInTurnBarSpeedBytesNameTimeLeftPercentage)
 {
     struct Case {
         std::string name;
@@ -52,7 +52,7 @@ TEST(ProgressLineTest, GivesWayInTurnBarSpeedBytesNameTimeLeftPercentage)
         EXPECT_EQ(halfway(c.name, c.columns), c.line) << c.columns << " " << c.name;
 }
 
-TEST(ProgressLineTest, NeverFillsTheLastColumnNorCutsAFigure)
+TEST(ProgressLine, NeverFillsTheLastColumnNorCutsAFigure)
 {
     const std::regex whole(R"(.*( \d+%|MiB|MiB/s| left)|)");
     for (int columns = 0; columns <= 130; ++columns) {
@@ -63,7 +63,7 @@ TEST(ProgressLineTest, NeverFillsTheLastColumnNorCutsAFigure)
     }
 }
 
-TEST(ProgressLineTest, CountsHoursAndGibibytesOnceThereAreThatMany)
+TEST(ProgressLine, CountsHoursAndGibibytesOnceThereAreThatMany)
 {
     ProgressLine progress(nullptr);
     progress.Start(std::int64_t(8) << 30);

@@ -46,6 +46,24 @@ TMD5Digest digestOf(const std::string& hex)
     return digest;
 }
 
+#ifndef _WIN32
+// The first progress line drawn whole on the process's terminal: each
+// drawing starts with a carriage return, so the first between two is whole.
+// Empty when none comes within 30 seconds.
+std::string firstWholeLine(CliProcess& process)
+{
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::count(shown.begin(), shown.end(), '\r') < 2
+        && std::chrono::steady_clock::now() < deadline)
+        shown += process.ReadTerminal(std::chrono::milliseconds(100));
+    if (std::count(shown.begin(), shown.end(), '\r') < 2)
+        return {};
+    const std::size_t start = shown.find('\r') + 1;
+    return shown.substr(start, shown.find('\r', start) - start);
+}
+#endif
+
 class QuorvinCheckTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -840,21 +858,29 @@ TEST_F(QuorvinCheckTest, ProgressLineFitsANarrowTerminalNameFirstEveryFigureWhol
     dir.Write("set.sfv", name + " 00000000\n");
 
     CliProcess process({"--no-cache", "set.sfv"}, dir.Dir(), {}, CliOutput::Caught, 60);
-    // Each drawing starts with a carriage return: the first between two is whole.
-    std::string shown;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::count(shown.begin(), shown.end(), '\r') < 2
-        && std::chrono::steady_clock::now() < deadline)
-        shown += process.ReadTerminal(std::chrono::milliseconds(100));
-    ASSERT_GE(std::count(shown.begin(), shown.end(), '\r'), 2) << shown;
-    const std::size_t start = shown.find('\r') + 1;
-    const std::string line = shown.substr(start, shown.find('\r', start) - start);
-
+    const std::string line = firstWholeLine(process);
+    ASSERT_FALSE(line.empty());
     EXPECT_LE(line.size(), 59u) << line;
     EXPECT_TRUE(std::regex_match(line,
         std::regex(R"(a-rather-[-a-z]*\.\.\.[-a-z]*\.bin +\d+%  \d+\.\d / 64\.0 GiB)"
                    R"((  \d+\.\d MiB/s)?  (\d+:)?\d+:\d\d left)")))
         << line;
+#endif
+}
+
+TEST_F(QuorvinCheckTest, ProgressLineCountsTheBytesOfTheFileTheRunFinds)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a console cannot be handed to a program started here";
+#else
+    // Listed in other letters' case, as a list made on Windows may be: the
+    // run finds the file, so the bytes to read count it.
+    std::filesystem::resize_file(dir.Write("huge.bin", ""), std::uintmax_t(64) << 30);
+    dir.Write("set.sfv", "HUGE.BIN 00000000\n");
+
+    CliProcess process({"--no-cache", "set.sfv"}, dir.Dir(), {}, CliOutput::Caught, 200);
+    const std::string line = firstWholeLine(process);
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"( \d+\.\d / 64\.0 GiB )"))) << line;
 #endif
 }
 

@@ -283,7 +283,7 @@ TEST_F(FormatsTest, AStoppedRunTellsNothingOfRepairs)
     dir.Write("one", "hello");
     dir.Write("two", "world");
     checker.Load(dir.Write("set.par2", set.Index()));
-    view.onMessages = [&] { checker.Stopped = true; };
+    view.onMessages = [&] { checker.Stop(); };
     checker.Checkit();
     EXPECT_TRUE(checker.Repairability.empty());
     EXPECT_EQ(view.repairabilityChanges, 1) << "emptied by the load only";

@@ -1,5 +1,5 @@
 #include "core/checker.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 
 #include "par2builder.h"
 #include "parbuilder.h"
@@ -106,7 +106,7 @@ TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
     checker.Load(list);
     EXPECT_EQ(checker.Mode, DigestKind::CRC32);
     EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
-    EXPECT_EQ(checker.ListFile, list);
+    EXPECT_EQ(checker.ListFile(), list);
     EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
     EXPECT_EQ(rows(),
         (std::vector<Shown> {{"here.bin", "00000000", "Unchecked", Unchecked},
@@ -172,7 +172,7 @@ TEST_F(LoadTest, RelativeListPathStaysRelative)
     if (relative.empty())
         GTEST_SKIP() << "no relative path leads to another drive";
     checker.Load(relative);
-    EXPECT_EQ(checker.ListFile, relative);
+    EXPECT_EQ(checker.ListFile(), relative);
     EXPECT_EQ(checker.FacFile(), relative.substr(0, relative.size() - 3) + "FAC");
     EXPECT_EQ(checker.ListDirectory(), relative.substr(0, relative.size() - 8));
     EXPECT_EQ(checker.Items[0].State, Unchecked);
@@ -192,7 +192,7 @@ TEST_F(LoadTest, UnreadableListLeavesEverythingAsItWas)
     }
     EXPECT_THROW(checker.Load(dir.Dir()), EFOpenError); // a folder is no list
     EXPECT_EQ(view.caption, "QUORVIN: set.sfv - CRC32 MODE");
-    EXPECT_EQ(checker.ListFile, list);
+    EXPECT_EQ(checker.ListFile(), list);
     EXPECT_EQ(checker.FacFile(), dir.Path("set.FAC"));
     EXPECT_EQ(checker.Items.Count(), 1);
     EXPECT_EQ(view.resets, 1);
@@ -364,15 +364,15 @@ TEST_F(LoadTest, AStopDuringALoadEndsItThereWithTheRowsReadSoFar)
         view.linesNotRead.clear();
         bool activeWhileLoading = true;
         view.onMessages = [&] {
-            activeWhileLoading = activeWhileLoading && checker.RunActive() && !checker.Stopped;
+            activeWhileLoading = activeWhileLoading && checker.RunActive() && !checker.Stopped();
             const bool replaced = view.resets > resetsBefore;
             if (c.stopAt < 0 || (replaced && checker.Items.Count() >= c.stopAt))
-                checker.Stopped = true;
+                checker.Stop();
         };
         EXPECT_FALSE(checker.Load(c.list)) << c.what;
         const int rows = std::max(c.stopAt, 0);
         EXPECT_TRUE(activeWhileLoading) << c.what;
-        EXPECT_TRUE(checker.Stopped) << c.what;
+        EXPECT_TRUE(checker.Stopped()) << c.what;
         EXPECT_FALSE(checker.RunActive()) << c.what;
         EXPECT_EQ(view.caption, c.caption) << c.what;
         ASSERT_EQ(checker.Items.Count(), rows) << c.what;

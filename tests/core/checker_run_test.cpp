@@ -1,5 +1,5 @@
 #include "core/checker.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 
 #include "parbuilder.h"
 #include "runfixture.h"
@@ -48,7 +48,7 @@ TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
     EXPECT_EQ(row(3).SizeText(), "0");
     EXPECT_EQ(row(3).State, OK);
     EXPECT_EQ(view.totals, (std::array<int, 4> {2, 1, 1, 0}));
-    EXPECT_TRUE(checker.Stopped);
+    EXPECT_TRUE(checker.Stopped());
     EXPECT_FALSE(checker.RunActive());
     EXPECT_TRUE(std::regex_match(view.elapsed, std::regex("Done in \\d{4}\\.\\d{3} Seconds")));
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "good.txt\r\nempty.txt\r\n");
@@ -123,7 +123,7 @@ TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
     checker.Load(dir.Write("set.sfv", "big.bin 00000000\r\nnext.bin 00000000\r\n"));
     view.onMessages = [&] {
         if (view.progress.size() == 3) // two blocks read
-            checker.Stopped = true;
+            checker.Stop();
     };
     checker.Checkit();
     EXPECT_EQ(row(0).Actual, "?");
@@ -132,7 +132,7 @@ TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
     EXPECT_EQ(row(0).Indent, 0);
     EXPECT_EQ(row(1).State, Unchecked); // never reached
     EXPECT_EQ(view.elapsed, "");
-    EXPECT_TRUE(checker.Stopped);
+    EXPECT_TRUE(checker.Stopped());
     EXPECT_FALSE(checker.RunActive());
 
     view.onMessages = nullptr;
@@ -155,7 +155,7 @@ TEST_F(RunTest, RunStoppedWithoutALookAtLoadStillCountsTheRowsItDidNotReach)
         view.onMessages = nullptr; // a stop asked for during the load would end the load
         checker.Load(list);
         EXPECT_EQ(row(2).State, look ? Missing : Unchecked);
-        view.onMessages = [&] { checker.Stopped = true; };
+        view.onMessages = [&] { checker.Stop(); };
         checker.Checkit();
         // Stopped in big.bin: the rest are as a look at them finds them.
         EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 1, 2})) << "look on load " << look;
@@ -173,12 +173,12 @@ TEST_F(RunTest, NoSecondRunOrLoadWhileARunIsActive)
     view.onMessages = [&] {
         if (nested++ > 0)
             return;
-        checker.Stopped = true; // stopping: the run has not returned yet
+        checker.Stop(); // stopping: the run has not returned yet
         checker.Checkit();
         checker.Load(dir.Write("other.sfv", "x 00000000\r\ny 00000000\r\n"));
     };
     checker.Checkit();
-    EXPECT_EQ(checker.ListFile, list);
+    EXPECT_EQ(checker.ListFile(), list);
     EXPECT_EQ(checker.Items.Count(), 1);
     EXPECT_EQ(view.elapsed, "");
 }
@@ -237,11 +237,10 @@ TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
     dir.Write("b.txt", "123456789");
     checker.Load(dir.Write("set.sfv", "a.txt CBF43926\r\nb.txt CBF43926\r\n"));
     checker.Checkit();
-    checker.MarkUnchecked(); // nothing selected: nothing changes
+    checker.MarkUnchecked(-1); // no row: nothing changes
     EXPECT_EQ(row(0).State, OK);
 
-    checker.Items.Selected = 0;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(0);
     EXPECT_EQ(row(0).State, Unchecked);
     EXPECT_EQ(row(0).InfoText(), "Unchecked");
     EXPECT_EQ(row(0).Actual, "?");
@@ -250,8 +249,7 @@ TEST_F(RunTest, MarkUncheckedPutsAGoodRowBackAndOutOfTheCache)
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "b.txt\r\n");
 
     std::filesystem::remove(dir.Path("b.txt"));
-    checker.Items.Selected = 1;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(1);
     EXPECT_EQ(row(1).State, Missing);
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "");
 }
@@ -277,7 +275,7 @@ TEST_F(RunTest, ErrorFromTheFrontEndEndsTheRunCleanly)
     checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
     view.onMessages = [] { throw std::runtime_error("from a handler"); };
     EXPECT_THROW(checker.Checkit(), std::runtime_error);
-    EXPECT_TRUE(checker.Stopped);
+    EXPECT_TRUE(checker.Stopped());
     EXPECT_FALSE(checker.RunActive());
 }
 
@@ -297,7 +295,7 @@ TEST_F(RunTest, StopAsTheLastBlockIsHandedOverLeavesTheRowUnchecked)
     checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
     view.onMessages = [&] {
         if (!view.progress.empty() && view.progress.back()[2] == 2 * 32768)
-            checker.Stopped = true;
+            checker.Stop();
     };
     checker.Checkit();
     EXPECT_EQ(row(0).Actual, "?");
@@ -312,7 +310,7 @@ TEST_F(RunTest, StopAtTheYieldAfterAMissingRowOpensNoFurtherFile)
 {
     dir.Write("b.bin", "x");
     checker.Load(dir.Write("set.sfv", "gone.bin 00000000\r\nb.bin 00000000\r\n"));
-    view.onMessages = [&] { checker.Stopped = true; };
+    view.onMessages = [&] { checker.Stop(); };
     checker.Checkit();
     EXPECT_EQ(row(0).State, Missing);
     EXPECT_EQ(checker.opened, 0);

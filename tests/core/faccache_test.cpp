@@ -145,23 +145,22 @@ TEST(FacCacheFaults, CacheBelowARegularFileIsNeitherReadNorWritten)
 
 // Fails the file operations a test names; failRecords fails every write in
 // the folder of records, as a full disk or a read-only folder would.
-class FaultyCache final : public FacCache {
+class FaultyFiles final : public CacheFiles {
 public:
     bool failRead = false, failAppend = false, failReplace = false, failRecords = false;
 
-protected:
     bool ReadFile(const std::string& path, std::string& bytes, fileio::FileInfo& info) override
     {
-        return !failRead && FacCache::ReadFile(path, bytes, info);
+        return !failRead && CacheFiles::ReadFile(path, bytes, info);
     }
     bool AppendFile(
         const std::string& path, const std::string& bytes, fileio::FileInfo& info) override
     {
-        return !failAppend && !inRecords(path) && FacCache::AppendFile(path, bytes, info);
+        return !failAppend && !inRecords(path) && CacheFiles::AppendFile(path, bytes, info);
     }
     bool ReplaceFile(const std::string& path, const std::string& bytes) override
     {
-        return !failReplace && !inRecords(path) && FacCache::ReplaceFile(path, bytes);
+        return !failReplace && !inRecords(path) && CacheFiles::ReplaceFile(path, bytes);
     }
 
 private:
@@ -183,28 +182,30 @@ TEST(FacCacheFaults, NameWhoseRecordCannotBeWrittenIsNotListed)
     TempDir dir;
     fileio::FileInfo info;
     const VerifiedFile file = fileNow(dir.Write("a.bin", "123456789"), info);
-    FaultyCache cache;
+    auto files = std::make_unique<FaultyFiles>();
+    FaultyFiles& faults = *files;
+    FacCache cache(std::move(files));
     cache.SetPath(dir.Path("set.FAC"));
-    cache.failRecords = true;
+    faults.failRecords = true;
     cache.AddVerified("a.bin", file, 0, "CBF43926");
     EXPECT_FALSE(cache.InFac("a.bin"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("set.FAC")));
-    cache.failRecords = false;
+    faults.failRecords = false;
     cache.AddVerified("a.bin", file, 0, "CBF43926");
     EXPECT_TRUE(cache.Vouches("a.bin", info, 0, "CBF43926"));
 }
 
-// Runs a hook once, right after the cache file itself was read.
-class RacedCache final : public FacCache {
+// Runs a hook once, right after the file at a path was read.
+class RacedFiles final : public CacheFiles {
 public:
-    std::function<void()> afterCacheRead;
+    std::string racedPath;
+    std::function<void()> afterRead;
 
-protected:
     bool ReadFile(const std::string& path, std::string& bytes, fileio::FileInfo& info) override
     {
-        const bool read = FacCache::ReadFile(path, bytes, info);
-        if (afterCacheRead && path == Path())
-            std::exchange(afterCacheRead, nullptr)();
+        const bool read = CacheFiles::ReadFile(path, bytes, info);
+        if (afterRead && path == racedPath)
+            std::exchange(afterRead, nullptr)();
         return read;
     }
 };
@@ -226,12 +227,15 @@ TEST(FacCacheFaults, RemovalByAnotherProcessBetweenTheReadsNeverLeavesANameTrust
     std::filesystem::last_write_time(good, time);
     fileNow(good, info);
 
-    RacedCache reader;
+    auto files = std::make_unique<RacedFiles>();
+    RacedFiles& race = *files;
+    FacCache reader(std::move(files));
     reader.SetPath(path);
     FacCache remover; // another process that found the file bad
     remover.SetPath(path);
     remover.SetLockWait(std::chrono::milliseconds(50));
-    reader.afterCacheRead = [&] { remover.RemoveFromFac("a.bin"); };
+    race.racedPath = path;
+    race.afterRead = [&] { remover.RemoveFromFac("a.bin"); };
     EXPECT_FALSE(reader.Vouches("a.bin", info, 0, "CBF43926"));
 }
 
@@ -259,14 +263,16 @@ TEST(FacCacheFaults, UnreadableCacheIsLeftAloneAndCountsAsEmpty)
 {
     TempDir dir;
     const std::string path = dir.Write("set.FAC", "a\r\nb\r\n");
-    FaultyCache cache;
+    auto files = std::make_unique<FaultyFiles>();
+    FaultyFiles& faults = *files;
+    FacCache cache(std::move(files));
     cache.SetPath(path);
-    cache.failRead = true;
+    faults.failRead = true;
     EXPECT_FALSE(cache.InFac("a"));
     cache.AddToFac("c");
     cache.RemoveFromFac("a");
     EXPECT_EQ(TempDir::Read(path), "a\r\nb\r\n");
-    cache.failRead = false;
+    faults.failRead = false;
     EXPECT_TRUE(cache.InFac("a"));
 }
 
@@ -274,9 +280,11 @@ TEST(FacCacheFaults, FailedWritesLoseTheChangeButNotTheCache)
 {
     TempDir dir;
     const std::string path = dir.Write("set.FAC", "a\r\nb\r\n");
-    FaultyCache cache;
+    auto files = std::make_unique<FaultyFiles>();
+    FaultyFiles& faults = *files;
+    FacCache cache(std::move(files));
     cache.SetPath(path);
-    cache.failAppend = cache.failReplace = true;
+    faults.failAppend = faults.failReplace = true;
     cache.AddToFac("c");
     EXPECT_FALSE(cache.InFac("c"));
     cache.RemoveFromFac("a");

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
+
+#include <memory>
+#include <utility>
 
 // Reads through the real file but fails the reads after a number of them.
 class FailingFile final : public InputFile {
 public:
-    FailingFile(const std::string& path, const std::string& shown, int failAfter)
-        : InputFile(path, shown)
+    FailingFile(const std::string& path, int failAfter)
+        : InputFile(path, path)
         , left_(failAfter)
     {
     }
@@ -18,3 +21,15 @@ public:
 private:
     int left_;
 };
+
+// A file of a test's own kind as Checker::OpenFile gives one: null where
+// it cannot be opened.
+template <class File, class... Arguments>
+std::unique_ptr<InputFile> OpenedAs(const std::string& path, Arguments&&... arguments)
+{
+    try {
+        return std::make_unique<File>(path, std::forward<Arguments>(arguments)...);
+    } catch (const EFOpenError&) {
+        return nullptr;
+    }
+}

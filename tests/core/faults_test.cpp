@@ -1,6 +1,6 @@
 // Hostile lists, files that change under a run, and a cache under faults.
 #include "core/checker.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 
 #include "recordingview.h"
 #include "tempdir.h"
@@ -32,10 +32,10 @@ public:
     using Checker::Checker;
 
 protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
+    std::unique_ptr<InputFile> OpenFile(const std::string& path) override
     {
         fs::remove(path);
-        return Checker::OpenFile(path, shown);
+        return Checker::OpenFile(path);
     }
 };
 
@@ -69,24 +69,31 @@ TEST_F(FaultTest, FileCutShortOrGrowingWhileReadIsNeverGood)
         {"grown", [](const std::string& p) { std::ofstream(p, std::ios::app) << "tail"; }, "100004",
             crcOf(whole + "tail", view, dir)},
     };
-    for (const auto& c : cases) {
-        const std::string path = dir.Write("f.bin", whole);
-        checker.Load(dir.Write("set.sfv", "f.bin " + expected + "\r\n"));
-        bool changed = false;
-        view.onMessages = [&] {
-            if (!changed && !view.progress.empty() && view.progress.back()[2] == 32768) {
-                c.change(path);
-                changed = true;
+    // Also where no cache records what the read saw, which leaves the run
+    // no other reason to look at the file after its read.
+    Checker unrecorded(view, FacCache::Unkept());
+    unrecorded.SetYieldInterval({});
+    for (Checker* run : {&checker, &unrecorded})
+        for (const auto& c : cases) {
+            const std::string path = dir.Write("f.bin", whole);
+            run->Load(dir.Write("set.sfv", "f.bin " + expected + "\r\n"));
+            bool changed = false;
+            view.onMessages = [&] {
+                if (!changed && !view.progress.empty() && view.progress.back()[2] == 32768) {
+                    c.change(path);
+                    changed = true;
+                }
+            };
+            run->Checkit();
+            view.onMessages = nullptr;
+            const CheckRow& row = run->Items[0];
+            const char* cache = run == &checker ? " (cache kept)" : " (no cache)";
+            EXPECT_EQ(row.State, NotOK) << c.what << cache;
+            EXPECT_EQ(row.SizeText(), c.size) << c.what << cache;
+            if (!c.crcOfFile.empty()) {
+                EXPECT_EQ(row.Actual, c.crcOfFile) << c.what << cache;
             }
-        };
-        checker.Checkit();
-        view.onMessages = nullptr;
-        EXPECT_EQ(row(0).State, NotOK) << c.what;
-        EXPECT_EQ(row(0).SizeText(), c.size) << c.what;
-        if (!c.crcOfFile.empty()) {
-            EXPECT_EQ(row(0).Actual, c.crcOfFile) << c.what;
         }
-    }
 }
 
 TEST_F(FaultTest, NamesThatAreNoRegularFileNeitherBlockNorPass)
@@ -111,11 +118,13 @@ TEST_F(FaultTest, FileVanishingBetweenRefreshAndOpenShowsTheOpenError)
 {
     dir.Write("a.bin", "x");
     VanishingChecker vanishing(view);
-    vanishing.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
+    // After a row without a file the run looks at the next one before it
+    // opens it (a file found by its open cannot vanish before it).
+    vanishing.Load(dir.Write("set.sfv", "gone.bin 00000000\r\na.bin 00000000\r\n"));
     vanishing.Checkit();
-    EXPECT_EQ(vanishing.Items[0].Actual, "Error : Cannot open file " + dir.Path("a.bin"));
-    vanishing.UpdateItem(0);
-    EXPECT_EQ(vanishing.Items[0].State, Missing);
+    EXPECT_EQ(vanishing.Items[1].Actual, "Error : Cannot open file " + dir.Path("a.bin"));
+    vanishing.UpdateItem(1);
+    EXPECT_EQ(vanishing.Items[1].State, Missing);
 }
 
 TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
@@ -134,8 +143,8 @@ TEST_F(FaultTest, UnwritableCacheLeavesTheRowsRight)
 
 // Writes the temporary file of a rewrite but never puts it in place, as a
 // crash right before the rename would.
-class CrashBeforeRename final : public FacCache {
-protected:
+class CrashBeforeRename final : public CacheFiles {
+public:
     bool ReplaceFile(const std::string& path, const std::string& bytes) override
     {
         std::ofstream(path + ".tmp-crashed", std::ios::binary) << bytes;
@@ -147,7 +156,7 @@ TEST(CacheFaults, CrashBeforeTheRenameLeavesTheOldCache)
 {
     TempDir dir;
     const std::string path = dir.Write("set.FAC", "a\nb\n"); // not our form: a rewrite
-    CrashBeforeRename cache;
+    FacCache cache(std::make_unique<CrashBeforeRename>());
     cache.SetPath(path);
     cache.AddToFac("c");
     cache.RemoveFromFac("a");

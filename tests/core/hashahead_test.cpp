@@ -1,10 +1,10 @@
 // The run with workers that read ahead: rows and cache as from the run that
 // reads each file at its turn, whatever happens to the files meanwhile.
 #include "core/checker.h"
-#include "core/openerror.h"
 #include "core/silentview.h"
 
 #include "failingfile.h"
+#include "par2builder.h"
 #include "parbuilder.h"
 #include "socketfile.h"
 #include "tempdir.h"
@@ -59,7 +59,7 @@ public:
     }
 
 protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
+    std::unique_ptr<InputFile> OpenFile(const std::string& path) override
     {
         const std::string name = fs::path(path).filename().string();
         int failAfter = -1;
@@ -70,17 +70,11 @@ protected:
                 failAfter = found->second;
         }
         if (failAfter >= 0)
-            return std::make_unique<FailingFile>(path, shown, failAfter);
-        std::unique_ptr<InputFile> file;
-        try {
-            file = std::make_unique<WatchedFile>(path, [this, name] {
-                const std::lock_guard lock(mutex);
-                ++closes[name];
-            });
-        } catch (const EFOpenError&) {
-            throw EFOpenError(shown);
-        }
-        return file;
+            return OpenedAs<FailingFile>(path, failAfter);
+        return OpenedAs<WatchedFile>(path, [this, name] {
+            const std::lock_guard lock(mutex);
+            ++closes[name];
+        });
     }
 };
 
@@ -355,7 +349,7 @@ TEST_F(HashAheadTest, StopEndsEveryWorkerAndLeavesTheCacheAsFarAsTheRunGot)
         = [&] { return checker.OpensOf("huge2.bin") > 0 && checker.OpensOf("b.bin") > 0; };
     checker.Checkit();
 
-    EXPECT_TRUE(checker.Stopped);
+    EXPECT_TRUE(checker.Stopped());
     EXPECT_FALSE(checker.RunActive());
     // Every worker has let go of its file: the run waited for them.
     EXPECT_EQ(checker.ClosesOf("huge1.bin"), checker.OpensOf("huge1.bin"));
@@ -371,7 +365,6 @@ TEST_F(HashAheadTest, WorkersALoadStartedStopAtTheNextLoad)
     makeHuge("huge.bin");
     dir.Write("a.bin", "123456789");
     dir.Write("first.sfv", "huge.bin 00000000\r\n");
-    // A PAR file's workers start with its run, not while it loads.
     dir.Write("second.par", ParBuilder(1).Entry(u"a.bin", ParBuilder::Md5Of("123456789")).Bytes());
     HookView view;
     CountingChecker checker(view);
@@ -385,4 +378,35 @@ TEST_F(HashAheadTest, WorkersALoadStartedStopAtTheNextLoad)
     checker.Checkit();
     EXPECT_EQ(checker.Items[0].State, OK);
     EXPECT_EQ(checker.OpensOf("a.bin"), 1);
+}
+
+TEST_F(HashAheadTest, EveryKindOfListStartsItsWorkersAtTheLoadARunFollows)
+{
+    const std::string bytes = "123456789";
+    dir.Write("a.bin", bytes);
+    Par2Builder par2(64);
+    par2.AddFile("a.bin", bytes);
+    const struct {
+        const char* list;
+        std::string text;
+    } cases[] = {
+        {"set.sfv", "a.bin CBF43926\r\n"},
+        {"set.md5", "25f9e794323b453885f5181f1b624d0b  a.bin\n"},
+        {"set.par", ParBuilder(1).Entry(u"a.bin", ParBuilder::Md5Of(bytes)).Bytes()},
+        {"set.par2", par2.Index()},
+    };
+    for (const auto& c : cases) {
+        dir.Write(c.list, c.text);
+        fs::remove(dir.Path("set.FAC")); // the lists share it
+        HookView view;
+        CountingChecker checker(view);
+        checker.SetJobs(2, std::chrono::nanoseconds(0));
+        checker.SetRunFollowsLoad(true);
+        checker.Load(dir.Path(c.list));
+        waitFor([&] { return checker.OpensOf("a.bin") > 0; });
+        EXPECT_EQ(checker.OpensOf("a.bin"), 1) << c.list << ": read before the run";
+        checker.Checkit();
+        EXPECT_EQ(checker.Items[0].State, OK) << c.list;
+        EXPECT_EQ(checker.OpensOf("a.bin"), 1) << c.list << ": the run took what was read";
+    }
 }

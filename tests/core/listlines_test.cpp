@@ -1,5 +1,5 @@
 #include "core/listlines.h"
-#include "core/openerror.h"
+#include "core/platform/openerror.h"
 #include "core/textlines.h"
 
 #include "tempdir.h"

@@ -1,5 +1,5 @@
-#include "core/openerror.h"
 #include "core/par2set.h"
+#include "core/platform/openerror.h"
 
 #include "par2builder.h"
 #include "tempdir.h"

@@ -1,5 +1,5 @@
-#include "core/inputfile.h"
 #include "core/parfile.h"
+#include "core/platform/inputfile.h"
 
 #include "parbuilder.h"
 #include "tempdir.h"
@@ -40,7 +40,7 @@ Read readAll(const std::string& path)
 
 } // namespace
 
-TEST(ParFileTest, LowBytesAreTheNameOnlyWhereTheUnitsAreWidenedBytes)
+TEST(ParFile, LowBytesAreTheNameOnlyWhereTheUnitsAreWidenedBytes)
 {
     TempDir dir;
     const TMD5Digest zero {};
@@ -75,7 +75,7 @@ TEST(ParFileTest, LowBytesAreTheNameOnlyWhereTheUnitsAreWidenedBytes)
     EXPECT_EQ(readAll(dir.Write("set.par", builder.Bytes())), expected);
 }
 
-TEST(ParFileTest, EntriesAreReadOnlyWhileTheFileHoldsThem)
+TEST(ParFile, EntriesAreReadOnlyWhileTheFileHoldsThem)
 {
     TempDir dir;
     const TMD5Digest zero {};
@@ -101,7 +101,7 @@ TEST(ParFileTest, EntriesAreReadOnlyWhileTheFileHoldsThem)
         EXPECT_EQ(readAll(dir.Write("set.par", c.bytes)), c.read) << c.what;
 }
 
-TEST(ParFileTest, EntriesCarryTheirDigest)
+TEST(ParFile, EntriesCarryTheirDigest)
 {
     TempDir dir;
     const auto one = ParBuilder::Md5Of("1"), two = ParBuilder::Md5Of("2");

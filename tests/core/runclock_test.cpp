@@ -1,8 +1,5 @@
 #include "core/runclock.h"
 
-#include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(RunClock, ZeroPadPadsToWidthAndNeverCuts)
@@ -26,26 +23,4 @@ TEST(RunClock, DoneTextShowsSecondsAndMilliseconds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DoneText(c.ms), c.text);
-}
-
-TEST(RunClock, TimeOfDayIsWithinOneDay)
-{
-    const auto ms = TimeOfDayMs();
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 24 * 3600000 + 1000); // a leap second may add one
-}
-
-TEST(RunClock, TimeOfDayAgreesWithTheClockBesideIt)
-{
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const std::tm local = *std::localtime(&t); // one thread: the shared result is ours
-    const auto ms
-        = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()
-        % 1000;
-    const std::int64_t beside
-        = local.tm_hour * 3600000 + local.tm_min * 60000 + local.tm_sec * 1000 + ms;
-    const std::int64_t day = 24 * 3600000;
-    const std::int64_t apart = (TimeOfDayMs() - beside + day) % day; // across midnight too
-    EXPECT_LT(std::min(apart, day - apart), 50);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/checker.h"
-#include "core/openerror.h"
 
 #include "failingfile.h"
 
@@ -14,13 +13,13 @@ public:
     int opened = 0;
 
 protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
+    std::unique_ptr<InputFile> OpenFile(const std::string& path) override
     {
         ++opened;
         if (failOpen)
-            throw EFOpenError(shown);
+            return nullptr;
         if (failReadAfter >= 0)
-            return std::make_unique<FailingFile>(path, shown, failReadAfter);
-        return Checker::OpenFile(path, shown);
+            return OpenedAs<FailingFile>(path, failReadAfter);
+        return Checker::OpenFile(path);
     }
 };

@@ -2,6 +2,7 @@
 #include "core/sumfile.h"
 #include "core/textlines.h"
 #include "digest/hasher.h"
+#include "digest/hex.h"
 #include "digest/md5.h"
 
 #include "shellcommand.h"

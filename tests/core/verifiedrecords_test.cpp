@@ -1,12 +1,13 @@
 // What the cache vouches for: a listed file counts as verified only while
 // this program's record of it still matches.
 #include "core/checker.h"
-#include "core/openerror.h"
 #include "core/platform/fileio.h"
+#include "core/platform/openerror.h"
 #include "core/textlines.h"
 #include "core/verifiedrecords.h"
 
 #include "crctext.h"
+#include "failingfile.h"
 #include "parbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
@@ -26,8 +27,8 @@ namespace {
 // Calls a hook once its first block was read.
 class HookedFile final : public InputFile {
 public:
-    HookedFile(const std::string& path, const std::string& shown, std::function<void()> hook)
-        : InputFile(path, shown)
+    HookedFile(const std::string& path, std::function<void()> hook)
+        : InputFile(path, path)
         , hook_(std::move(hook))
     {
     }
@@ -52,27 +53,26 @@ public:
     std::function<void()> afterFirstRead;
 
 protected:
-    std::unique_ptr<InputFile> OpenFile(const std::string& path, const std::string& shown) override
+    std::unique_ptr<InputFile> OpenFile(const std::string& path) override
     {
         if (failOpen)
-            throw EFOpenError(shown);
+            return nullptr;
         if (afterFirstRead)
-            return std::make_unique<HookedFile>(path, shown, afterFirstRead);
-        return Checker::OpenFile(path, shown);
+            return OpenedAs<HookedFile>(path, afterFirstRead);
+        return Checker::OpenFile(path);
     }
 };
 
 // Counts the times the lock is asked for.
-class CountingLocks final : public FacCache {
+class CountingLocks final : public CacheFiles {
 public:
     int locks = 0;
 
-protected:
     bool Lock(
         fileio::FileLock& lock, const std::string& path, std::chrono::milliseconds wait) override
     {
         ++locks;
-        return FacCache::Lock(lock, path, wait);
+        return CacheFiles::Lock(lock, path, wait);
     }
 };
 
@@ -304,8 +304,7 @@ TEST_F(RecordsTest, RecordsThatCannotBeReadVouchForNothingAndUnkeptOnesListNothi
 TEST_F(RecordsTest, MarkUncheckedDropsTheRecordWithTheLine)
 {
     verifyOnce();
-    checker.Items.Selected = 0;
-    checker.MarkUnchecked();
+    checker.MarkUnchecked(0);
     EXPECT_EQ(cache(), "");
     EXPECT_TRUE(records().empty());
     EXPECT_TRUE(run());
@@ -461,10 +460,11 @@ TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritte
     ASSERT_TRUE(stuck.Acquire(lockPath, std::chrono::seconds(1)));
 
     auto counting = std::make_unique<CountingLocks>();
-    counting->SetLockWait(std::chrono::milliseconds(50));
-    const CountingLocks& cache = *counting;
+    const CountingLocks& files = *counting;
+    auto otherCache = std::make_unique<FacCache>(std::move(counting));
+    otherCache->SetLockWait(std::chrono::milliseconds(50));
     RecordingView otherView;
-    Checker other(otherView, std::move(counting));
+    Checker other(otherView, std::move(otherCache));
     other.SetYieldInterval({});
     other.SetJobs(1, std::chrono::nanoseconds(0));
     other.Load(listPath);
@@ -472,7 +472,7 @@ TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritte
     other.Checkit();
     for (int i = 0; i < other.Items.Count(); ++i)
         EXPECT_EQ(other.Items[i].InfoText(), "File OK") << i;
-    EXPECT_EQ(cache.locks, 1);
+    EXPECT_EQ(files.locks, 1);
     EXPECT_EQ(this->cache(), "a.bin\r\n");
     EXPECT_EQ(TempDir::Read(recordPath()), before);
     ASSERT_EQ(otherView.cacheNotWritten.size(), 1u);

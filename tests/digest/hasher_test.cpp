@@ -1,5 +1,5 @@
 #include "digest/hasher.h"
-#include "digest/md5.h"
+#include "digest/hex.h"
 #include "testdata.h"
 
 #include <gtest/gtest.h>

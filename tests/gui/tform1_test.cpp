@@ -267,7 +267,7 @@ protected:
 
     static bool loading(TForm1& form)
     {
-        return form.checker.RunActive() && !form.checker.Stopped
+        return form.checker.RunActive() && !form.checker.Stopped()
             && form.checker.Items.Count() >= 100;
     }
 
@@ -309,7 +309,7 @@ TEST_F(FormTest, StartedWithAListTheFirstActivationChecksEveryRowOnce)
 
     // Created: loaded but not yet checked.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.Activated);
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(w.ListView1->model()->rowCount(), 5);
@@ -640,7 +640,7 @@ TEST_F(FormTest, StopInTheMiddleOfALargeFileEndsTheRunAfterThatBlock)
             expectOthersEnabled(form, "running");
             ASSERT_TRUE(trigger(form, "StopChecking"));
             // Stopping: the stop was asked for, the run has not returned yet.
-            EXPECT_TRUE(form.checker.Stopped);
+            EXPECT_TRUE(form.checker.Stopped());
             EXPECT_TRUE(form.checker.RunActive());
             form.UpdateActions();
             stopping = enabled(form);
@@ -661,7 +661,7 @@ TEST_F(FormTest, StopInTheMiddleOfALargeFileEndsTheRunAfterThatBlock)
     EXPECT_TRUE(openRefused);
     // The run ended inside the large file: it keeps its texts and state, the
     // row after it was not reached, and no elapsed time is shown.
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.checker.RunActive());
     EXPECT_EQ(form.checker.Items[0].State, OK);
     const CheckRow& large = form.checker.Items[1];
@@ -703,7 +703,7 @@ TEST_F(FormTest, StopDuringALoadEndsItWithTheRowsReadSoFarAndStartsNoRun)
 
     EXPECT_EQ(whileLoading, (Enabled {false, true, false, false}));
     EXPECT_EQ(totalsWhileLoading, "000");
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.checker.RunActive());
     EXPECT_EQ(form.windowTitle(), "QUORVIN: long.sfv - CRC32 MODE");
     const int rows = form.checker.Items.Count();
@@ -742,7 +742,7 @@ TEST_F(FormTest, OpeningAListNamedBeyondAnyOneCodePageLoadsAndChecksIt)
     idle();
     OpenDialog::SetNextAnswer(QString::fromStdString(list));
     ASSERT_TRUE(trigger(form, "OpenSFV"));
-    EXPECT_EQ(form.checker.ListFile, list);
+    EXPECT_EQ(form.checker.ListFile(), list);
     ASSERT_EQ(form.checker.Items.Count(), 1);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
 }
@@ -763,11 +763,11 @@ TEST_F(FormTest, OpeningAFileThatCannotBeOpenedShowsTheErrorAndStartsNoRun)
     EXPECT_EQ(boxes[0].text, QString::fromStdString("Cannot open file " + absent + "."));
     // Everything as before, and no row was read.
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
-    EXPECT_EQ(form.checker.ListFile, list);
+    EXPECT_EQ(form.checker.ListFile(), list);
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(form.checker.Items[0].InfoText(), "Unchecked");
     EXPECT_TRUE(w.Label7->text().isEmpty());
-    EXPECT_TRUE(form.checker.Stopped);
+    EXPECT_TRUE(form.checker.Stopped());
 }
 
 TEST_F(FormTest, OpeningAParFileCutShortSaysSoOnceAndChecksTheEntriesItHolds)
@@ -892,7 +892,7 @@ TEST_F(FormTest, EnterOverTheOpenDialogsNameCompleterLeavesNoPopUpBehind)
     });
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_TRUE(suggested);
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
     idle();
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup)
@@ -933,7 +933,7 @@ TEST_F(FormTest, TheOpenDialogMatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     });
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     EXPECT_EQ(shown, QStringList({"UPPER.SFV", "lower.sfv", "set.p01"}));
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
 
     // The next use starts where the last one ended.
     QString folderShown, filterShown, nameShown;
@@ -945,7 +945,7 @@ TEST_F(FormTest, TheOpenDialogMatchesAnyCaseAndKeepsTheLastFolderFilterAndFile)
     EXPECT_EQ(folderShown, folder);
     EXPECT_EQ(filterShown, "SFV FILES (*.SFV)");
     EXPECT_EQ(nameShown, "lower.sfv");
-    EXPECT_EQ(form.checker.ListFile, dir.Path("lower.sfv"));
+    EXPECT_EQ(form.checker.ListFile(), dir.Path("lower.sfv"));
 }
 
 TEST_F(FormTest, MarkUncheckedIsEnabledOnlyForASelectedGoodRow)
@@ -1324,7 +1324,7 @@ TEST_P(CloseDuringRunTest, StopsTheRunThenCloses)
     EXPECT_TRUE(refused);
     EXPECT_TRUE(visibleDuringRun);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->checker.Stopped);
+    EXPECT_TRUE(form->checker.Stopped());
     EXPECT_FALSE(form->checker.RunActive());
     EXPECT_EQ(form->checker.Items[1].Actual, actual);
     EXPECT_TRUE(w.Label7->text().isEmpty());

@@ -1,15 +1,13 @@
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 
-#include "core/openerror.h"
 #include "core/platform/posixfile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-InputFile::InputFile(const std::string& path, const std::string& shownName)
-    : openedAt_(fileio::WallClockNs())
+bool InputFile::open(const std::string& path)
 {
+    openedAt_ = fileio::WallClockNs();
     // Only regular files: a FIFO or a device would block or never end.
     if (posixfile::Usable(path))
         // Non-blocking so that opening a FIFO never waits for a writer.
@@ -20,23 +18,17 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
         fd_ = -1;
     }
     if (fd_ < 0)
-        throw EFOpenError(shownName);
+        return false;
     // Read-ahead advice pays only where there is something to read ahead.
     if (infoAtOpen_.size >= (std::int64_t(1) << 20))
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
 }
 
 InputFile::~InputFile()
 {
-    ::close(fd_);
-}
-
-std::int64_t InputFile::Size()
-{
-    struct stat st { };
-    if (::fstat(fd_, &st) != 0)
-        return 0;
-    return st.st_size;
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 fileio::FileInfo InputFile::InfoNow()

@@ -1,6 +1,5 @@
-#include "core/inputfile.h"
+#include "core/platform/inputfile.h"
 
-#include "core/openerror.h"
 #include "core/platform/widepath_win32.h"
 #include "core/platform/win32file.h"
 
@@ -20,9 +19,9 @@ HANDLE handleOf(int fd)
 
 } // namespace
 
-InputFile::InputFile(const std::string& path, const std::string& shownName)
-    : openedAt_(fileio::WallClockNs())
+bool InputFile::open(const std::string& path)
 {
+    openedAt_ = fileio::WallClockNs();
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (const auto wide = WidePath(path))
         handle = CreateFileW(wide->c_str(), GENERIC_READ,
@@ -38,21 +37,14 @@ InputFile::InputFile(const std::string& path, const std::string& shownName)
         _close(fd_);
         fd_ = -1;
     }
-    if (fd_ < 0)
-        throw EFOpenError(shownName);
+    return fd_ >= 0;
 }
 
 InputFile::~InputFile()
 {
-    _close(fd_);
-}
-
-std::int64_t InputFile::Size()
-{
-    LARGE_INTEGER size {};
-    if (!GetFileSizeEx(handleOf(fd_), &size))
-        return 0;
-    return size.QuadPart;
+    // The C runtime takes a closed descriptor for a caller's fault.
+    if (fd_ >= 0)
+        _close(fd_);
 }
 
 fileio::FileInfo InputFile::InfoNow()

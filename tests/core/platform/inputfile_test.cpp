@@ -1,6 +1,6 @@
-#include "core/inputfile.h"
-#include "core/openerror.h"
 #include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
+#include "core/platform/openerror.h"
 
 #include "tempdir.h"
 
@@ -57,7 +57,7 @@ TEST(InputFile, SeesAnotherWriterAndLetsTheFileGoWhileOpen)
         out << "5678";
     }
     EXPECT_EQ(file.SizeAtOpen(), 4);
-    EXPECT_EQ(file.Size(), 8);
+    EXPECT_EQ(file.InfoNow().size, 8);
     EXPECT_EQ(readAll(file), "12345678");
     EXPECT_TRUE(std::filesystem::remove(TempDir::Native(path)));
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/platform/fileio.h"
+#include "core/platform/openerror.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A regular file opened for reading while other programs may go on reading
@@ -12,13 +14,26 @@ class InputFile {
 public:
     // Throws EFOpenError naming shownName when the file cannot be opened or
     // is no regular file.
-    InputFile(const std::string& path, const std::string& shownName);
+    InputFile(const std::string& path, const std::string& shownName)
+    {
+        if (!open(path))
+            throw EFOpenError(shownName);
+    }
+    // The same without an exception: null when the file cannot be opened or
+    // is no regular file. A run tries many files that may be gone, and
+    // unwinding costs more than the failed open.
+    static std::unique_ptr<InputFile> Open(const std::string& path)
+    {
+        std::unique_ptr<InputFile> file(new InputFile());
+        if (!file->open(path))
+            return nullptr;
+        return file;
+    }
     virtual ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // The size as the system gives it now, and as it was when opened.
-    virtual std::int64_t Size();
+    // The size as it was when opened.
     std::int64_t SizeAtOpen() const { return infoAtOpen_.size; }
     // Nanoseconds since 1970.
     std::int64_t ModifiedAtOpen() const { return infoAtOpen_.modified; }
@@ -32,23 +47,22 @@ public:
     static bool Head(
         const std::string& path, std::size_t count, std::string& head, std::int64_t& size)
     {
-        try {
-            InputFile file(path, path);
-            head.resize(count);
-            const std::int64_t got
-                = file.Read(reinterpret_cast<std::uint8_t*>(head.data()), std::int64_t(count));
-            head.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
-            size = file.SizeAtOpen();
-            return true;
-        } catch (...) {
+        const std::unique_ptr<InputFile> file = Open(path);
+        if (!file)
             return false;
-        }
+        head.resize(count);
+        const std::int64_t got
+            = file->Read(reinterpret_cast<std::uint8_t*>(head.data()), std::int64_t(count));
+        head.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+        size = file->SizeAtOpen();
+        return true;
     }
     // The file's state as it was when opened.
     const fileio::FileInfo& InfoAtOpen() const { return infoAtOpen_; }
     // The wall clock right before the open, in nanoseconds since 1970.
     std::int64_t OpenedAt() const { return openedAt_; }
-    // The file's state now; a file that cannot be looked at is no regular one.
+    // The file's state now, its size included; a file that cannot be looked
+    // at is no regular one.
     virtual fileio::FileInfo InfoNow();
 
 protected:
@@ -56,4 +70,9 @@ protected:
     std::int64_t position_ = 0;
     fileio::FileInfo infoAtOpen_;
     std::int64_t openedAt_ = 0;
+
+private:
+    InputFile() = default;
+    // False when the file cannot be opened or is no regular file.
+    bool open(const std::string& path);
 };

@@ -7,7 +7,9 @@
 class EFOpenError : public std::runtime_error {
 public:
     explicit EFOpenError(const std::string& fileName)
-        : std::runtime_error("Cannot open file " + fileName)
+        : std::runtime_error(Text(fileName))
     {
     }
+    // The message, for a caller that tells it without throwing.
+    static std::string Text(const std::string& fileName) { return "Cannot open file " + fileName; }
 };
