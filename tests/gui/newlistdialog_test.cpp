@@ -219,10 +219,14 @@ TEST_F(NewListTest, ExistingListIsReplacedOnlyWhenTheUserAgrees)
 TEST_F(NewListTest, StopWhileTheListIsMadeLeavesNoListAndTheRowsAsTheyWere)
 {
     std::filesystem::create_directories(dir.Path("big"));
-    // Holes read back as zeros: long enough to be stopped in the middle of,
-    // and no longer than the disk's free space, beyond which Wine refuses a
-    // size even to a file of holes.
-    std::filesystem::resize_file(dir.Write("big/huge.bin", ""), std::uintmax_t(4) << 30);
+    // Holes read back as zeros: long enough to be stopped in the middle of.
+    // The standard library's Windows side sizes files below 2 GiB only.
+#ifdef _WIN32
+    const std::uintmax_t huge = std::uintmax_t(1) << 30;
+#else
+    const std::uintmax_t huge = std::uintmax_t(64) << 30;
+#endif
+    std::filesystem::resize_file(dir.Write("big/huge.bin", ""), huge);
     dir.Write("other.sfv", "x 00000000\r\n");
     TForm1 form({dir.Path("other.sfv")});
     bool stopped = false;
