@@ -5,9 +5,9 @@
 // that start by listing the folder, and once as the load of an SFV list of
 // the 10,000 names.
 
-#include "core/checker.h"
-#include "core/namelookup.h"
-#include "core/silentview.h"
+#include "core/run/checker.h"
+#include "core/run/namelookup.h"
+#include "core/run/silentview.h"
 
 #include "tempdir.h"
 

@@ -3,11 +3,11 @@
 // by us, with a record of every file), and a run's bookkeeping over 100,000
 // rows without reading any file.
 
-#include "core/checker.h"
-#include "core/paths.h"
+#include "core/cache/verifiedrecords.h"
 #include "core/platform/fileio.h"
-#include "core/silentview.h"
-#include "core/verifiedrecords.h"
+#include "core/run/checker.h"
+#include "core/run/silentview.h"
+#include "core/text/paths.h"
 
 #include "peakmemory.h"
 #include "tempdir.h"

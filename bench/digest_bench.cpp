@@ -2,7 +2,7 @@
 // run feeds them: the system library's and, beside them, our BLAKE2b (other
 // lengths, and Windows) and SHA-224 (Windows), compiled here too.
 
-#include "core/filedigest.h"
+#include "core/run/filedigest.h"
 #include "digest/blake2b.h"
 #include "digest/sha224.h"
 

@@ -8,8 +8,8 @@
 // at each file to the run, as the command line's do: their time is the
 // load's own; the look alone is timed over the million missing names.
 
-#include "core/checker.h"
-#include "core/silentview.h"
+#include "core/run/checker.h"
+#include "core/run/silentview.h"
 
 #include "parbuilder.h"
 #include "peakmemory.h"

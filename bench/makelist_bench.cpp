@@ -2,11 +2,11 @@
 // list of the same kind, with one job and with two: the making reads and
 // hashes every file once, as a check does, and costs no more.
 
-#include "core/checker.h"
-#include "core/hashahead.h"
-#include "core/listmaker.h"
+#include "core/make/listmaker.h"
 #include "core/platform/fileio.h"
-#include "core/silentview.h"
+#include "core/run/checker.h"
+#include "core/run/hashahead.h"
+#include "core/run/silentview.h"
 
 #include "tempdir.h"
 

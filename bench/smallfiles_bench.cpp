@@ -6,7 +6,7 @@
 
 #include "checkcommand.h"
 #include "commandline.h"
-#include "core/hashahead.h"
+#include "core/run/hashahead.h"
 #include "digest/crc32.h"
 
 #include "tempdir.h"

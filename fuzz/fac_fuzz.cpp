@@ -1,10 +1,10 @@
 // An arbitrary cache file, then lookups, an addition and a removal: every
 // line is found, and the changes touch nothing but the names they name. A
 // cache holding NUL is never written.
-#include "core/faccache.h"
-#include "core/paths.h"
+#include "core/cache/faccache.h"
 #include "core/platform/fileio.h"
-#include "core/textlines.h"
+#include "core/text/paths.h"
+#include "core/text/textlines.h"
 
 #include "fuzzfolder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/silentview.h"
+#include "core/run/silentview.h"
 
 #include <cstdlib>
 #include <fstream>

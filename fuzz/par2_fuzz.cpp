@@ -3,7 +3,7 @@
 // (type, two length bytes, body) that become packets with true checksums,
 // so that the reader's handling of each packet's body is reached too. The
 // packets go to the index and, from a record marked so on, to a volume.
-#include "core/par2set.h"
+#include "core/lists/par2set.h"
 #include "digest/md5.h"
 
 #include "fuzzfolder.h"

@@ -1,5 +1,5 @@
 // Arbitrary bytes behind the PAR signature: header, counts, entry sizes, names.
-#include "core/checker.h"
+#include "core/run/checker.h"
 
 #include "fuzzfolder.h"
 

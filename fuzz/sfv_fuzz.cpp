@@ -1,5 +1,5 @@
 // Arbitrary bytes loaded as a list through the real loader.
-#include "core/checker.h"
+#include "core/run/checker.h"
 
 #include "fuzzfolder.h"
 

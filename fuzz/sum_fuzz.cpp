@@ -1,7 +1,7 @@
 // Arbitrary bytes as a checksum file of the md5sum family; the first byte
 // picks the list's name, which may tell the kind of its GNU lines.
-#include "core/sumfile.h"
-#include "core/textlines.h"
+#include "core/lists/sumfile.h"
+#include "core/text/textlines.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "console.h"
 #include "controlescape.h"
-#include "core/checker.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
+#include "core/run/checker.h"
 #include "interrupt.h"
 #include "listfolder.h"
 #include "stdinlist.h"

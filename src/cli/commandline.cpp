@@ -1,7 +1,7 @@
 #include "commandline.h"
 
 #include "console.h"
-#include "core/listwriter.h"
+#include "core/lists/listwriter.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "controlescape.h"
 
-#include "core/textcodec.h"
+#include "core/text/textcodec.h"
 #include "digest/hex.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "listfolder.h"
 
-#include "core/par2set.h"
-#include "core/paths.h"
+#include "core/lists/par2set.h"
+#include "core/lists/sumfile.h"
 #include "core/platform/directory.h"
-#include "core/sumfile.h"
+#include "core/text/paths.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "progressline.h"
 
 #include "console.h"
-#include "core/textcodec.h"
+#include "core/text/textcodec.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "textview.h"
 
 #include "controlescape.h"
-#include "core/paths.h"
+#include "core/text/paths.h"
 #include "interrupt.h"
 
 #include <algorithm>

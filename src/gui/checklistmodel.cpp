@@ -2,8 +2,8 @@
 
 #include "imagelist.h"
 
-#include "core/checklist.h"
-#include "core/textcodec.h"
+#include "core/run/checklist.h"
+#include "core/text/textcodec.h"
 
 #include <array>
 

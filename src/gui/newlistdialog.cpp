@@ -4,9 +4,9 @@
 #include "messageboxes.h"
 #include "quorvinversion.h"
 
-#include "core/checker.h"
-#include "core/listmaker.h"
+#include "core/make/listmaker.h"
 #include "core/platform/fileio.h"
+#include "core/run/checker.h"
 
 #include <QCheckBox>
 #include <QComboBox>

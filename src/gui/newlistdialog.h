@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/listwriter.h"
+#include "core/lists/listwriter.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "messageboxes.h"
 #include "ui_form1.h"
 
-#include "core/textcodec.h"
+#include "core/text/textcodec.h"
 
 #include <QCoreApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/checkview.h"
+#include "core/run/checkview.h"
 
 #include <QElapsedTimer>
 

@@ -4,7 +4,7 @@
 #include "opendialog.h"
 #include "rundisplay.h"
 
-#include "core/checker.h"
+#include "core/run/checker.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "gui/tfrmreport.h"
 
-#include "core/missingreport.h"
-#include "core/textcodec.h"
+#include "core/run/missingreport.h"
+#include "core/text/textcodec.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>

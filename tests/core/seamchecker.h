@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/checker.h"
+#include "core/run/checker.h"
 
 #include "failingfile.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/sumfile.h"
-#include "core/textlines.h"
+#include "core/lists/sumfile.h"
+#include "core/text/textlines.h"
 
 #include <string_view>
 

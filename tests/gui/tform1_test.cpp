@@ -13,7 +13,7 @@
 #include "qtprinters.h"
 #include "tempdir.h"
 
-#include "core/faccache.h"
+#include "core/cache/faccache.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>

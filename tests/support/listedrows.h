@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/checklist.h"
+#include "core/run/checklist.h"
 
 #include <string>
 #include <utility>

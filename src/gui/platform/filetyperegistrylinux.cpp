@@ -1,6 +1,6 @@
 #include "gui/platform/filetyperegistrylinux.h"
 
-#include "core/paths.h"
+#include "core/text/paths.h"
 #include "gui/platform/wholefile.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,76 @@
+#include "core/cache/recordpruning.h"
+
+#include "core/cache/verifiedrecords.h"
+#include "core/platform/directory.h"
+#include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
+#include "core/text/paths.h"
+
+#include <vector>
+
+namespace recordpruning {
+
+namespace {
+
+// The first line of a file, read no further than a path can reach.
+std::string firstLine(const std::string& path)
+{
+    std::string head;
+    std::int64_t size = 0;
+    if (!InputFile::Head(path, 65536, head, size))
+        return {};
+    return head.substr(0, head.find_first_of("\r\n"));
+}
+
+bool gone(const std::string& cachePath, std::int64_t age)
+{
+    fileio::FileInfo info;
+    if (fileio::Stat(cachePath, info))
+        return false;
+    const std::string folder = paths::ExtractFilePath(cachePath);
+    return age > (fileio::Stat(folder, info) ? DayNs : GoneFolderNs);
+}
+
+} // namespace
+
+void PruneIfDue(const std::string& folder)
+{
+    const std::string stamp = folder + "/pruned";
+    const std::int64_t now = fileio::WallClockNs();
+    fileio::FileInfo info;
+    if (fileio::Stat(stamp, info) && info.modified > now - DayNs && info.modified <= now)
+        return;
+    if (!fileio::ReplaceFile(stamp, {}))
+        return;
+    std::vector<platform::DirectoryEntry> entries;
+    if (!platform::ListDirectory(folder, entries))
+        return;
+    const auto age = [&](const std::string& path) {
+        return fileio::Stat(path, info) ? now - info.modified : -1;
+    };
+    // Records first, then what pointed to them.
+    for (const auto& entry : entries) {
+        const std::string path = folder + "/" + entry.Name;
+        std::string cachePath;
+        if (entry.Name.ends_with(".rec") && VerifiedRecords::CacheNamed(firstLine(path), cachePath)
+            && gone(cachePath, age(path))) {
+            // Under its lock, so no run of that cache is writing meanwhile.
+            fileio::FileLock held;
+            if (held.Acquire(path.substr(0, path.size() - 3) + "lock", {}))
+                fileio::RemoveFile(path);
+        }
+    }
+    for (const auto& entry : entries) {
+        const std::string path = folder + "/" + entry.Name;
+        fileio::FileInfo records;
+        if (age(path) <= DayNs)
+            continue;
+        if (entry.Name.ends_with(".lock")
+            && !fileio::Stat(path.substr(0, path.size() - 4) + "rec", records))
+            fileio::FileLock::RemoveUnused(path);
+        if (entry.Name.ends_with(".set") && !fileio::Stat(folder + "/" + firstLine(path), records))
+            fileio::RemoveFile(path);
+    }
+}
+
+} // namespace recordpruning

@@ -1,0 +1,127 @@
+#include "core/lists/listlines.h"
+
+#include "core/platform/openerror.h"
+#include "core/text/textlines.h"
+
+#include <algorithm>
+#include <cstring>
+
+ListLines::ListLines(
+    const std::string& path, std::function<bool()> keepReading, std::size_t blockSize)
+    : file_(path, path)
+    , keepReading_(std::move(keepReading))
+    , blockSize_(blockSize)
+{
+    start();
+    if (failed_)
+        throw EFOpenError(path);
+}
+
+void ListLines::start()
+{
+    begin_ = scanned_ = end_ = 0;
+    atEnd_ = failed_ = stopped_ = false;
+    // Enough of the start to tell its byte-order mark, if any, before a
+    // NUL byte may cut anything: text in UTF-16 holds them everywhere.
+    detecting_ = true;
+    while (end_ < 3 && readBlock()) { }
+    const std::string_view head(held_.data(), end_);
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+        while (readBlock()) { }
+        held_.resize(end_);
+        held_ = textlines::DecodeByteOrderMark(std::move(held_));
+        end_ = held_.size();
+        whole_ = true;
+    } else if (head.starts_with("\xEF\xBB\xBF")) {
+        begin_ = scanned_ = 3;
+    }
+    detecting_ = false;
+    endAtNul(begin_);
+}
+
+void ListLines::Rewind()
+{
+    if (whole_) {
+        begin_ = scanned_ = 0;
+        stopped_ = false;
+        return;
+    }
+    if (!file_.Rewind()) {
+        failed_ = true;
+        return;
+    }
+    start();
+}
+
+bool ListLines::readBlock()
+{
+    if (atEnd_)
+        return false;
+    // The line begun moves to the front; a line longer than what is held
+    // makes room for itself.
+    if (begin_ > 0) {
+        std::memmove(held_.data(), held_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        scanned_ -= begin_;
+        begin_ = 0;
+    }
+    if (held_.size() < end_ + blockSize_)
+        held_.resize(std::max(2 * held_.size(), end_ + blockSize_));
+    const std::int64_t got = file_.Read(reinterpret_cast<std::uint8_t*>(held_.data() + end_),
+        static_cast<std::int64_t>(blockSize_));
+    if (got <= 0) {
+        atEnd_ = true;
+        failed_ = got < 0;
+        return false;
+    }
+    const std::size_t from = end_;
+    end_ += static_cast<std::size_t>(got);
+    if (!detecting_)
+        endAtNul(from);
+    if (!keepReading_()) {
+        stopped_ = true;
+        return false;
+    }
+    return true;
+}
+
+void ListLines::endAtNul(std::size_t from)
+{
+    const void* nul = std::memchr(held_.data() + from, '\0', end_ - from);
+    if (!nul)
+        return;
+    end_ = static_cast<std::size_t>(static_cast<const char*>(nul) - held_.data());
+    atEnd_ = true;
+}
+
+bool ListLines::Next(std::string_view& line)
+{
+    while (!failed_ && !stopped_) {
+        // A plain scan: a search for either of two characters tests each
+        // against both through a library call, a large part of a load.
+        const char* text = held_.data();
+        std::size_t at = scanned_;
+        while (at < end_ && text[at] != '\r' && text[at] != '\n')
+            ++at;
+        // A CR at the end of what is held may be the start of a CR LF.
+        if (at < end_ && (text[at] == '\n' || at + 1 < end_ || atEnd_)) {
+            line = std::string_view(text + begin_, at - begin_);
+            begin_ = at + 1;
+            if (text[at] == '\r' && begin_ < end_ && text[begin_] == '\n')
+                ++begin_;
+            scanned_ = begin_;
+            return true;
+        }
+        scanned_ = at;
+        // At the end now, a CR held back ends its line after all.
+        if (readBlock() || (atEnd_ && scanned_ < end_))
+            continue;
+        // A last line without an end counts.
+        if (failed_ || stopped_ || begin_ == end_)
+            return false;
+        line = std::string_view(held_.data() + begin_, end_ - begin_);
+        begin_ = scanned_ = end_;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,218 @@
+#pragma once
+// The checking core: loads a list into rows, verifies the listed files and
+// keeps the cache of verified names. Loads and runs go on in the caller's
+// thread, which alone touches the rows and the cache; with more than one job,
+// workers read files ahead of the run (see HashAhead). A load or a run yields
+// to the front end through CheckView::ProcessMessages by time, inside a file
+// and between rows, so the front end stays responsive without costing a
+// yield per block.
+
+#include "core/cache/faccache.h"
+#include "core/platform/fileio.h"
+#include "core/platform/inputfile.h"
+#include "core/run/checklist.h"
+#include "core/run/checkview.h"
+#include "core/run/hashahead.h"
+#include "core/run/namelookup.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ListLines;
+class ListMaker;
+class Par2Set;
+class SliceCheck;
+
+class Checker {
+public:
+    static constexpr std::size_t BlockSize = 32768;
+
+    explicit Checker(
+        CheckView& view, std::unique_ptr<FacCache> cache = std::make_unique<FacCache>());
+    virtual ~Checker();
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
+
+    // False while a load or a run goes on; true again as soon as a stop is
+    // asked for.
+    bool Stopped() const { return stopped_; }
+    // Asks the load or run under way to stop at its next yield.
+    void Stop() { stopped_ = true; }
+    const std::string& ListFile() const { return listFile_; }
+    // The rows' kind, which the caption names (of a list of several kinds,
+    // its first row's): CRC-32 for SFV lists, MD5 for PAR files and sets.
+    DigestKind Mode = DigestKind::CRC32;
+    CheckList Items;
+    // After a whole run over a PAR2 set: for each file found bad, how many
+    // of its slices are intact, then whether the set's recovery slices can
+    // make up for those damaged or missing. Empty for other lists.
+    std::vector<std::string> Repairability;
+
+    const std::string& FacFile() const { return cache_->Path(); }
+    // The folder of the list, with its trailing separator: every row's
+    // name is relative to it.
+    const std::string& ListDirectory() const { return listDirectory_; }
+    // True from the start of a load or a run until it has returned, also
+    // after a stop was asked for: no other load or run may begin meanwhile.
+    bool RunActive() const { return runActive_; }
+
+    // Reads a list: a PAR file or a PAR2 set, known by their signatures; an
+    // SFV list, where the name ends in ".sfv"; a checksum file of the
+    // md5sum family (see SumFile::Recognizes); and else an SFV list.
+    // Throws EFOpenError, leaving everything as it was, when the list cannot
+    // be read (an SFV list that fails only on its second reading keeps the
+    // rows read so far). Does nothing while a load or a run is active. The
+    // bytes come from source when it is given (a copy of a list that has no
+    // file of its own); fileName still names the list, its folder and its
+    // cache.
+    // A load counts as active and yields to the front end as a run does, and
+    // a stop ends it there: the rows read so far stand (none when it is
+    // stopped before the first), and false tells the caller that the list
+    // was not read to its end.
+    bool Load(const std::string& fileName, const std::string& source = {});
+
+    // How long a run goes between two yields to the front end; zero yields
+    // after every block and every row.
+    void SetYieldInterval(std::chrono::nanoseconds interval) { yieldInterval_ = interval; }
+
+    // How many files a run reads at once: 1 reads each file at its turn;
+    // more start that many workers that read and hash the files ahead of the
+    // row being reported (see HashAhead). Rows and cache come out the same.
+    void SetJobs(int jobs, std::chrono::nanoseconds settle = HashAhead::SettleTime)
+    {
+        jobs_ = jobs;
+        settle_ = settle;
+    }
+
+    // For a front end that runs straight after every load and shows nothing
+    // in between: the load leaves its look at each listed file to the run
+    // (a stopped run then looks at the rows it did not reach, so the totals
+    // count them as before), and with more than one job the workers start
+    // reading an SFV list's files as soon as its rows are made.
+    void SetRunFollowsLoad(bool follows) { runFollowsLoad_ = follows; }
+
+    // The rows a run will read unless something changes before their turn:
+    // those not found good, whose names the cache does not list (a listed
+    // name is most likely vouched for, and is read at its turn if not).
+    std::vector<int> RowsToRead();
+
+    // One verification run over all rows.
+    void Checkit();
+    // Whether there is a file for row i: its name as listed under the list's
+    // folder, else the file a Windows-style lookup finds (letter case,
+    // trailing blanks and dots, code page); info is what the look at it
+    // found. One thread at a time: the lookup keeps the folders it listed.
+    bool RowFile(int index, fileio::FileInfo& info) { return lookAt(index, info) != nullptr; }
+    void UpdateItem(int index);
+    void UpdateTotals();
+    // Puts a row back to unchecked and out of the cache; -1, no row, does
+    // nothing.
+    void MarkUnchecked(int index);
+
+    // Reads the files of a list being made as a run reads a list's: active
+    // until it returns, the progress of each file shown, ended by a stop.
+    // False when stopped.
+    bool Make(ListMaker& maker);
+    // After a load of the list the maker just made: each row takes what the
+    // maker read of its file as if the row had been read now, so it shows
+    // as checked and the cache keeps it as a check does. A row whose name
+    // is not its file's keeps its state.
+    void TakeMade(const ListMaker& maker);
+
+    bool InFac(const std::string& name) { return cache_->InFac(name); }
+    void AddToFac(const std::string& name) { cache_->AddToFac(name); }
+    void RemoveFromFac(const std::string& name) { cache_->RemoveFromFac(name); }
+
+protected:
+    // A listed file opened for reading; null when it cannot be opened or is
+    // no regular file. Seam for tests that inject failing reads. With more
+    // than one job the workers call it too, from their own threads, until
+    // the run ends or the next load: a subclass must not be destroyed
+    // between a load its run follows and that run.
+    virtual std::unique_ptr<InputFile> OpenFile(const std::string& path);
+
+private:
+    // A list of lines, read from path: a checksum file (see
+    // SumFile::Recognizes) or else an SFV list.
+    void loadText(const std::string& fileName, const std::string& path);
+    void Loadsfv(const std::string& fileName, ListLines& lines);
+    void Loadpar(const std::string& fileName, const std::string& source);
+    // A checksum file; lines that fit no form are told to the view.
+    void Loadsum(const std::string& fileName, ListLines& lines);
+    // The PAR2 set fileName belongs to (see Par2Set).
+    void Loadpar2(const std::string& fileName, const std::string& source);
+    // Yields to the front end when due; false once a stop was asked for.
+    bool loadGoesOn();
+    // cacheOf: the list whose cache the list shares, when not its own.
+    void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
+        const std::string& cacheOf = {});
+    void finishLoad();
+    void addRow(std::string caption, std::string expected, DigestKind kind,
+        std::string fullName = {}, bool keepsBackslash = false);
+    // The length a PAR2 set gives row i's file, or -1 where the list gives none.
+    std::int64_t listedLength(int index) const;
+    // Fills Repairability after a run over a PAR2 set; false when a stop
+    // cut it short.
+    bool checkSlices();
+    // Reads row i's file for its intact slices; false when stopped.
+    bool readSlices(int index, SliceCheck& slices);
+    void refreshRow(int index);
+    // With what a look at row i's file found; null when it found none.
+    void refreshRow(int index, const fileio::FileInfo* found);
+    // Looks for row i's file (see RowFile): the path it was found at, valid
+    // until the next look, or null.
+    const std::string* lookAt(int index, fileio::FileInfo& info);
+    // The same with the row's listed path already in listed_, for a second
+    // look in the same row.
+    const std::string* lookAgain(int index, fileio::FileInfo& info);
+    // The look at a file the run is to read made by opening it, so a file
+    // found costs no more than its read; file is then open. Where the open
+    // finds nothing the look is made as lookAt makes it. After a row without
+    // a file the next one is looked at before it is opened: a list of
+    // missing files must not pay for two looks a row.
+    const std::string* openAt(int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file);
+    void setIndent(int index, int indent);
+    void yieldIfDue();
+    // Tells the front end, once, when the cache stopped being kept.
+    void tellCache();
+    // With more than one job, starts workers over the rows (RowsToRead),
+    // unless they run already.
+    void startAhead(const std::vector<int>& rows);
+    // Row i's turn in a run, toRead when RowsToRead gave it; false when a
+    // stop cut its read short.
+    bool checkRow(int index, bool toRead);
+    // Reads row i's file, found at path and opened there unless file is
+    // null, at its turn; false when stopped.
+    bool readAtTurn(int index, const std::string& path, std::unique_ptr<InputFile> file);
+    // Keeps what the read of row's file saw (see CheckRow::SetRead).
+    void setRead(CheckRow& row, const VerifiedFile& file);
+    // Takes what a worker read for row i, which the look at it proved.
+    void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found);
+
+    CheckView& view_;
+    bool stopped_ = true;
+    std::string listFile_;
+    std::array<std::uint8_t, BlockSize> buffer_ {};
+    std::unique_ptr<FacCache> cache_;
+    NameLookup lookup_; // cleared at the start of every load and run
+    std::string listDirectory_;
+    // A row's path as listed and as the lookup found it, kept between rows
+    // so that a look allocates nothing.
+    std::string listed_;
+    std::string found_;
+    bool opensFirst_ = true; // the last row's look found its file (see openAt)
+    bool runActive_ = false;
+    std::chrono::nanoseconds yieldInterval_ = std::chrono::milliseconds(10);
+    std::chrono::steady_clock::time_point lastYield_;
+    int jobs_ = 1;
+    bool runFollowsLoad_ = false;
+    std::chrono::nanoseconds settle_ = HashAhead::SettleTime;
+    // With more than one job: during a run, and from a load the run follows.
+    std::unique_ptr<HashAhead> ahead_;
+    std::unique_ptr<Par2Set> par2_; // the set a PAR2 list is, kept for its slices
+    bool toldCache_ = false;
+};
