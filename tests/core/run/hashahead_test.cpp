@@ -344,9 +344,12 @@ TEST_F(HashAheadTest, StopEndsEveryWorkerAndLeavesTheCacheAsFarAsTheRunGot)
     CountingChecker checker(view);
     checker.SetJobs(3, std::chrono::nanoseconds(0));
     checker.Load(dir.Path("set.sfv"));
-    // Stop once the workers are well into both huge files.
-    view.onMessages
-        = [&] { return checker.OpensOf("huge2.bin") > 0 && checker.OpensOf("b.bin") > 0; };
+    // Stop once row 0 is done and cached and the workers are well into both
+    // huge files; the workers may get there before the run is past row 0.
+    view.onMessages = [&] {
+        return !view.finished.empty() && TempDir::Read(dir.Path("set.FAC")) == "a.bin\r\n"
+            && checker.OpensOf("huge2.bin") > 0 && checker.OpensOf("b.bin") > 0;
+    };
     checker.Checkit();
 
     EXPECT_TRUE(checker.Stopped());
