@@ -42,6 +42,10 @@ int CreateCommand::Run()
             complain(problem);
             return CheckCommand::Failed;
         }
+        if (fileio::IsLink(list)) {
+            complain(list + " is a symbolic link: a list is never written through one");
+            return CheckCommand::Failed;
+        }
         fileio::FileInfo there;
         if (!options_.Force && fileio::Stat(list, there)) {
             complain(list + " is there already (--force replaces it)");
@@ -55,6 +59,10 @@ int CreateCommand::Run()
     }
     for (const auto& argument : options_.Lists)
         maker.Add(argument, options_.Recursive);
+    if (maker.ListsItself()) {
+        complain(list + " is one of the files to list: it is not overwritten");
+        return CheckCommand::Failed;
+    }
 
     // Never on a pipe or a file: a log must not fill up with redrawn lines.
     auto progress = !options_.Status && console::IsTerminal(err_)
@@ -100,7 +108,7 @@ int CreateCommand::Run()
     } else {
         if (!(options_.Force ? fileio::ReplaceFile(list, text)
                              : fileio::CreateNewFile(list, text))) {
-            complain("cannot write " + list);
+            complain("cannot write " + list + ": " + fileio::LastError());
             return CheckCommand::Failed;
         }
         // The files were just read: they are verified as a check would
