@@ -62,7 +62,7 @@ int CheckCommand::Run()
     auto progress = !options_.Status && console::IsTerminal(err_)
         ? std::make_unique<ProgressLine>(err_)
         : nullptr;
-    TextView view(format, options_.Quiet, out_, std::move(progress));
+    TextView view(format, options_.Quiet, out_, err_, std::move(progress));
     fullCaptions_ = options_.Lists.size() > 1;
     for (const auto& list : options_.Lists) {
         if (view.Stopping())

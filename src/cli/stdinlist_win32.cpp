@@ -2,8 +2,7 @@
 
 #include "interrupt.h"
 
-#include "core/platform/widepath_win32.h"
-#include "core/platform/win32file.h"
+#include "core/platform/widetext.h"
 
 #include <cerrno>
 #include <windows.h>
@@ -39,7 +38,7 @@ bool StdinList::Read()
     wchar_t name[MAX_PATH + 1] {};
     if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"qvl", 0, name) == 0)
         return false;
-    path_ = win32file::Utf8FromWide(name);
+    path_ = Utf8FromWide(name);
     const HANDLE file = CreateFileW(
         name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file == INVALID_HANDLE_VALUE)

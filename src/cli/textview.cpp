@@ -15,11 +15,12 @@ constexpr std::string_view CaptionStart = "QUORVIN: ";
 
 } // namespace
 
-TextView::TextView(
-    Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress)
+TextView::TextView(Format format, bool quiet, std::FILE* out, std::FILE* err,
+    std::unique_ptr<ProgressLine> progress)
     : format_(format)
     , quiet_(quiet)
     , out_(out)
+    , err_(err)
     , progress_(std::move(progress))
 {
 }
@@ -154,7 +155,7 @@ void TextView::CacheNotWritten(const std::string& message)
     if (format_ == Format::Status)
         return;
     std::fflush(out_);
-    std::fprintf(stderr, "quorvin-check: %s\n", ShownText(message).c_str());
+    std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
 void TextView::LinesNotRead(int count)
@@ -162,7 +163,7 @@ void TextView::LinesNotRead(int count)
     if (format_ == Format::Status)
         return;
     std::fflush(out_);
-    std::fprintf(stderr, "quorvin-check: %s: %d %s could not be read\n", ShownText(list_).c_str(),
+    std::fprintf(err_, "quorvin-check: %s: %d %s could not be read\n", ShownText(list_).c_str(),
         count, count == 1 ? "line" : "lines");
 }
 

@@ -23,8 +23,10 @@ public:
         Status // nothing at all
     };
 
-    // progress is null when no progress line is wanted (not a terminal).
-    TextView(Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress);
+    // progress is null when no progress line is wanted (not a terminal);
+    // err takes what the core tells besides the rows.
+    TextView(Format format, bool quiet, std::FILE* out, std::FILE* err,
+        std::unique_ptr<ProgressLine> progress);
 
     // The list whose rows come next, as given on the command line; its
     // caption names it so in full, else by its file name alone.
@@ -81,6 +83,7 @@ private:
     Format format_;
     bool quiet_;
     std::FILE* out_;
+    std::FILE* err_;
     std::unique_ptr<ProgressLine> progress_;
     std::string list_;
     bool fullCaption_ = false;

@@ -40,6 +40,8 @@ public:
     // names are relative to the current folder.
     ListMaker(DigestKind kind, ListForm form, std::string list);
 
+    // The list's path; empty for one on standard output.
+    const std::string& List() const { return list_; }
     // False when the list's folder cannot be found.
     bool HasFolder() const { return !folder_.empty(); }
 

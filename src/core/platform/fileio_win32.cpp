@@ -2,7 +2,7 @@
 
 #include "core/platform/leftovers.h"
 #include "core/platform/readwhole.h"
-#include "core/platform/widepath_win32.h"
+#include "core/platform/widetext.h"
 #include "core/platform/win32file.h"
 
 #include <algorithm>
@@ -295,7 +295,7 @@ std::string CanonicalPath(const std::string& path)
         resolved = resolved.substr(4);
     if (!resolved.ends_with(L'\\'))
         resolved += L'\\';
-    return win32file::Utf8FromWide(resolved) + name;
+    return Utf8FromWide(resolved) + name;
 }
 
 std::string UserCacheFolder()
@@ -317,7 +317,7 @@ std::string UserCacheFolder()
         || folder.starts_with(L"\\\\");
     if (!absolute)
         return {};
-    return win32file::Utf8FromWide(folder) + "\\quorvin";
+    return Utf8FromWide(folder) + "\\quorvin";
 }
 
 bool MakeFolders(const std::string& path)

@@ -1,11 +1,11 @@
 #include "core/run/checker.h"
 
+#include "core/lists/listkinds.h"
 #include "core/lists/listlines.h"
 #include "core/lists/par2set.h"
 #include "core/lists/parfile.h"
 #include "core/lists/sfvlist.h"
 #include "core/lists/sumfile.h"
-#include "core/make/listmaker.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
 #include "core/run/filedigest.h"
@@ -97,13 +97,6 @@ void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
         path.assign(directory).append(row.Caption);
     else
         paths::ListedFilePath(directory, row.Caption, path);
-}
-
-// A name's extension says "SFV" whatever the list holds.
-bool sfvName(const std::string& fileName)
-{
-    const std::string name = paths::UpperAZ(paths::ExtractFileName(fileName));
-    return name.ends_with(".SFV");
 }
 
 } // namespace
@@ -226,7 +219,7 @@ void Checker::loadText(const std::string& fileName, const std::string& path)
     // then read again.
     ListLines lines(path, [this] { return loadGoesOn(); });
     bool sum = false;
-    if (!sfvName(fileName)) {
+    if (!ListKinds::IsSfvName(paths::ExtractFileName(fileName))) {
         // Its first lines decide; a long start of comments is no list's.
         constexpr std::size_t kStart = 65536;
         std::size_t read = 0;
@@ -376,7 +369,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     if (!found) {
         row.Info = RowInfo::NotFound;
         Items.SetState(index, Missing);
-    } else if (cache_->Vouches(row.Caption, *found, static_cast<int>(row.Kind), row.Expected)) {
+    } else if (cache_->Vouches(row.Caption, *found, row.Kind, row.Expected)) {
         row.Info = RowInfo::FacOK;
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
@@ -384,8 +377,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
         row.Info = RowInfo::FileOK;
         // The fingerprint of what the read saw is worked out only to be kept.
         if (cache_->Writes())
-            cache_->AddVerified(
-                row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
+            cache_->AddVerified(row.Caption, row.ReadFile(*found), row.Kind, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
@@ -767,38 +759,28 @@ std::int64_t Checker::listedLength(int index) const
         std::min<std::uint64_t>(par2_->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
 }
 
-bool Checker::Make(ListMaker& maker)
+bool Checker::RunGuarded(const std::function<bool(const ReadProgress&)>& work)
 {
     if (runActive_)
         return false;
     RunGuard guard(runActive_, stopped_);
     stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
-    return maker.Read(jobs_, [this](const MadeFile& file, std::int64_t position, std::int64_t) {
-        view_.ProgressChanged(0, file.Size, position);
+    return work([this](std::int64_t size, std::int64_t position) {
+        view_.ProgressChanged(0, size, position);
         yieldIfDue();
         return !stopped_;
     });
 }
 
-void Checker::TakeMade(const ListMaker& maker)
+void Checker::TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual)
 {
     if (runActive_)
         return;
-    const std::vector<MadeFile>& files = maker.Files();
-    auto file = files.begin();
-    for (int i = 0; i < Items.Count(); ++i, ++file) {
-        file = std::find_if(file, files.end(), [](const MadeFile& f) { return f.Error.empty(); });
-        if (file == files.end())
-            break;
-        CheckRow& row = Items.Row(i);
-        if (row.Caption != file->Name)
-            continue;
-        row.Size = file->Size;
-        setRead(row, file->Read);
-        row.Actual = file->Sum;
-        UpdateItem(i);
-    }
-    UpdateTotals();
+    CheckRow& row = Items.Row(index);
+    row.Size = size;
+    setRead(row, read);
+    row.Actual = std::move(actual);
+    UpdateItem(index);
     tellCache();
 }

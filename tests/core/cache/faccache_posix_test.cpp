@@ -25,7 +25,8 @@ TEST(FacCacheFaults, CacheThatIsNoRegularFileIsUnreadableAndNeverWritten)
         cache.SetPath(dir.Path(name));
         EXPECT_FALSE(cache.InFac("a"));
         cache.AddToFac("a");
-        cache.AddVerified("b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, 0, "00000000");
+        cache.AddVerified(
+            "b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, DigestKind::CRC32, "00000000");
         cache.RemoveFromFac("a");
         EXPECT_FALSE(cache.InFac("a"));
         EXPECT_FALSE(cache.InFac("b"));
@@ -122,7 +123,8 @@ TEST(FacCacheFaults, CacheWeMayNotWriteIsLeftExactlyAsItIs)
             FacCache cache;
             cache.SetPath(path);
             cache.AddToFac("c");
-            cache.AddVerified("d", VerifiedFile {1, 1, 1, std::uint64_t(1)}, 0, "00000000");
+            cache.AddVerified(
+                "d", VerifiedFile {1, 1, 1, std::uint64_t(1)}, DigestKind::CRC32, "00000000");
             cache.RemoveFromFac("a");
             if (!cache.InFac("a") || cache.InFac("c"))
                 ::_exit(1);

@@ -1,4 +1,5 @@
 #include "core/make/listmaker.h"
+#include "core/make/listmaking.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
 
@@ -99,7 +100,7 @@ TEST(ListMaker, ListJustMadeLoadsWithEveryRowOfItsFilesCheckedGood)
         RecordingView view;
         Checker checker(view);
         ASSERT_TRUE(checker.Load(list));
-        checker.TakeMade(maker);
+        ListMaking(maker, {}).TakeMade(checker);
         EXPECT_EQ(view.totals, c.totals) << c.what;
         EXPECT_EQ(checker.Items[0].InfoText(), "File OK") << c.what;
         EXPECT_EQ(checker.Items[0].Actual, "352441C2") << c.what;
