@@ -113,7 +113,11 @@ void CheckCommand::checkStdin(TextView& view)
     if (!input.Read()) {
         if (Interrupt::Requested())
             return;
-        complain(std::string("Cannot open file -: ") + std::strerror(errno));
+        if (errno == EFBIG)
+            complain("the list on standard input holds more than "
+                + std::to_string(StdinList::MaxBytes >> 20) + " MiB: give it as a file");
+        else
+            complain(std::string("Cannot open file -: ") + std::strerror(errno));
         unreadable_ = true;
         return;
     }

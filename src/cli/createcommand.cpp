@@ -42,6 +42,10 @@ int CreateCommand::Run()
             complain(problem);
             return CheckCommand::Failed;
         }
+        if (fileio::IsLink(list)) {
+            complain(list + " is a symbolic link: a list is never written through one");
+            return CheckCommand::Failed;
+        }
         fileio::FileInfo there;
         if (!options_.Force && fileio::Stat(list, there)) {
             complain(list + " is there already (--force replaces it)");
@@ -55,6 +59,10 @@ int CreateCommand::Run()
     }
     for (const auto& argument : options_.Lists)
         maker.Add(argument, options_.Recursive);
+    if (maker.ListsItself()) {
+        complain(list + " is one of the files to list: it is not overwritten");
+        return CheckCommand::Failed;
+    }
 
     // Never on a pipe or a file: a log must not fill up with redrawn lines.
     auto progress = !options_.Status && console::IsTerminal(err_)
@@ -63,10 +71,10 @@ int CreateCommand::Run()
     if (progress)
         progress->Start(maker.Bytes());
     const MadeFile* shown = nullptr;
-    ListMaking::Options making;
-    making.Replaces = options_.Force;
-    making.Loads = !options_.NoCache;
-    making.Shown = [&](const MadeFile& file, std::int64_t, std::int64_t done) {
+    ListMaking::Options options;
+    options.Replaces = options_.Force;
+    options.Loads = !options_.NoCache;
+    options.Shown = [&](const MadeFile& file, std::int64_t, std::int64_t done) {
         if (progress) {
             if (&file != shown)
                 progress->File(ShownText(file.Name));
@@ -76,7 +84,7 @@ int CreateCommand::Run()
         return !Interrupt::Requested();
     };
     int writeError = 0;
-    making.WriteOut = [this, &writeError](const std::string& text) {
+    options.WriteOut = [this, &writeError](const std::string& text) {
         if (std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0)
             return true;
         writeError = errno;
@@ -85,9 +93,10 @@ int CreateCommand::Run()
     SilentView view;
     Checker checker(view);
     checker.SetJobs(options_.Jobs);
+    ListMaking making(maker, std::move(options));
     ListMaking::Outcome outcome = ListMaking::Outcome::Made;
     try {
-        outcome = ListMaking(maker, std::move(making)).Make(checker);
+        outcome = making.Make(checker);
     } catch (const std::exception&) {
         // Only the load of the list written throws: the list stands, only
         // its cache is not kept.
@@ -112,7 +121,7 @@ int CreateCommand::Run()
     if (outcome == ListMaking::Outcome::NotWritten) {
         complain(list.empty()
                 ? std::string("cannot write to standard output: ") + std::strerror(writeError)
-                : "cannot write " + list);
+                : "cannot write " + list + ": " + making.WhyNotWritten());
         return CheckCommand::Failed;
     }
     return errors > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;

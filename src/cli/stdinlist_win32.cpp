@@ -46,6 +46,7 @@ bool StdinList::Read()
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const bool pipe = GetFileType(input) == FILE_TYPE_PIPE;
     char block[65536];
+    std::int64_t copied = 0;
     bool ok = true;
     for (;;) {
         if (pipe && !waitForPipe(input)) {
@@ -60,6 +61,10 @@ bool StdinList::Read()
         }
         if (got == 0)
             break;
+        if ((copied += got) > most_) {
+            ok = false;
+            break;
+        }
         DWORD put = 0;
         if (!WriteFile(file, block, got, &put, nullptr) || put != got) {
             ok = false;
@@ -71,5 +76,7 @@ bool StdinList::Read()
         errno = 0;
     else if (Interrupt::Requested())
         errno = EINTR;
+    else if (copied > most_)
+        errno = EFBIG;
     return ok;
 }

@@ -23,7 +23,7 @@ TextView::TextView(Format format, bool quiet, std::FILE* out, std::FILE* err,
 {
 }
 
-void TextView::write(const std::string& text)
+void TextView::write(std::string_view text)
 {
     errno = 0;
     keepError(std::fwrite(text.data(), 1, text.size(), out_) == text.size());
@@ -41,9 +41,14 @@ void TextView::keepError(bool written)
         writeError_ = errno != 0 ? errno : EIO;
 }
 
-void TextView::put(const std::string& line)
+void TextView::put(std::initializer_list<std::string_view> pieces)
 {
-    write((gapDue_ ? "\n" : "") + line + '\n');
+    // Written piece by piece: a row's name may be as long as its list.
+    if (gapDue_)
+        write("\n");
+    for (const std::string_view piece : pieces)
+        write(piece);
+    write("\n");
     gapDue_ = false;
 }
 
@@ -101,14 +106,16 @@ void TextView::report(const CheckRow& row)
         write(line + '\n');
         return;
     }
-    std::string line(row.InfoText());
-    line.resize(std::max<std::size_t>(line.size(), InfoWidth), ' ');
-    line += "  " + ShownText(row.Caption);
+    std::string info(row.InfoText());
+    info.resize(std::max<std::size_t>(info.size(), InfoWidth), ' ');
+    const std::string name = ShownText(row.Caption);
     if (row.ReadFailed())
-        line += "  " + ShownText(row.Actual);
+        put({info, "  ", name, "  ", ShownText(row.Actual)});
     else if (row.State == NotOK)
-        line += "  expected " + ShownText(row.Expected) + "  actual " + ShownText(row.Actual);
-    put(line);
+        put({info, "  ", name, "  expected ", ShownText(row.Expected), "  actual ",
+            ShownText(row.Actual)});
+    else
+        put({info, "  ", name});
 }
 
 void TextView::TotalsChanged(int ok, int notOk, int missing, int left)

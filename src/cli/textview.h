@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The checker's front end on a terminal or a pipe: one result line per row
@@ -71,8 +73,9 @@ private:
     void putTotals(const std::array<int, 4>& totals);
     // Writes a line of the text format, a blank line first when an earlier
     // list's output stands above it.
-    void put(const std::string& line);
-    void write(const std::string& text);
+    void put(std::initializer_list<std::string_view> pieces);
+    void put(std::string_view line) { put({line}); }
+    void write(std::string_view text);
     void flush();
     // Keeps the reason of the first write that failed.
     void keepError(bool written);

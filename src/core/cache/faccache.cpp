@@ -55,6 +55,7 @@ void FacCache::SetPath(std::string path, std::string listKey)
             indexPath_ = recordFolder_ + "/" + HexDigest(md5) + ".set";
         }
     }
+    linkedNote_ = path + " is left as it is: it is a symbolic link, which is never written";
     file_.SetPath(std::move(path));
     records_.SetPath(std::move(recordPath), canonical);
 }

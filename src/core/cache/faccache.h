@@ -72,11 +72,15 @@ public:
         const std::string& checksum);
 
     // Why nothing was or will be written since the path was set, in words
-    // for the user; empty while the cache works.
-    const std::string& NotWritten() const { return notWritten_; }
+    // for the user; empty while the cache works. A cache that is a link is
+    // read, never written.
+    const std::string& NotWritten() const
+    {
+        return notWritten_.empty() && file_.Linked() ? linkedNote_ : notWritten_;
+    }
     // False once nothing more will be written: a cache that is never kept,
-    // or one given up (see NotWritten).
-    bool Writes() const { return kept_ && notWritten_.empty(); }
+    // a link, or one given up (see NotWritten).
+    bool Writes() const { return kept_ && notWritten_.empty() && !file_.Linked(); }
 
 private:
     FacCache(std::unique_ptr<CacheFiles> files, bool kept);
@@ -104,7 +108,7 @@ private:
     ViewTable folded_;
     std::deque<std::string> added_;
     std::string probe_;
-    std::string notWritten_;
+    std::string notWritten_, linkedNote_;
     std::chrono::milliseconds lockWait_ = LockWait;
     bool kept_;
     bool indexed_ = false; // the list's index names this cache's records

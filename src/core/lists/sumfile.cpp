@@ -161,6 +161,9 @@ SumFile::Line SumFile::Read(std::string_view line, SumEntry& entry)
 
 SumFile::Line SumFile::read(std::string_view line, SumEntry& entry)
 {
+    // No name holds a NUL, nor does any other part of a line.
+    if (line.find('\0') != std::string_view::npos)
+        return Line::Unreadable;
     if (line.empty() || line[0] == '#')
         return Line::Skipped;
     std::size_t at = 0;

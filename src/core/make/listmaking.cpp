@@ -32,12 +32,15 @@ ListMaking::Outcome ListMaking::Make(Checker& checker)
     return Outcome::Made;
 }
 
-bool ListMaking::write(const std::string& text) const
+bool ListMaking::write(const std::string& text)
 {
     const std::string& list = maker_.List();
     if (list.empty())
         return options_.WriteOut && options_.WriteOut(text);
-    return options_.Replaces ? fileio::ReplaceFile(list, text) : fileio::CreateNewFile(list, text);
+    if (options_.Replaces ? fileio::ReplaceFile(list, text) : fileio::CreateNewFile(list, text))
+        return true;
+    whyNotWritten_ = fileio::LastError();
+    return false;
 }
 
 void ListMaking::TakeMade(Checker& checker) const

@@ -42,10 +42,13 @@ public:
     // its file, as Make does after its load; a row whose name is not its
     // file's keeps its state.
     void TakeMade(Checker& checker) const;
+    // Why the list's file was not written, in the system's words.
+    const std::string& WhyNotWritten() const { return whyNotWritten_; }
 
 private:
-    bool write(const std::string& text) const;
+    bool write(const std::string& text);
 
     ListMaker& maker_;
     Options options_;
+    std::string whyNotWritten_;
 };

@@ -81,6 +81,10 @@ std::string modeName(DigestKind kind, std::size_t bytes)
                                                    : "BLAKE2B-" + std::to_string(8 * bytes);
 }
 
+// No system opens a longer path (Windows: 32767 UTF-16 units; Linux: 4096
+// bytes): a row named longer names no file, and is not looked for.
+constexpr std::size_t kLongestPath = std::size_t(1) << 17;
+
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
@@ -224,6 +228,8 @@ void Checker::loadText(const std::string& fileName, const std::string& path)
         });
         if (lines.Failed())
             throw EFOpenError(path);
+        // A checksum file's NUL is a byte of a line no form fits.
+        lines.SetNulEndsText(!sum);
         lines.Rewind();
     }
     if (sum)
@@ -242,6 +248,8 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
     std::size_t rows = 0;
     while (list.Next(entry))
         ++rows;
+    // The text ends at a NUL; entries behind it must not pass unseen.
+    const std::uint64_t after = lines.EntriesAfterNul();
     if (lines.Failed())
         return;
     prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
@@ -252,6 +260,10 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
             addRow(std::string(entry.Name), paths::UpperAZ(entry.Crc), DigestKind::CRC32);
     }
     finishLoad();
+    if (!stopped_ && after > 0)
+        view_.ListEndsEarly(fileName
+            + " ends early at a NUL byte: " + counted(after, "line", "lines") + " after it "
+            + (after == 1 ? "was" : "were") + " not read");
 }
 
 void Checker::Loadsum(const std::string& fileName, ListLines& lines)
@@ -379,6 +391,8 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
 
 const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 {
+    if (Items[index].Caption.size() > kLongestPath)
+        return nullptr;
     rowPath(listDirectory_, Items[index], listed_);
     return lookAgain(index, info);
 }
@@ -386,6 +400,8 @@ const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 const std::string* Checker::openAt(
     int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file)
 {
+    if (Items[index].Caption.size() > kLongestPath)
+        return nullptr;
     rowPath(listDirectory_, Items[index], listed_);
     if (opensFirst_ && (file = OpenFile(listed_))) {
         info = file->InfoAtOpen();
@@ -496,10 +512,25 @@ void Checker::Checkit()
 bool Checker::checkSlices()
 {
     const std::uint64_t sliceSize = par2_->SliceSize();
+    const auto& files = par2_->Files();
+    // A slice larger than every file needs a recovery slice as large to be
+    // a maker's; otherwise padding a last slice would cost what no byte of
+    // the set holds.
+    std::uint64_t largest = 0;
+    for (const auto& file : files)
+        largest = std::max(largest, file.Length);
+    if (sliceSize - 4 >= largest && par2_->RecoverySlices() == 0) {
+        Repairability = {"the slice size of " + std::to_string(sliceSize)
+            + " bytes is more than any file of the set needs: the set is damaged, its slices "
+              "are not checked"};
+        view_.RepairabilityChanged(Repairability);
+        return true;
+    }
     std::vector<std::string> lines;
     std::uint64_t lost = 0;
+    std::uint64_t outside = 0; // files outside the recovery set not intact
     for (int i = 0; i < Items.Count(); ++i) {
-        const Par2File& file = par2_->Files()[static_cast<std::size_t>(i)];
+        const Par2File& file = files[static_cast<std::size_t>(i)];
         SliceCheck slices(file, sliceSize);
         const RowState state = Items[i].State;
         std::uint64_t intact = state == OK ? slices.Slices() : 0;
@@ -511,13 +542,20 @@ bool Checker::checkSlices()
             lines.push_back(Items[i].Caption + ": " + std::to_string(intact) + " of "
                 + counted(slices.Slices(), "slice", "slices") + " intact");
         }
+        // Listed lengths are the set's word: the count stops at its largest.
+        const std::uint64_t gone = slices.Slices() - intact;
         if (file.Recoverable)
-            lost += slices.Slices() - intact;
+            lost = gone > UINT64_MAX - lost ? UINT64_MAX : lost + gone;
+        else if (state != OK)
+            ++outside;
     }
     const auto available = static_cast<std::uint64_t>(par2_->RecoverySlices());
     std::string set = counted(lost, "slice", "slices") + " damaged or missing, "
         + counted(available, "recovery slice", "recovery slices") + " available: ";
-    if (lost <= available)
+    if (outside > 0)
+        set += "not repairable: " + counted(outside, "file", "files") + " outside the recovery set "
+            + (outside == 1 ? "is" : "are") + " damaged or missing";
+    else if (lost <= available)
         set += "repairable";
     else
         set += "not repairable: " + std::to_string(lost - available) + " more needed";
@@ -547,8 +585,10 @@ bool Checker::readSlices(int index, SliceCheck& slices)
         if (slices.Done())
             break;
     }
-    slices.Finish();
-    return true;
+    return slices.Finish([this] {
+        yieldIfDue();
+        return !stopped_;
+    });
 }
 
 void Checker::startAhead(const std::vector<int>& rows)
@@ -563,7 +603,9 @@ void Checker::startAhead(const std::vector<int>& rows)
     // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
         jobs_, std::move(jobs),
-        [this](int row) {
+        [this](int row) -> std::unique_ptr<InputFile> {
+            if (Items[row].Caption.size() > kLongestPath)
+                return nullptr;
             std::string path;
             rowPath(listDirectory_, Items[row], path);
             return OpenFile(path);

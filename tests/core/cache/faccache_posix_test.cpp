@@ -38,6 +38,32 @@ TEST(FacCacheFaults, CacheThatIsNoRegularFileIsUnreadableAndNeverWritten)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 3);
 }
 
+TEST(FacCacheFaults, ACacheThatIsALinkIsReadAndNeverWritten)
+{
+    // A set's cache planted as a link to a file of the user's, whose names
+    // are read; and one to where nothing is yet, which is not made.
+    TempDir dir;
+    const std::string victim = dir.Write("victim", "a\nfile\n");
+    fs::create_symlink("victim", dir.Path("set.FAC"));
+    fs::create_symlink(dir.Path("crontab"), dir.Path("dangling.FAC"));
+    for (const char* name : {"set.FAC", "dangling.FAC"}) {
+        SCOPED_TRACE(name);
+        FacCache cache;
+        cache.SetPath(dir.Path(name));
+        EXPECT_EQ(cache.InFac("a"), name == std::string("set.FAC"));
+        cache.AddToFac("echo PWNED;#");
+        cache.AddVerified("b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, 0, "00000000");
+        cache.RemoveFromFac("a");
+        EXPECT_FALSE(cache.InFac("b"));
+        EXPECT_FALSE(cache.Writes());
+        EXPECT_EQ(cache.NotWritten(),
+            dir.Path(name) + " is left as it is: it is a symbolic link, which is never written");
+        EXPECT_TRUE(fs::is_symlink(dir.Path(name)));
+    }
+    EXPECT_EQ(TempDir::Read(victim), "a\nfile\n");
+    EXPECT_FALSE(fs::exists(dir.Path("crontab")));
+}
+
 namespace {
 
 // Runs a cache's changes in a child process as the user "nobody", and tells
