@@ -46,6 +46,7 @@ void FacCache::SetPath(std::string path, std::string listKey)
     recordFolder_ = kept_ ? files_->RecordFolder() : std::string();
     const std::string canonical
         = recordFolder_.empty() ? std::string() : fileio::CanonicalPath(path);
+    linkedNote_ = path + " is left as it is: it is a symbolic link, which is never written";
     file_.SetPath(std::move(path));
     lookAtVolume();
     // Without records no name can be vouched for: said at once, not only
@@ -194,8 +195,8 @@ bool FacCache::InFac(const std::string& name)
     return refresh() && folded_.Contains(folded(name));
 }
 
-bool FacCache::Vouches(
-    const std::string& name, const fileio::FileInfo& file, int kind, const std::string& expected)
+bool FacCache::Vouches(const std::string& name, const fileio::FileInfo& file, DigestKind kind,
+    const std::string& expected)
 {
     if (!file.regular || !volumeKept_ || file.device != volume_ || !InFac(name))
         return false;
@@ -253,7 +254,7 @@ void FacCache::AddToFac(const std::string& name)
 }
 
 void FacCache::AddVerified(
-    const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum)
+    const std::string& name, const VerifiedFile& file, DigestKind kind, const std::string& checksum)
 {
     // Other programs trust every line: a read that cannot vouch for the
     // file writes none.

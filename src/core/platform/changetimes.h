@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// The file system that holds path; false where it cannot be told.
+// The file system that holds path: on Linux by the type statfs gives, on
+// Windows a fixed NTFS or ReFS volume. False where it cannot be told.
 bool KeepsChangeTimes(const std::string& path);
 
 } // namespace platform
