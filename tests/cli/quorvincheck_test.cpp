@@ -176,6 +176,7 @@ TEST_F(QuorvinCheckTest, AReportThatCannotBeWrittenEndsTheCallWithTheReason)
     dir.Write("good.bin", Text);
     dir.Write("a.sfv", std::string("good.bin ") + TextCrc + "\n");
     dir.Write("b.sfv", std::string("good.bin ") + TextCrc + "\n");
+    std::this_thread::sleep_for(HashAheadSettle); // else no read vouches, nothing is cached
     const std::string failed = "quorvin-check: cannot write to standard output: ";
     const std::vector<Case> cases {
         {"a full device", CliOutput::Full, {"--tsv", "a.sfv", "b.sfv"}, 2,
@@ -864,6 +865,7 @@ TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Readi
     std::filesystem::create_directory(dir.Path("sub"));
     dir.Write("sub/st\u00fcck.txt", Text);
     dir.Write("set.sfv", listed + " " + TextCrc + "\r\n");
+    std::this_thread::sleep_for(HashAheadSettle); // else no read vouches, nothing is cached
 
     const CliResult text = run({"set.sfv"});
     const CliResult tsv = run({"--no-cache", "--tsv", "set.sfv"});
@@ -929,6 +931,7 @@ TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsS
     dir.Write("b.bin", Text);
     dir.Write("set.sfv",
         std::string("a.bin ") + TextCrc + "\nhuge.bin 00000000\nb.bin " + TextCrc + "\n");
+    std::this_thread::sleep_for(HashAheadSettle); // else no read vouches, nothing is cached
 
     CliProcess process({"set.sfv"}, dir.Dir());
     // The cache gets its first name once a.bin is done; the run is then
