@@ -1,5 +1,7 @@
 #include "recovery/muladd_portable.h"
 
+#include "recovery/gf16.h"
+#include "recovery/gf8.h"
 #include "recovery/mulkernel.h"
 
 namespace recovery {
@@ -41,6 +43,23 @@ void MulAdd8Portable(
     ByteProducts(columns, table);
     for (std::size_t i = 0; i < bytes; ++i)
         out[i] ^= table[in[i]];
+}
+
+void MulAdd16Short(
+    std::uint16_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes)
+{
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+        const std::uint16_t product
+            = Gf16::Multiply(factor, static_cast<std::uint16_t>(in[i] | in[i + 1] << 8));
+        out[i] ^= static_cast<std::uint8_t>(product);
+        out[i + 1] ^= static_cast<std::uint8_t>(product >> 8);
+    }
+}
+
+void MulAdd8Short(std::uint8_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes)
+{
+    for (std::size_t i = 0; i < bytes; ++i)
+        out[i] ^= Gf8::Multiply(factor, in[i]);
 }
 
 } // namespace recovery

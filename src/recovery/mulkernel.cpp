@@ -1,6 +1,9 @@
 #include "recovery/mulkernel.h"
 
 #include "recovery/muladd_portable.h"
+#if defined(__x86_64__)
+#include "recovery/x86/mulx86.h"
+#endif
 
 #include <vector>
 
@@ -11,6 +14,22 @@ namespace {
 std::vector<MulKernel> Available()
 {
     std::vector<MulKernel> kernels {{"portable", MulAdd16Portable, MulAdd8Portable}};
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3"))
+        kernels.push_back({"ssse3", MulAdd16Ssse3, MulAdd8Ssse3});
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    const bool gfni = __builtin_cpu_supports("gfni");
+    if (avx2)
+        kernels.push_back({"avx2", MulAdd16Avx2, MulAdd8Avx2});
+    if (avx512)
+        kernels.push_back({"avx512bw", MulAdd16Avx512, MulAdd8Avx512});
+    if (gfni && avx2)
+        kernels.push_back({"gfni_avx2", MulAdd16GfniAvx2, MulAdd8GfniAvx2});
+    if (gfni && avx512)
+        kernels.push_back({"gfni_avx512", MulAdd16GfniAvx512, MulAdd8GfniAvx512});
+#endif
     return kernels;
 }
 
