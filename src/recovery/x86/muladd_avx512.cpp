@@ -2,6 +2,7 @@
 // muladd_avx2.cpp, three-way sums in one ternary-logic instruction, and the end of the buffer
 // through masked loads and stores instead of a loop over words.
 
+#include "recovery/x86/avx512parts.h"
 #include "recovery/x86/kerneltables.h"
 #include "recovery/x86/mulx86.h"
 
@@ -12,8 +13,6 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#define QUORVIN_AVX512 __attribute__((target("avx512f,avx512bw")))
-
 namespace recovery {
 
 namespace {
@@ -23,12 +22,6 @@ constexpr int kXor3 = 0x96;
 QUORVIN_AVX512 inline __m512i Table(const std::uint8_t* entries)
 {
     return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
-}
-
-// The first count bytes from 64 (all of them from 64 on).
-QUORVIN_AVX512 inline __mmask64 Mask(std::size_t count)
-{
-    return count >= 64 ? ~__mmask64 {0} : (__mmask64 {1} << count) - 1;
 }
 
 } // namespace
@@ -48,10 +41,10 @@ QUORVIN_AVX512 void MulAdd16Avx512(
         _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
     for (std::size_t i = 0; i < bytes; i += 128) {
         const std::size_t left = bytes - i;
-        const __mmask64 first = Mask(left);
-        const __mmask64 second = Mask(left > 64 ? left - 64 : 0);
-        const __m512i a = _mm512_shuffle_epi8(_mm512_maskz_loadu_epi8(first, in + i), apart);
-        const __m512i b = _mm512_shuffle_epi8(_mm512_maskz_loadu_epi8(second, in + i + 64), apart);
+        const __mmask64 first = avx512::Mask(left);
+        const __mmask64 second = avx512::Mask(left > 64 ? left - 64 : 0);
+        const __m512i a = _mm512_shuffle_epi8(avx512::Load(in + i, first), apart);
+        const __m512i b = _mm512_shuffle_epi8(avx512::Load(in + i + 64, second), apart);
         const __m512i lo = _mm512_unpacklo_epi64(a, b);
         const __m512i hi = _mm512_unpackhi_epi64(a, b);
         const __m512i n0 = _mm512_and_si512(lo, nibble);
@@ -66,12 +59,8 @@ QUORVIN_AVX512 void MulAdd16Avx512(
             _mm512_ternarylogic_epi64(_mm512_shuffle_epi8(high[0], n0),
                 _mm512_shuffle_epi8(high[1], n1), _mm512_shuffle_epi8(high[2], n2), kXor3),
             _mm512_shuffle_epi8(high[3], n3));
-        _mm512_mask_storeu_epi8(out + i, first,
-            _mm512_xor_si512(_mm512_maskz_loadu_epi8(first, out + i),
-                _mm512_unpacklo_epi8(productLow, productHigh)));
-        _mm512_mask_storeu_epi8(out + i + 64, second,
-            _mm512_xor_si512(_mm512_maskz_loadu_epi8(second, out + i + 64),
-                _mm512_unpackhi_epi8(productLow, productHigh)));
+        avx512::AddTo(out + i, first, _mm512_unpacklo_epi8(productLow, productHigh));
+        avx512::AddTo(out + i + 64, second, _mm512_unpackhi_epi8(productLow, productHigh));
     }
 }
 
@@ -83,13 +72,12 @@ QUORVIN_AVX512 void MulAdd8Avx512(
     const __m512i high = Table(t.high);
     const __m512i nibble = _mm512_set1_epi8(0x0F);
     for (std::size_t i = 0; i < bytes; i += 64) {
-        const __mmask64 mask = Mask(bytes - i);
-        const __m512i x = _mm512_maskz_loadu_epi8(mask, in + i);
+        const __mmask64 mask = avx512::Mask(bytes - i);
+        const __m512i x = avx512::Load(in + i, mask);
         const __m512i product
             = _mm512_xor_si512(_mm512_shuffle_epi8(low, _mm512_and_si512(x, nibble)),
                 _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble)));
-        _mm512_mask_storeu_epi8(
-            out + i, mask, _mm512_xor_si512(_mm512_maskz_loadu_epi8(mask, out + i), product));
+        avx512::AddTo(out + i, mask, product);
     }
 }
 

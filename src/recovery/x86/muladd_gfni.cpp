@@ -4,6 +4,7 @@
 // and the result is moved a byte along within its word.
 
 #include "recovery/muladd_portable.h"
+#include "recovery/x86/avx512parts.h"
 #include "recovery/x86/kerneltables.h"
 #include "recovery/x86/mulx86.h"
 
@@ -34,12 +35,6 @@ QUORVIN_GFNI_AVX2 inline __m256i Matrix(std::uint64_t matrix)
 QUORVIN_GFNI_AVX512 inline __m512i Matrix512(std::uint64_t matrix)
 {
     return _mm512_set1_epi64(static_cast<long long>(matrix));
-}
-
-// The first count bytes from 64 (all of them from 64 on).
-QUORVIN_GFNI_AVX512 inline __mmask64 Mask(std::size_t count)
-{
-    return count >= 64 ? ~__mmask64 {0} : (__mmask64 {1} << count) - 1;
 }
 
 } // namespace
@@ -91,15 +86,14 @@ QUORVIN_GFNI_AVX512 void MulAdd16GfniAvx512(
     const __m512i highToHigh = Matrix512(m.highToHigh);
     const __mmask64 highBytes = 0xAAAAAAAAAAAAAAAAULL;
     for (std::size_t i = 0; i < bytes; i += 64) {
-        const __mmask64 mask = Mask(bytes - i);
-        const __m512i x = _mm512_maskz_loadu_epi8(mask, in + i);
+        const __mmask64 mask = avx512::Mask(bytes - i);
+        const __m512i x = avx512::Load(in + i, mask);
         const __m512i inPlace = _mm512_mask_gf2p8affine_epi64_epi8(
             _mm512_gf2p8affine_epi64_epi8(x, lowToLow, 0), highBytes, x, highToHigh, 0);
         const __m512i down = _mm512_srli_epi16(_mm512_gf2p8affine_epi64_epi8(x, highToLow, 0), 8);
         const __m512i up = _mm512_slli_epi16(_mm512_gf2p8affine_epi64_epi8(x, lowToHigh, 0), 8);
         const __m512i product = _mm512_ternarylogic_epi64(inPlace, down, up, 0x96);
-        _mm512_mask_storeu_epi8(
-            out + i, mask, _mm512_xor_si512(_mm512_maskz_loadu_epi8(mask, out + i), product));
+        avx512::AddTo(out + i, mask, product);
     }
 }
 
@@ -108,11 +102,10 @@ QUORVIN_GFNI_AVX512 void MulAdd8GfniAvx512(
 {
     const __m512i matrix = Matrix512(MakeGfniMatrix8(factor));
     for (std::size_t i = 0; i < bytes; i += 64) {
-        const __mmask64 mask = Mask(bytes - i);
+        const __mmask64 mask = avx512::Mask(bytes - i);
         const __m512i product
-            = _mm512_gf2p8affine_epi64_epi8(_mm512_maskz_loadu_epi8(mask, in + i), matrix, 0);
-        _mm512_mask_storeu_epi8(
-            out + i, mask, _mm512_xor_si512(_mm512_maskz_loadu_epi8(mask, out + i), product));
+            = _mm512_gf2p8affine_epi64_epi8(avx512::Load(in + i, mask), matrix, 0);
+        avx512::AddTo(out + i, mask, product);
     }
 }
 
