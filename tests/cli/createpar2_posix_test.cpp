@@ -117,8 +117,8 @@ TEST_F(CreatePar2Test, VolumesDoubleAsPar2ToolsLayThemOutAndTheLastTakesTheRest)
                   .status,
         0);
     EXPECT_EQ(setFiles(),
-        (std::vector<std::string> {"set.par2", "set.vol00+01.par2", "set.vol01+02.par2",
-            "set.vol03+04.par2", "set.vol07+08.par2", "set.vol15+05.par2"}));
+        (std::vector<std::string> {"set.par2", "set.vol00+1.par2", "set.vol01+2.par2",
+            "set.vol03+4.par2", "set.vol07+8.par2", "set.vol15+5.par2"}));
     for (const auto& name : setFiles())
         std::filesystem::remove(dir.Path(name));
     ASSERT_EQ(RunCli({"--create", "par2", "--slice-size", "1000", "--recovery-slices", "20",
@@ -127,7 +127,7 @@ TEST_F(CreatePar2Test, VolumesDoubleAsPar2ToolsLayThemOutAndTheLastTakesTheRest)
                   .status,
         0);
     EXPECT_EQ(setFiles(),
-        (std::vector<std::string> {"set.par2", "set.vol00+01.par2", "set.vol01+19.par2"}));
+        (std::vector<std::string> {"set.par2", "set.vol0+01.par2", "set.vol1+19.par2"}));
     // The default: about 2000 slices for the set, 10 % of them recovery.
     const CliResult made
         = RunCli({"--create", "par2", "-o", "default.par2", "data/file"}, dir.Dir());
@@ -138,7 +138,7 @@ TEST_F(CreatePar2Test, VolumesDoubleAsPar2ToolsLayThemOutAndTheLastTakesTheRest)
     EXPECT_NE(verified.output.find("There are a total of 1924 data blocks."), std::string::npos)
         << verified.output;
     // 10 % of them: 192, the last volume taking 65 after 1 + 2 + ... + 64.
-    EXPECT_TRUE(std::filesystem::exists(dir.Path("default.vol127+065.par2")));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("default.vol127+65.par2")));
 }
 
 TEST_F(CreatePar2Test, ThePar2ToolRepairsDamageWithinTheRecoveryDataFromOurVolumes)

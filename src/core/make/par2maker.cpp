@@ -315,9 +315,7 @@ Par2Maker::Outcome Par2Maker::attempt(
                 bytes += writer->RecoveryPacket(
                     e, recovery.data() + (e - pass.FirstExponent) * sliceSize_);
             bytes += writer->CriticalPackets();
-            if (!write(Par2Writer::VolumeName(
-                           index_, volume, static_cast<std::uint32_t>(recoverySlices_)),
-                    bytes))
+            if (!write(Par2Writer::VolumeName(index_, volume, volumes_), bytes))
                 return Outcome::Failed;
         }
     }
