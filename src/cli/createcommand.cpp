@@ -31,6 +31,30 @@ void CreateCommand::complain(const std::string& message)
     std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
+void CreateCommand::tellLeftOut(const std::vector<MadeFile>& files)
+{
+    for (const auto& file : files) {
+        if (file.Error.empty())
+            continue;
+        const std::string why = console::WhyUnreadable(file.Path);
+        complain(why.empty() ? file.Error : file.Error + ": " + why);
+    }
+}
+
+void CreateCommand::cacheMade(const std::string& list, const std::vector<MadeFile>& files)
+{
+    if (options_.NoCache)
+        return;
+    SilentView view;
+    Checker checker(view);
+    try {
+        if (checker.Load(list))
+            checker.TakeMade(files);
+    } catch (const std::exception&) {
+        // The list stands; only its cache is not kept.
+    }
+}
+
 int CreateCommand::Run()
 {
     if (options_.Create == "par2")
@@ -82,12 +106,7 @@ int CreateCommand::Run()
     if (!whole)
         return CheckCommand::Interrupted;
 
-    for (const auto& file : maker.Files()) {
-        if (file.Error.empty())
-            continue;
-        const std::string why = console::WhyUnreadable(file.Path);
-        complain(why.empty() ? file.Error : file.Error + ": " + why);
-    }
+    tellLeftOut(maker.Files());
     const int errors = maker.Errors();
     if (errors == static_cast<int>(maker.Files().size())) {
         if (errors == 0)
@@ -107,18 +126,7 @@ int CreateCommand::Run()
             complain("cannot write " + list);
             return CheckCommand::Failed;
         }
-        // The files were just read: they are verified as a check would
-        // verify them, and cached alike.
-        if (!options_.NoCache) {
-            SilentView view;
-            Checker checker(view);
-            try {
-                if (checker.Load(list))
-                    checker.TakeMade(maker);
-            } catch (const std::exception&) {
-                // The list stands; only its cache is not kept.
-            }
-        }
+        cacheMade(list, maker.Files());
     }
     return errors > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
 }
@@ -181,12 +189,7 @@ int CreateCommand::makeSet()
     if (outcome == Par2Maker::Outcome::Stopped)
         return CheckCommand::Interrupted;
 
-    for (const auto& file : maker.Files()) {
-        if (file.Error.empty())
-            continue;
-        const std::string why = console::WhyUnreadable(file.Path);
-        complain(why.empty() ? file.Error : file.Error + ": " + why);
-    }
+    tellLeftOut(maker.Files());
     if (outcome == Par2Maker::Outcome::Failed) {
         complain(maker.Problem());
         return CheckCommand::Failed;
@@ -196,5 +199,6 @@ int CreateCommand::makeSet()
             complain("no files to list");
         return CheckCommand::NotAllOK;
     }
+    cacheMade(index, maker.InSetOrder());
     return maker.Errors() > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
 }

@@ -147,6 +147,14 @@ int Par2Maker::Errors() const
         files_.begin(), files_.end(), [](const MadeFile& f) { return !f.Error.empty(); }));
 }
 
+std::vector<MadeFile> Par2Maker::InSetOrder() const
+{
+    std::vector<MadeFile> files;
+    for (const std::size_t i : order_)
+        files.push_back(files_[i]);
+    return files;
+}
+
 void Par2Maker::leaveOut(MadeFile& file, const std::string& why)
 {
     file.Error = why;

@@ -741,9 +741,13 @@ bool Checker::Make(ListMaker& maker)
 
 void Checker::TakeMade(const ListMaker& maker)
 {
+    TakeMade(maker.Files());
+}
+
+void Checker::TakeMade(const std::vector<MadeFile>& files)
+{
     if (runActive_)
         return;
-    const std::vector<MadeFile>& files = maker.Files();
     auto file = files.begin();
     for (int i = 0; i < Items.Count(); ++i, ++file) {
         file = std::find_if(file, files.end(), [](const MadeFile& f) { return f.Error.empty(); });

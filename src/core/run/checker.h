@@ -24,6 +24,7 @@
 
 class ListLines;
 class ListMaker;
+struct MadeFile;
 class Par2Set;
 class SliceCheck;
 
@@ -122,6 +123,8 @@ public:
     // as checked and the cache keeps it as a check does. A row whose name
     // is not its file's keeps its state.
     void TakeMade(const ListMaker& maker);
+    // The same from files in the order of the list's rows (a PAR2 set's).
+    void TakeMade(const std::vector<MadeFile>& files);
 
     bool InFac(const std::string& name) { return cache_->InFac(name); }
     void AddToFac(const std::string& name) { cache_->AddToFac(name); }

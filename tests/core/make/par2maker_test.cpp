@@ -2,24 +2,15 @@
 
 #include "core/lists/par2set.h"
 
+#include "randombytes.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace {
-
-std::string randomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(engine());
-    return bytes;
-}
 
 // The set's files, by name, with their bytes.
 std::map<std::string, std::string> setFiles(const TempDir& dir)
@@ -45,9 +36,9 @@ TEST(Par2Maker, RecoverySlicesBeyondTheMemoryTakeMorePassesAndMakeTheSameSet)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.Path("data"));
-    dir.Write("data/a", randomBytes(100000, 1));
-    dir.Write("data/b", randomBytes(54321, 2));
-    dir.Write("data/c", randomBytes(999, 3));
+    dir.Write("data/a", RandomBytes(100000, 1));
+    dir.Write("data/b", RandomBytes(54321, 2));
+    dir.Write("data/c", RandomBytes(999, 3));
     Par2Maker::Settings settings;
     settings.SliceSize = 1024;
     settings.RecoverySlices = 40;
@@ -85,8 +76,8 @@ TEST(Par2Maker, AFileChangedWhileItIsReadIsLeftOutAndTheSetMadeWithoutIt)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.Path("data"));
-    dir.Write("data/a", randomBytes(30000, 1));
-    dir.Write("data/b", randomBytes(30000, 2));
+    dir.Write("data/a", RandomBytes(30000, 1));
+    dir.Write("data/b", RandomBytes(30000, 2));
     Par2Maker::Settings settings;
     settings.SliceSize = 4096;
     Par2Maker maker(dir.Path("set.par2"), settings);
@@ -122,7 +113,7 @@ TEST(Par2Maker, AStopLeavesNoFileOfTheSet)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.Path("data"));
-    dir.Write("data/a", randomBytes(300000, 1));
+    dir.Write("data/a", RandomBytes(300000, 1));
     Par2Maker::Settings settings;
     settings.SliceSize = 1024;
     settings.Memory = 1; // a pass per volume: volumes are written before the stop
