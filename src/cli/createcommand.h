@@ -24,9 +24,9 @@ private:
     void complain(const std::string& message);
     // Names on standard error each file left out, and why.
     void tellLeftOut(const std::vector<MadeFile>& files);
-    // The files were just read: they are verified as a check would verify
-    // them, and cached alike (files in the order of the list's rows).
-    void cacheMade(const std::string& list, const std::vector<MadeFile>& files);
+    // The files of the set were just read: they are verified as a check
+    // would verify them, and cached alike (files in the order of its rows).
+    void cacheMade(const std::string& set, const std::vector<MadeFile>& files);
     // --create par2: the set's files through temporary files, none left when
     // stopped or failed.
     int makeSet();
