@@ -52,11 +52,12 @@ void CreateCommand::cacheMade(const std::string& set, const std::vector<MadeFile
         if (!checker.Load(set))
             return;
         // The rows come as the files of the set.
-        for (int i = 0; i < checker.Items.Count() && i < static_cast<int>(files.size()); ++i)
-            if (checker.Items.Row(i).Caption == files[static_cast<std::size_t>(i)].Name)
-                checker.TakeRead(i, files[static_cast<std::size_t>(i)].Size,
-                    files[static_cast<std::size_t>(i)].Read,
-                    files[static_cast<std::size_t>(i)].Sum);
+        for (int i = 0; i < checker.Items.Count() && i < static_cast<int>(files.size()); ++i) {
+            const MadeFile& file = files[static_cast<std::size_t>(i)];
+            if (checker.Items.Row(i).Caption == file.Name)
+                checker.TakeRead(i, file.Size, file.Read, file.Sum);
+        }
+        checker.UpdateTotals();
     } catch (const std::exception&) {
         // The set stands; only its cache is not kept.
     }
