@@ -187,13 +187,16 @@ TEST_F(CreatePar2Test, TheSetJustMadeIsCachedAsACheckedOne)
     // Settled before their read: the read vouches for them.
     std::this_thread::sleep_for(std::chrono::milliseconds(2600));
     ASSERT_EQ(RunCli({"--create", "par2", "-o", "set.par2", "data"}, dir.Dir()).status, 0);
-    const CliResult checked = RunCli({"set.par2"}, dir.Dir());
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    const std::vector<std::string> rows = lines(checked.out);
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                  [](const std::string& row) { return row.starts_with("FAC OK"); }),
-        2)
-        << checked.out;
+    const CliResult afterMaking = RunCli({"set.par2"}, dir.Dir());
+    EXPECT_EQ(afterMaking.status, 0) << afterMaking.out;
+    // What a check after a check shows: the making left the cache as a
+    // check leaves it.
+    const CliResult afterCheck = RunCli({"set.par2"}, dir.Dir());
+    std::vector<std::string> rows = lines(afterMaking.out), again = lines(afterCheck.out);
+    ASSERT_GE(rows.size(), 3u) << afterMaking.out;
+    ASSERT_GE(again.size(), 3u) << afterCheck.out;
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
+        std::vector<std::string>(again.begin(), again.begin() + 3));
 }
 
 TEST_F(CreatePar2Test, EmptyFilesAloneMakeNoSet)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <future>
 
@@ -425,7 +426,10 @@ Par2Maker::Outcome Par2Maker::readPass(const Pass& pass, std::uint8_t* recovery,
             && now.modified == input->InfoAtOpen().modified;
         if (first) {
             made.Hash = digestOf(whole);
+            // As a check's digest gives it: upper-case hex.
             file.Sum = RawDigestHex(made.Hash);
+            std::transform(file.Sum.begin(), file.Sum.end(), file.Sum.begin(),
+                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
             file.Modified = input->ModifiedAtOpen();
             file.Read = VerifiedFile::OfRead(
                 input->InfoAtOpen(), input->OpenedAt(), input->InfoNow(), HashAhead::SettleTime);
