@@ -24,6 +24,21 @@ bool parseJobs(std::string_view text, CommandLine& line)
     return true;
 }
 
+bool parseMemory(std::string_view text, CommandLine& line)
+{
+    std::uint64_t mib = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mib);
+    // At least what a slice of the largest kind needs; at most what a
+    // 64-bit count of bytes holds.
+    if (error != std::errc() || end != text.data() + text.size() || mib < 1
+        || mib > (std::uint64_t(1) << 40)) {
+        line.Error = "--memory takes MiB from 1 on, not '" + std::string(text) + "'";
+        return false;
+    }
+    line.MemoryMiB = mib;
+    return true;
+}
+
 } // namespace
 
 int CommandLine::Processors()
@@ -36,6 +51,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     CommandLine line;
     line.Jobs = std::min(Processors(), MaxJobs);
     bool optionsEnded = false;
+    bool memoryGiven = false;
     auto fail = [&line](std::string reason) {
         if (line.Error.empty())
             line.Error = std::move(reason);
@@ -72,6 +88,15 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.Help = true;
         } else if (arg == "--version") {
             line.Version = true;
+        } else if (arg == "--repair") {
+            line.Repair = true;
+        } else if (arg == "--no-backup") {
+            line.NoBackup = true;
+        } else if (arg == "--memory" || arg.starts_with("--memory=")) {
+            if (std::string memory; valueOf(arg, "--memory", memory))
+                memoryGiven = parseMemory(memory, line);
+            else
+                fail("--memory needs a number of MiB");
         } else if (arg == "--tag") {
             line.Tag = true;
         } else if (arg == "--force") {
@@ -124,6 +149,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             }
         }
     }
+    if (!line.Repair && (line.NoBackup || memoryGiven))
+        fail("--no-backup and --memory go with --repair");
     if (line.Create.empty()) {
         if (line.Tag || line.Force || !line.Output.empty())
             fail("--tag, --output and --force go with --create");
@@ -135,6 +162,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         fail("an SFV list has no --tag form");
     } else if (line.Tsv) {
         fail("--tsv does not go with --create");
+    } else if (line.Repair) {
+        fail("--repair does not go with --create");
     }
     if (line.Error.empty() && line.Lists.empty() && !line.Help && !line.Version)
         line.Error = line.Create.empty() ? "no list given" : "no file or folder given";
@@ -168,6 +197,12 @@ const char* CommandLine::Usage()
            "                  caption and the totals\n"
            "      --status    show nothing: the exit status alone tells the result\n"
            "      --no-cache  neither read nor write the cache file\n"
+           "      --repair    rebuild the damaged and missing files of a PAR2 set\n"
+           "                  whose recovery slices suffice, then check it again\n"
+           "      --no-backup with --repair: keep no copy of a damaged file (else\n"
+           "                  it stays as NAME.1, or the next free number)\n"
+           "      --memory MiB  with --repair: memory for the arithmetic\n"
+           "                  (default 256); a larger repair takes more passes\n"
            "  -h, --help      show this help and exit\n"
            "  -V, --version   show the version and exit\n"
            "\n"
@@ -189,6 +224,10 @@ const char* CommandLine::Usage()
            "PAR2 set lacks the description of a file;\n"
            "2 usage error, a list or folder that cannot be read, a folder without\n"
            "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n"
+           "With --repair: 0 every file good after the repair; 1 a set that cannot\n"
+           "be repaired, or bad or missing files that no set repairs; 2 as above, or\n"
+           "a repair that could not write (every file stays as it was); 130\n"
+           "stopped (every file as it was).\n"
            "With --create: 0 every file is listed; 1 some could not be read and are\n"
            "left out; 2 usage error or no list written; 130 stopped (no list).\n";
 }
