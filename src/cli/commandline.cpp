@@ -24,19 +24,20 @@ bool parseJobs(std::string_view text, CommandLine& line)
     return true;
 }
 
-bool parseMemory(std::string_view text, CommandLine& line)
+// A whole number from low to high, else the reason in line.Error.
+template <typename Number>
+void parseNumber(std::string_view option, std::string_view text, Number low, Number high,
+    Number& value, CommandLine& line)
 {
-    std::uint64_t mib = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mib);
-    // At least what a slice of the largest kind needs; at most what a
-    // 64-bit count of bytes holds.
-    if (error != std::errc() || end != text.data() + text.size() || mib < 1
-        || mib > (std::uint64_t(1) << 40)) {
-        line.Error = "--memory takes MiB from 1 on, not '" + std::string(text) + "'";
-        return false;
+    Number number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+        if (line.Error.empty())
+            line.Error = std::string(option) + " must be a number from " + std::to_string(low)
+                + " to " + std::to_string(high) + ", not '" + std::string(text) + "'";
+        return;
     }
-    line.MemoryMiB = mib;
-    return true;
+    value = number;
 }
 
 } // namespace
@@ -93,9 +94,11 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         } else if (arg == "--no-backup") {
             line.NoBackup = true;
         } else if (arg == "--memory" || arg.starts_with("--memory=")) {
-            if (std::string memory; valueOf(arg, "--memory", memory))
-                memoryGiven = parseMemory(memory, line);
-            else
+            if (std::string memory; valueOf(arg, "--memory", memory)) {
+                parseNumber("--memory", memory, std::uint64_t(1), std::uint64_t(1) << 40,
+                    line.MemoryMiB, line);
+                memoryGiven = true;
+            } else
                 fail("--memory needs a number of MiB");
         } else if (arg == "--tag") {
             line.Tag = true;
@@ -112,6 +115,20 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
                 parseJobs(jobs, line);
             else
                 fail("--jobs needs a number");
+        } else if (const std::string_view name = arg.substr(0, arg.find('=')); name == "--recovery"
+                   || name == "--recovery-slices" || name == "--slice-size"
+                   || name == "--volumes") {
+            std::string value;
+            if (!valueOf(arg, name, value))
+                fail(std::string(name) + " needs a number");
+            else if (name == "--recovery")
+                parseNumber(name, value, 0, 100000, line.RecoveryPercent, line);
+            else if (name == "--recovery-slices")
+                parseNumber(name, value, 0LL, 65535LL, line.RecoverySlices, line);
+            else if (name == "--slice-size")
+                parseNumber(name, value, 4LL, 1LL << 30, line.SliceSize, line);
+            else
+                parseNumber(name, value, 1, 65535, line.Volumes, line);
         } else if (arg[1] == '-') {
             fail("unknown option " + std::string(arg));
         } else {
@@ -151,13 +168,24 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     }
     if (!line.Repair && (line.NoBackup || memoryGiven))
         fail("--no-backup and --memory go with --repair");
+    const bool recoveryOptions = line.RecoveryPercent >= 0 || line.RecoverySlices >= 0
+        || line.SliceSize > 0 || line.Volumes > 0;
     if (line.Create.empty()) {
         if (line.Tag || line.Force || !line.Output.empty())
             fail("--tag, --output and --force go with --create");
+    } else if (line.Create == "par2") {
+        if (line.RecoveryPercent >= 0 && line.RecoverySlices >= 0)
+            fail("--recovery and --recovery-slices do not go together");
+        else if (line.SliceSize % 4 != 0)
+            fail("--slice-size must be a multiple of 4");
+        else if (line.Tag || line.Tsv)
+            fail("--tag and --tsv do not go with --create par2");
+        else if (line.Output == "-")
+            fail("a PAR2 set is files: -o NAME.par2, not standard output");
     } else if (const auto kind = ListWriter::KindNamed(line.Create); !kind) {
         fail("unknown kind of list '" + line.Create
             + "': sfv, md5, sha1, sha224, sha256, "
-              "sha384, sha512 or b2");
+              "sha384, sha512, b2 or par2");
     } else if (line.Tag && *kind == DigestKind::CRC32) {
         fail("an SFV list has no --tag form");
     } else if (line.Tsv) {
@@ -165,6 +193,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     } else if (line.Repair) {
         fail("--repair does not go with --create");
     }
+    if (recoveryOptions && line.Create != "par2")
+        fail("--recovery, --recovery-slices, --slice-size and --volumes go with --create par2");
     if (line.Error.empty() && line.Lists.empty() && !line.Help && !line.Version)
         line.Error = line.Create.empty() ? "no list given" : "no file or folder given";
     return line;
@@ -215,6 +245,16 @@ const char* CommandLine::Usage()
            "      --tag       the BSD form, as sha256sum --tag writes it\n"
            "  -o, --output LIST  write the list to LIST (default: standard output)\n"
            "      --force     replace LIST if it is there\n"
+           "\n"
+           "Making a PAR2 set (--create par2 -o NAME.par2): the index NAME.par2 and\n"
+           "volumes NAME.volA+B.par2 of 1, 2, 4 ... recovery slices (-o defaults to\n"
+           "the first FILE|FOLDER's name with .par2):\n"
+           "      --recovery PERCENT  recovery slices as a share of the files' slices\n"
+           "                  (default: 10)\n"
+           "      --recovery-slices COUNT  that many recovery slices\n"
+           "      --slice-size BYTES  a multiple of 4 (default: chosen for about\n"
+           "                  2000 slices)\n"
+           "      --volumes N at most N volumes, the last taking the rest\n"
            "\n"
            "Control characters in names are shown escaped as their bytes (\\t,\n"
            "\\n, \\x1b, \\xc2\\x9b).\n"

@@ -31,6 +31,13 @@ struct CommandLine final {
     bool Repair = false;
     bool NoBackup = false; // no NAME.1 kept of a damaged file
     std::uint64_t MemoryMiB = 256; // for the repair's arithmetic
+    // --create par2: recovery slices as a percentage of the input slices or
+    // as a count (negative: not given), the slice size (0: chosen) and the
+    // most volumes (0: as many as the doubling sizes need).
+    int RecoveryPercent = -1;
+    long long RecoverySlices = -1;
+    long long SliceSize = 0;
+    int Volumes = 0;
     std::vector<std::string> Lists; // "-" is standard input
     std::string Error;
 };

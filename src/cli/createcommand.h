@@ -7,7 +7,8 @@
 
 // Makes one list (--create) from the files and folders of the command line:
 // to standard output, or into its file through a temporary file renamed into
-// place, so that no half list is ever seen and a stop leaves none behind.
+// place, so that no half list is ever seen and a stop leaves none behind; or
+// a PAR2 set, its files made alike.
 class CreateCommand final {
 public:
     CreateCommand(const CommandLine& options, std::FILE* out, std::FILE* err);
@@ -18,6 +19,9 @@ public:
 
 private:
     void complain(const std::string& message);
+    // --create par2: the set's files through temporary files, none left when
+    // stopped or failed.
+    int makeSet();
 
     const CommandLine& options_;
     std::FILE* out_;
