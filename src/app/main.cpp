@@ -1,3 +1,4 @@
+#include "core/lists/listkinds.h"
 #include "gui/filenames.h"
 #include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
@@ -12,17 +13,22 @@
 
 namespace {
 
-constexpr char usage[]
-    = "Usage: quorvin [LIST]\n"
-      "Opens the window and checks the files named in LIST, an SFV list (CRC-32)\n"
-      "or a PAR version 1 file (MD5), as soon as the window first shows. Good\n"
-      "files are remembered in the cache file beside the list (NAME.FAC).\n"
-      "Further arguments are ignored.\n"
-      "\n"
-      "  --help      show this help and exit\n"
-      "  --version   show the version and exit\n"
-      "\n"
-      "quorvin-check checks lists without a window.\n";
+std::string usage()
+{
+    std::string formats;
+    for (const ListKindName& kind : ListKinds::Lists())
+        formats += "  " + std::string(kind.Described) + "\n";
+    return "Usage: quorvin [LIST]\n"
+           "Opens the window and checks the files named in LIST, which is one of\n"
+        + formats
+        + "as soon as the window first shows. Good files are remembered in the\n"
+          "cache file beside the list (NAME.FAC). Further arguments are ignored.\n"
+          "\n"
+          "  --help      show this help and exit\n"
+          "  --version   show the version and exit\n"
+          "\n"
+          "quorvin-check checks lists without a window.\n";
+}
 
 } // namespace
 
@@ -31,7 +37,7 @@ int main(int argc, char** argv)
     // Answered before the application object exists, so that no display is
     // needed; any other first argument is the list to load.
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {

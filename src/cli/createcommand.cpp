@@ -3,7 +3,8 @@
 #include "checkcommand.h"
 #include "console.h"
 #include "controlescape.h"
-#include "core/make/listmaker.h"
+#include "core/lists/listkinds.h"
+#include "core/make/listmaking.h"
 #include "core/make/par2maker.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
@@ -31,11 +32,41 @@ void CreateCommand::complain(const std::string& message)
     std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
+void CreateCommand::tellLeftOut(const std::vector<MadeFile>& files)
+{
+    for (const auto& file : files) {
+        if (file.Error.empty())
+            continue;
+        const std::string why = console::WhyUnreadable(file.Path);
+        complain(why.empty() ? file.Error : file.Error + ": " + why);
+    }
+}
+
+void CreateCommand::cacheMade(const std::string& set, const std::vector<MadeFile>& files)
+{
+    if (options_.NoCache)
+        return;
+    SilentView view;
+    Checker checker(view);
+    try {
+        if (!checker.Load(set))
+            return;
+        // The rows come as the files of the set.
+        for (int i = 0; i < checker.Items.Count() && i < static_cast<int>(files.size()); ++i)
+            if (checker.Items.Row(i).Caption == files[static_cast<std::size_t>(i)].Name)
+                checker.TakeRead(i, files[static_cast<std::size_t>(i)].Size,
+                    files[static_cast<std::size_t>(i)].Read,
+                    files[static_cast<std::size_t>(i)].Sum);
+    } catch (const std::exception&) {
+        // The set stands; only its cache is not kept.
+    }
+}
+
 int CreateCommand::Run()
 {
     if (options_.Create == "par2")
         return makeSet();
-    const DigestKind kind = ListWriter::KindNamed(options_.Create).value_or(DigestKind::CRC32);
+    const DigestKind kind = ListKinds::Named(options_.Create).value_or(DigestKind::CRC32);
     const ListForm form = kind == DigestKind::CRC32 ? ListForm::Sfv
         : options_.Tag                              ? ListForm::Bsd
                                                     : ListForm::Gnu;
@@ -44,6 +75,10 @@ int CreateCommand::Run()
         if (const std::string problem = ListWriter(kind, form).NameProblem(list);
             !problem.empty()) {
             complain(problem);
+            return CheckCommand::Failed;
+        }
+        if (fileio::IsLink(list)) {
+            complain(list + " is a symbolic link: a list is never written through one");
             return CheckCommand::Failed;
         }
         fileio::FileInfo there;
@@ -59,6 +94,10 @@ int CreateCommand::Run()
     }
     for (const auto& argument : options_.Lists)
         maker.Add(argument, options_.Recursive);
+    if (maker.ListsItself()) {
+        complain(list + " is one of the files to list: it is not overwritten");
+        return CheckCommand::Failed;
+    }
 
     // Never on a pipe or a file: a log must not fill up with redrawn lines.
     auto progress = !options_.Status && console::IsTerminal(err_)
@@ -67,58 +106,53 @@ int CreateCommand::Run()
     if (progress)
         progress->Start(maker.Bytes());
     const MadeFile* shown = nullptr;
-    const bool whole
-        = maker.Read(options_.Jobs, [&](const MadeFile& file, std::int64_t, std::int64_t done) {
-              if (progress) {
-                  if (&file != shown)
-                      progress->File(ShownText(file.Name));
-                  shown = &file;
-                  progress->Update(done);
-              }
-              return !Interrupt::Requested();
-          });
+    ListMaking::Options options;
+    options.Replaces = options_.Force;
+    options.Loads = !options_.NoCache;
+    options.Shown = [&](const MadeFile& file, std::int64_t, std::int64_t done) {
+        if (progress) {
+            if (&file != shown)
+                progress->File(ShownText(file.Name));
+            shown = &file;
+            progress->Update(done);
+        }
+        return !Interrupt::Requested();
+    };
+    int writeError = 0;
+    options.WriteOut = [this, &writeError](const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0)
+            return true;
+        writeError = errno;
+        return false;
+    };
+    SilentView view;
+    Checker checker(view);
+    checker.SetJobs(options_.Jobs);
+    ListMaking making(maker, std::move(options));
+    ListMaking::Outcome outcome = ListMaking::Outcome::Made;
+    try {
+        outcome = making.Make(checker);
+    } catch (const std::exception&) {
+        // Only the load of the list written throws: the list stands, only
+        // its cache is not kept.
+    }
     if (progress)
         progress->Erase();
-    if (!whole)
+    if (outcome == ListMaking::Outcome::Stopped)
         return CheckCommand::Interrupted;
 
-    for (const auto& file : maker.Files()) {
-        if (file.Error.empty())
-            continue;
-        const std::string why = console::WhyUnreadable(file.Path);
-        complain(why.empty() ? file.Error : file.Error + ": " + why);
-    }
+    tellLeftOut(maker.Files());
     const int errors = maker.Errors();
-    if (errors == static_cast<int>(maker.Files().size())) {
+    if (outcome == ListMaking::Outcome::NothingToList) {
         if (errors == 0)
             complain("no files to list");
         return CheckCommand::NotAllOK;
     }
-    const std::string text = maker.Text("Quorvin " QUORVIN_VERSION);
-    if (list.empty()) {
-        if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()
-            || std::fflush(out_) != 0) {
-            complain(std::string("cannot write to standard output: ") + std::strerror(errno));
-            return CheckCommand::Failed;
-        }
-    } else {
-        if (!(options_.Force ? fileio::ReplaceFile(list, text)
-                             : fileio::CreateNewFile(list, text))) {
-            complain("cannot write " + list);
-            return CheckCommand::Failed;
-        }
-        // The files were just read: they are verified as a check would
-        // verify them, and cached alike.
-        if (!options_.NoCache) {
-            SilentView view;
-            Checker checker(view);
-            try {
-                if (checker.Load(list))
-                    checker.TakeMade(maker);
-            } catch (const std::exception&) {
-                // The list stands; only its cache is not kept.
-            }
-        }
+    if (outcome == ListMaking::Outcome::NotWritten) {
+        complain(list.empty()
+                ? std::string("cannot write to standard output: ") + std::strerror(writeError)
+                : "cannot write " + list + ": " + making.WhyNotWritten());
+        return CheckCommand::Failed;
     }
     return errors > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
 }
@@ -134,6 +168,10 @@ int CreateCommand::makeSet()
     }
     if (Par2Set::BaseName(paths::ExtractFileName(index)).empty()) {
         complain("a PAR2 set's name ends in .par2: " + index);
+        return CheckCommand::Failed;
+    }
+    if (fileio::IsLink(index)) {
+        complain(index + " is a symbolic link: a set is never written through one");
         return CheckCommand::Failed;
     }
     fileio::FileInfo there;
@@ -181,12 +219,7 @@ int CreateCommand::makeSet()
     if (outcome == Par2Maker::Outcome::Stopped)
         return CheckCommand::Interrupted;
 
-    for (const auto& file : maker.Files()) {
-        if (file.Error.empty())
-            continue;
-        const std::string why = console::WhyUnreadable(file.Path);
-        complain(why.empty() ? file.Error : file.Error + ": " + why);
-    }
+    tellLeftOut(maker.Files());
     if (outcome == Par2Maker::Outcome::Failed) {
         complain(maker.Problem());
         return CheckCommand::Failed;
@@ -196,5 +229,6 @@ int CreateCommand::makeSet()
             complain("no files to list");
         return CheckCommand::NotAllOK;
     }
+    cacheMade(index, maker.InSetOrder());
     return maker.Errors() > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
 }

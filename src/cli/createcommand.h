@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+struct MadeFile;
 
 // Makes one list (--create) from the files and folders of the command line:
 // to standard output, or into its file through a temporary file renamed into
@@ -19,6 +22,11 @@ public:
 
 private:
     void complain(const std::string& message);
+    // Names on standard error each file left out, and why.
+    void tellLeftOut(const std::vector<MadeFile>& files);
+    // The files of the set were just read: they are verified as a check
+    // would verify them, and cached alike (files in the order of its rows).
+    void cacheMade(const std::string& set, const std::vector<MadeFile>& files);
     // --create par2: the set's files through temporary files, none left when
     // stopped or failed.
     int makeSet();

@@ -15,16 +15,17 @@ constexpr std::string_view CaptionStart = "QUORVIN: ";
 
 } // namespace
 
-TextView::TextView(
-    Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress)
+TextView::TextView(Format format, bool quiet, std::FILE* out, std::FILE* err,
+    std::unique_ptr<ProgressLine> progress)
     : format_(format)
     , quiet_(quiet)
     , out_(out)
+    , err_(err)
     , progress_(std::move(progress))
 {
 }
 
-void TextView::write(const std::string& text)
+void TextView::write(std::string_view text)
 {
     errno = 0;
     keepError(std::fwrite(text.data(), 1, text.size(), out_) == text.size());
@@ -42,9 +43,14 @@ void TextView::keepError(bool written)
         writeError_ = errno != 0 ? errno : EIO;
 }
 
-void TextView::put(const std::string& line)
+void TextView::put(std::initializer_list<std::string_view> pieces)
 {
-    write((gapDue_ ? "\n" : "") + line + '\n');
+    // Written piece by piece: a row's name may be as long as its list.
+    if (gapDue_)
+        write("\n");
+    for (const std::string_view piece : pieces)
+        write(piece);
+    write("\n");
     gapDue_ = false;
 }
 
@@ -107,14 +113,16 @@ void TextView::report(const CheckRow& row)
         write(line + '\n');
         return;
     }
-    std::string line(row.InfoText());
-    line.resize(std::max<std::size_t>(line.size(), InfoWidth), ' ');
-    line += "  " + ShownText(row.Caption);
+    std::string info(row.InfoText());
+    info.resize(std::max<std::size_t>(info.size(), InfoWidth), ' ');
+    const std::string name = ShownText(row.Caption);
     if (row.Actual.starts_with("Error : "))
-        line += "  " + ShownText(row.Actual);
+        put({info, "  ", name, "  ", ShownText(row.Actual)});
     else if (row.State == NotOK)
-        line += "  expected " + ShownText(row.Expected) + "  actual " + ShownText(row.Actual);
-    put(line);
+        put({info, "  ", name, "  expected ", ShownText(row.Expected), "  actual ",
+            ShownText(row.Actual)});
+    else
+        put({info, "  ", name});
 }
 
 void TextView::TotalsChanged(int ok, int notOk, int missing, int left)
@@ -147,7 +155,7 @@ void TextView::CacheNotWritten(const std::string& message)
     if (format_ == Format::Status)
         return;
     std::fflush(out_);
-    std::fprintf(stderr, "quorvin-check: %s\n", ShownText(message).c_str());
+    std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
 void TextView::LinesNotRead(int count)
@@ -155,7 +163,7 @@ void TextView::LinesNotRead(int count)
     if (format_ == Format::Status)
         return;
     std::fflush(out_);
-    std::fprintf(stderr, "quorvin-check: %s: %d %s could not be read\n", ShownText(list_).c_str(),
+    std::fprintf(err_, "quorvin-check: %s: %d %s could not be read\n", ShownText(list_).c_str(),
         count, count == 1 ? "line" : "lines");
 }
 

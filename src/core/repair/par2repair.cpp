@@ -188,7 +188,14 @@ void Par2Repair::analyse()
     lost_ = 0;
     solver_.reset();
     if (tooMany_) {
-        reason_ = "more slices than the PAR 2.0 format allows";
+        // Listed lengths are the set's word: the count stops at its largest.
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (set_.Files()[i].Recoverable && !files_[i].intact)
+                lost_
+                    = files_[i].slices > UINT64_MAX - lost_ ? UINT64_MAX : lost_ + files_[i].slices;
+        needed_ = lost_ - std::min<std::uint64_t>(lost_, rows_.size());
+        if (needed_ == 0)
+            reason_ = "more slices than the PAR 2.0 format allows";
         return;
     }
     if (set_.Undescribed() > 0) {
@@ -215,7 +222,7 @@ void Par2Repair::analyse()
     lost_ = lostInputs_.size();
     if (outside > 0) {
         reason_ = counted(static_cast<std::uint64_t>(outside), "file", "files")
-            + " outside the recovery set damaged or missing";
+            + " outside the recovery set " + (outside == 1 ? "is" : "are") + " damaged or missing";
         return;
     }
     if (!unsafe.empty()) {
@@ -416,7 +423,9 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
             if (goOn && !goOn(listed.Name, at + count, listed.Length))
                 return stop();
         }
-        slices.Finish();
+        if (!slices.Finish(
+                [&] { return !goOn || goOn(listed.Name, listed.Length, listed.Length); }))
+            return stop();
         TMD5Digest digest;
         for (int i = 0; i < 16; ++i)
             digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);

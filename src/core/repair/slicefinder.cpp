@@ -92,10 +92,11 @@ bool SliceFinder::Scan(
 
     // The short last slice, at its place and at the end.
     if (tail != None && wanted_[tail].Known && !found_[tail]) {
-        const std::uint64_t length = wanted_[tail].Length;
+        // Only bytes the file holds are taken in.
+        const std::uint64_t length = std::min(wanted_[tail].Length, size);
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-        for (const std::uint64_t at : {tailOffset, size - std::min(size, length)}) {
-            if (found_[tail] || at + length > size
+        for (const std::uint64_t at : {tailOffset, size - length}) {
+            if (found_[tail] || length != wanted_[tail].Length || at > size - length
                 || file->ReadAt(at, bytes.data(), bytes.size())
                     != static_cast<std::int64_t>(length))
                 continue;

@@ -1,11 +1,11 @@
 #include "core/run/checker.h"
 
+#include "core/lists/listkinds.h"
 #include "core/lists/listlines.h"
 #include "core/lists/par2set.h"
 #include "core/lists/parfile.h"
 #include "core/lists/sfvlist.h"
 #include "core/lists/sumfile.h"
-#include "core/make/listmaker.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
 #include "core/repair/par2repair.h"
@@ -81,6 +81,10 @@ std::string modeName(DigestKind kind, std::size_t bytes)
                                                    : "BLAKE2B-" + std::to_string(8 * bytes);
 }
 
+// No system opens a longer path (Windows: 32767 UTF-16 units; Linux: 4096
+// bytes): a row named longer names no file, and is not looked for.
+constexpr std::size_t kLongestPath = std::size_t(1) << 17;
+
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
@@ -93,13 +97,6 @@ void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
         path.assign(directory).append(row.Caption);
     else
         paths::ListedFilePath(directory, row.Caption, path);
-}
-
-// A name's extension says "SFV" whatever the list holds.
-bool sfvName(const std::string& fileName)
-{
-    const std::string name = paths::UpperAZ(paths::ExtractFileName(fileName));
-    return name.ends_with(".SFV");
 }
 
 } // namespace
@@ -223,7 +220,7 @@ void Checker::loadText(const std::string& fileName, const std::string& path)
     // then read again.
     ListLines lines(path, [this] { return loadGoesOn(); });
     bool sum = false;
-    if (!sfvName(fileName)) {
+    if (!ListKinds::IsSfvName(paths::ExtractFileName(fileName))) {
         // Its first lines decide; a long start of comments is no list's.
         constexpr std::size_t kStart = 65536;
         std::size_t read = 0;
@@ -232,6 +229,8 @@ void Checker::loadText(const std::string& fileName, const std::string& path)
         });
         if (lines.Failed())
             throw EFOpenError(path);
+        // A checksum file's NUL is a byte of a line no form fits.
+        lines.SetNulEndsText(!sum);
         lines.Rewind();
     }
     if (sum)
@@ -250,6 +249,8 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
     std::size_t rows = 0;
     while (list.Next(entry))
         ++rows;
+    // The text ends at a NUL; entries behind it must not pass unseen.
+    const std::uint64_t after = lines.EntriesAfterNul();
     if (lines.Failed())
         return;
     prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
@@ -260,6 +261,10 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
             addRow(std::string(entry.Name), paths::UpperAZ(entry.Crc), DigestKind::CRC32);
     }
     finishLoad();
+    if (!stopped_ && after > 0)
+        view_.ListEndsEarly(fileName
+            + " ends early at a NUL byte: " + counted(after, "line", "lines") + " after it "
+            + (after == 1 ? "was" : "were") + " not read");
 }
 
 void Checker::Loadsum(const std::string& fileName, ListLines& lines)
@@ -365,7 +370,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     if (!found) {
         row.Info = RowInfo::NotFound;
         Items.SetState(index, Missing);
-    } else if (cache_->Vouches(row.Caption, *found, static_cast<int>(row.Kind), row.Expected)) {
+    } else if (cache_->Vouches(row.Caption, *found, row.Kind, row.Expected)) {
         row.Info = RowInfo::FacOK;
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
@@ -373,8 +378,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
         row.Info = RowInfo::FileOK;
         // The fingerprint of what the read saw is worked out only to be kept.
         if (cache_->Writes())
-            cache_->AddVerified(
-                row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
+            cache_->AddVerified(row.Caption, row.ReadFile(*found), row.Kind, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
@@ -388,6 +392,8 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
 
 const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 {
+    if (Items[index].Caption.size() > kLongestPath)
+        return nullptr;
     rowPath(listDirectory_, Items[index], listed_);
     return lookAgain(index, info);
 }
@@ -395,6 +401,8 @@ const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 const std::string* Checker::openAt(
     int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file)
 {
+    if (Items[index].Caption.size() > kLongestPath)
+        return nullptr;
     rowPath(listDirectory_, Items[index], listed_);
     if (opensFirst_ && (file = OpenFile(listed_))) {
         info = file->InfoAtOpen();
@@ -504,6 +512,21 @@ void Checker::Checkit()
 
 bool Checker::checkSlices()
 {
+    const std::uint64_t sliceSize = par2_->SliceSize();
+    const auto& files = par2_->Files();
+    // A slice larger than every file needs a recovery slice as large to be
+    // a maker's; otherwise padding a last slice would cost what no byte of
+    // the set holds.
+    std::uint64_t largest = 0;
+    for (const auto& file : files)
+        largest = std::max(largest, file.Length);
+    if (sliceSize - 4 >= largest && par2_->RecoverySlices() == 0) {
+        Repairability = {"the slice size of " + std::to_string(sliceSize)
+            + " bytes is more than any file of the set needs: the set is damaged, its slices "
+              "are not checked"};
+        view_.RepairabilityChanged(Repairability);
+        return true;
+    }
     auto repair = std::make_unique<Par2Repair>(*par2_, listDirectory_);
     for (int i = 0; i < Items.Count(); ++i) {
         const RowState state = Items[i].State;
@@ -550,7 +573,9 @@ void Checker::startAhead(const std::vector<int>& rows)
     // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
         jobs_, std::move(jobs),
-        [this](int row) {
+        [this](int row) -> std::unique_ptr<InputFile> {
+            if (Items[row].Caption.size() > kLongestPath)
+                return nullptr;
             std::string path;
             rowPath(listDirectory_, Items[row], path);
             return OpenFile(path);
@@ -704,38 +729,28 @@ std::int64_t Checker::listedLength(int index) const
         std::min<std::uint64_t>(par2_->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
 }
 
-bool Checker::Make(ListMaker& maker)
+bool Checker::RunGuarded(const std::function<bool(const ReadProgress&)>& work)
 {
     if (runActive_)
         return false;
     RunGuard guard(runActive_, stopped_);
     stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
-    return maker.Read(jobs_, [this](const MadeFile& file, std::int64_t position, std::int64_t) {
-        view_.ProgressChanged(0, file.Size, position);
+    return work([this](std::int64_t size, std::int64_t position) {
+        view_.ProgressChanged(0, size, position);
         yieldIfDue();
         return !stopped_;
     });
 }
 
-void Checker::TakeMade(const ListMaker& maker)
+void Checker::TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual)
 {
     if (runActive_)
         return;
-    const std::vector<MadeFile>& files = maker.Files();
-    auto file = files.begin();
-    for (int i = 0; i < Items.Count(); ++i, ++file) {
-        file = std::find_if(file, files.end(), [](const MadeFile& f) { return f.Error.empty(); });
-        if (file == files.end())
-            break;
-        CheckRow& row = Items.Row(i);
-        if (row.Caption != file->Name)
-            continue;
-        row.Size = file->Size;
-        setRead(row, file->Read);
-        row.Actual = file->Sum;
-        UpdateItem(i);
-    }
-    UpdateTotals();
+    CheckRow& row = Items.Row(index);
+    row.Size = size;
+    setRead(row, read);
+    row.Actual = std::move(actual);
+    UpdateItem(index);
     tellCache();
 }

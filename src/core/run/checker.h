@@ -18,12 +18,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ListLines;
-class ListMaker;
 class Par2Repair;
 class Par2Set;
 
@@ -117,15 +117,21 @@ public:
     // nothing.
     void MarkUnchecked(int index);
 
-    // Reads the files of a list being made as a run reads a list's: active
-    // until it returns, the progress of each file shown, ended by a stop.
-    // False when stopped.
-    bool Make(ListMaker& maker);
-    // After a load of the list the maker just made: each row takes what the
-    // maker read of its file as if the row had been read now, so it shows
-    // as checked and the cache keeps it as a check does. A row whose name
-    // is not its file's keeps its state.
-    void TakeMade(const ListMaker& maker);
+    // Told while a file is read outside the rows: its size and the bytes
+    // read of it so far; shows them, yields when due, and says false once a
+    // stop was asked for.
+    using ReadProgress = std::function<bool(std::int64_t size, std::int64_t position)>;
+    // Runs work as a run goes (list making reads its files so): active
+    // until it returns, yielding and ended by a stop through the progress
+    // work is given. False when stopped, or when a load or a run is active.
+    bool RunGuarded(const std::function<bool(const ReadProgress&)>& work);
+    // How many files a run reads at once (see SetJobs).
+    int Jobs() const { return jobs_; }
+    // Row i takes a read of its file made outside a run (the files a list
+    // was just made from) as if the row had been read now: it shows as
+    // checked and the cache keeps it as a check does. Nothing while a load
+    // or a run is active.
+    void TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual);
 
     bool InFac(const std::string& name) { return cache_->InFac(name); }
     void AddToFac(const std::string& name) { cache_->AddToFac(name); }

@@ -1,5 +1,6 @@
 #include "gui/platform/desktopassociation.h"
 
+#include "core/lists/listkinds.h"
 #include "gui/platform/wholefile.h"
 
 #include <QFile>
@@ -16,14 +17,15 @@ static void InitResources()
 
 namespace {
 
+// The extensions the user may register.
 struct KnownType {
     QLatin1StringView extension;
-    QLatin1StringView mimeType;
+    ListKind kind;
 };
 
 constexpr KnownType knownTypes[] = {
-    {QLatin1StringView(".sfv"), QLatin1StringView("text/x-sfv")},
-    {QLatin1StringView(".par"), QLatin1StringView("application/x-par")},
+    {QLatin1StringView(".sfv"), ListKind::Sfv},
+    {QLatin1StringView(".par"), ListKind::Par},
 };
 
 // The installed desktop entry and MIME package are the templates: the
@@ -90,8 +92,10 @@ DesktopAssociation::DesktopAssociation(
 QString DesktopAssociation::MimeTypeOf(const QString& extension)
 {
     for (const KnownType& known : knownTypes) {
-        if (extension.compare(known.extension, Qt::CaseInsensitive) == 0)
-            return known.mimeType;
+        if (extension.compare(known.extension, Qt::CaseInsensitive) == 0) {
+            const std::string_view type = ListKinds::Of(known.kind).MimeType;
+            return QString::fromLatin1(type.data(), std::ssize(type));
+        }
     }
     return {};
 }

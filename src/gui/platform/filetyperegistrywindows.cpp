@@ -1,6 +1,6 @@
 #include "gui/platform/filetyperegistrywindows.h"
 
-#include "core/platform/widepath_win32.h"
+#include "core/platform/widetext.h"
 
 // Made, closed, opened again and written: a key that was made but cannot be
 // opened is passed over without a value.

@@ -1,4 +1,5 @@
 #include "core/make/listmaker.h"
+#include "core/make/listmaking.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
 
@@ -46,6 +47,32 @@ TEST(ListMaker, ProgressGoesThroughEveryByteInListOrderAndAStopEndsTheRead)
     }
 }
 
+TEST(ListMaker, AFileThatChangesWhileItIsReadIsReadAgainOrLeftOut)
+{
+    TempDir dir;
+    const std::string path = dir.Write("f", std::string(100000, 'a'));
+    const auto sumOf = [&](int changes, MadeFile& made) {
+        ListMaker maker(DigestKind::MD5, ListForm::Gnu, dir.Path("set.md5"));
+        maker.Add(path, false);
+        int changed = 0;
+        // Rewritten shorter in the middle of its read, as often as given.
+        EXPECT_TRUE(maker.Read(1, [&](const MadeFile&, std::int64_t position, std::int64_t) {
+            if (position == 32768 && changed < changes)
+                dir.Write("f", std::string(50000 + 4 * (++changed % 2), 'b'));
+            return true;
+        }));
+        made = maker.Files().at(0);
+        return maker.Errors();
+    };
+    MadeFile once, still, always;
+    EXPECT_EQ(sumOf(1, once), 0);
+    EXPECT_EQ(sumOf(0, still), 0);
+    EXPECT_EQ(once.Sum, still.Sum);
+    EXPECT_EQ(once.Size, 50004);
+    EXPECT_EQ(sumOf(1000, always), 1);
+    EXPECT_EQ(always.Error, path + " changed while it was read");
+}
+
 TEST(ListMaker, ListJustMadeLoadsWithEveryRowOfItsFilesCheckedGood)
 {
     TempDir dir;
@@ -73,7 +100,7 @@ TEST(ListMaker, ListJustMadeLoadsWithEveryRowOfItsFilesCheckedGood)
         RecordingView view;
         Checker checker(view);
         ASSERT_TRUE(checker.Load(list));
-        checker.TakeMade(maker);
+        ListMaking(maker, {}).TakeMade(checker);
         EXPECT_EQ(view.totals, c.totals) << c.what;
         EXPECT_EQ(checker.Items[0].InfoText(), "File OK") << c.what;
         EXPECT_EQ(checker.Items[0].Actual, "352441C2") << c.what;

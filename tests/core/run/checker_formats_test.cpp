@@ -219,10 +219,10 @@ TEST_F(FormatsTest, Par2RowsFollowTheMainPacketAndARunTellsWhatTheRecoverySlices
         {"two files damaged, as many slices as can be repaired", oneDamaged, twoDamaged, three,
             {"sub/two: 1 of 2 slices intact", "one: 3 of 4 slices intact",
                 "2 slices damaged or missing, 2 recovery slices available: repairable"}},
-        {"a file outside the recovery set can never be rebuilt", one, two, "x" + three,
+        {"a file outside the recovery set cannot be repaired", one, two, "x" + three,
             {"three: 0 of 1 slice intact",
                 "0 slices damaged or missing, 2 recovery slices available: not repairable: 1 "
-                "file outside the recovery set damaged or missing"}},
+                "file outside the recovery set is damaged or missing"}},
     };
     for (const auto& c : cases) {
         write(c.one, c.two, c.three);
