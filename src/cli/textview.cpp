@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int InfoWidth = 14; // "File Not Found", the longest Info text
-// What the checker's caption puts before the list's file name.
-constexpr std::string_view CaptionStart = "QUORVIN: ";
 
 } // namespace
 
@@ -61,19 +59,14 @@ void TextView::BeginList(const std::string& list, bool fullCaption)
     endsEarly_.clear();
 }
 
-void TextView::CaptionChanged(const std::string& caption)
+void TextView::CaptionChanged(const ListCaption& caption)
 {
     // Kept under --quiet too: with several lists, a row must be placeable.
     if (format_ != Format::Text)
         return;
     // Lists found in folders share their file names often: the path tells
     // them apart.
-    const std::string name = paths::ExtractFileName(list_);
-    if (fullCaption_ && caption.starts_with(std::string(CaptionStart) + name))
-        put(ShownText(
-            std::string(CaptionStart) + list_ + caption.substr(CaptionStart.size() + name.size())));
-    else
-        put(ShownText(caption));
+    put(ShownText(fullCaption_ ? ListCaption {list_, caption.Mode}.Text() : caption.Text()));
 }
 
 void TextView::BeginRun(std::int64_t total)
@@ -116,7 +109,7 @@ void TextView::report(const CheckRow& row)
     std::string info(row.InfoText());
     info.resize(std::max<std::size_t>(info.size(), InfoWidth), ' ');
     const std::string name = ShownText(row.Caption);
-    if (row.Actual.starts_with("Error : "))
+    if (row.ReadFailed())
         put({info, "  ", name, "  ", ShownText(row.Actual)});
     else if (row.State == NotOK)
         put({info, "  ", name, "  expected ", ShownText(row.Expected), "  actual ",

@@ -45,7 +45,7 @@ public:
     // The totals over every list shown so far.
     void PrintGrandTotal(int lists);
 
-    void CaptionChanged(const std::string& caption) override;
+    void CaptionChanged(const ListCaption& caption) override;
     void RowsResetting() override { elapsed_.clear(); }
     void RowsReset() override { }
     void RowChanged(int) override { }

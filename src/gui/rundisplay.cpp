@@ -45,9 +45,10 @@ void RunDisplay::ShowRows(
     ui_.ListView1->setModel(model_);
 }
 
-void RunDisplay::CaptionChanged(const std::string& caption)
+void RunDisplay::CaptionChanged(const ListCaption& caption)
 {
-    window_.setWindowTitle(QString::fromUtf8(caption));
+    fileName_ = caption.FileName;
+    window_.setWindowTitle(QString::fromUtf8(caption.Text()));
 }
 
 void RunDisplay::RowsResetting()
@@ -136,6 +137,19 @@ bool RunDisplay::ProcessMessages()
 void RunDisplay::ListEndsEarly(const std::string& message)
 {
     MessageBoxes::ShowError(message);
+}
+
+// Told at the end of a load or a run, as the list's early end is: the box
+// holds up no read.
+void RunDisplay::CacheNotWritten(const std::string& message)
+{
+    MessageBoxes::ShowError(message);
+}
+
+void RunDisplay::LinesNotRead(int count)
+{
+    MessageBoxes::ShowError(fileName_ + ": " + std::to_string(count)
+        + (count == 1 ? " line" : " lines") + " could not be read");
 }
 
 void RunDisplay::RepairabilityChanged(const std::vector<std::string>& lines)

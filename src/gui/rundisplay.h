@@ -44,7 +44,7 @@ public:
     void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }
 
 private:
-    void CaptionChanged(const std::string& caption) override;
+    void CaptionChanged(const ListCaption& caption) override;
     void RowsResetting() override;
     void RowsReset() override;
     void RowChanged(int index) override;
@@ -56,6 +56,8 @@ private:
     void ElapsedText(const std::string& text) override;
     bool ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
+    void CacheNotWritten(const std::string& message) override;
+    void LinesNotRead(int count) override;
     void RepairabilityChanged(const std::vector<std::string>& lines) override;
 
     // What the checker has told the display and the widgets do not show yet.
@@ -76,6 +78,7 @@ private:
     CheckListModel* model_ = nullptr;
     std::function<void()> afterEvents_;
     Pending pending_;
+    std::string fileName_; // the list's, as the caption names it
     QElapsedTimer sinceShown_;
     std::chrono::nanoseconds repaintInterval_;
 };

@@ -1,6 +1,7 @@
 // PAR2 sets made by --create par2, read by the PAR2 tool and by ourselves.
 
 #include "cliprocess.h"
+#include "randombytes.h"
 #include "shellcommand.h"
 #include "tempdir.h"
 
@@ -8,18 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <thread>
 
 namespace {
-
-std::string randomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(engine());
-    return bytes;
-}
 
 std::string readAll(const std::string& path)
 {
@@ -84,7 +76,7 @@ TEST_F(CreatePar2Test, EverySetMadeIsAcceptedByThePar2ToolAndByOurCheck)
             std::filesystem::remove(dir.Path(path));
         unsigned seed = 1;
         for (const auto& [name, size] : c.files) {
-            write(name, randomBytes(size, seed++));
+            write(name, RandomBytes(size, seed++));
         }
         std::vector<std::string> args {"--create", "par2", "-o", "set.par2"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -101,7 +93,7 @@ TEST_F(CreatePar2Test, EverySetMadeIsAcceptedByThePar2ToolAndByOurCheck)
 TEST_F(CreatePar2Test, ThreeHundredFilesAreOneSetThePar2ToolAccepts)
 {
     for (int i = 0; i < 300; ++i)
-        write("many/f" + std::to_string(i), randomBytes(static_cast<std::size_t>(i * 37), i));
+        write("many/f" + std::to_string(i), RandomBytes(static_cast<std::size_t>(i * 37), i));
     const CliResult made = RunCli({"--create", "par2", "-o", "many.par2", "many"}, dir.Dir());
     ASSERT_EQ(made.status, 0) << made.err;
     const ShellResult verified = shell("par2 verify -q many.par2");
@@ -110,15 +102,15 @@ TEST_F(CreatePar2Test, ThreeHundredFilesAreOneSetThePar2ToolAccepts)
 
 TEST_F(CreatePar2Test, VolumesDoubleAsPar2ToolsLayThemOutAndTheLastTakesTheRest)
 {
-    write("data/file", randomBytes(100000, 7));
+    write("data/file", RandomBytes(100000, 7));
     ASSERT_EQ(RunCli({"--create", "par2", "--slice-size", "1000", "--recovery-slices", "20", "-o",
                          "set.par2", "data"},
                   dir.Dir())
                   .status,
         0);
     EXPECT_EQ(setFiles(),
-        (std::vector<std::string> {"set.par2", "set.vol00+01.par2", "set.vol01+02.par2",
-            "set.vol03+04.par2", "set.vol07+08.par2", "set.vol15+05.par2"}));
+        (std::vector<std::string> {"set.par2", "set.vol00+1.par2", "set.vol01+2.par2",
+            "set.vol03+4.par2", "set.vol07+8.par2", "set.vol15+5.par2"}));
     for (const auto& name : setFiles())
         std::filesystem::remove(dir.Path(name));
     ASSERT_EQ(RunCli({"--create", "par2", "--slice-size", "1000", "--recovery-slices", "20",
@@ -127,7 +119,7 @@ TEST_F(CreatePar2Test, VolumesDoubleAsPar2ToolsLayThemOutAndTheLastTakesTheRest)
                   .status,
         0);
     EXPECT_EQ(setFiles(),
-        (std::vector<std::string> {"set.par2", "set.vol00+01.par2", "set.vol01+19.par2"}));
+        (std::vector<std::string> {"set.par2", "set.vol0+01.par2", "set.vol1+19.par2"}));
     // The default: about 2000 slices for the set, 10 % of them recovery.
     const CliResult made
         = RunCli({"--create", "par2", "-o", "default.par2", "data/file"}, dir.Dir());
@@ -138,14 +130,14 @@ TEST_F(CreatePar2Test, VolumesDoubleAsPar2ToolsLayThemOutAndTheLastTakesTheRest)
     EXPECT_NE(verified.output.find("There are a total of 1924 data blocks."), std::string::npos)
         << verified.output;
     // 10 % of them: 192, the last volume taking 65 after 1 + 2 + ... + 64.
-    EXPECT_TRUE(std::filesystem::exists(dir.Path("default.vol127+065.par2")));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("default.vol127+65.par2")));
 }
 
 TEST_F(CreatePar2Test, ThePar2ToolRepairsDamageWithinTheRecoveryDataFromOurVolumes)
 {
     const std::vector<std::pair<std::string, std::string>> files {
-        {"data/a.bin", randomBytes(400000, 1)}, {"data/b.bin", randomBytes(123457, 2)},
-        {"data/c.bin", randomBytes(5000, 3)}};
+        {"data/a.bin", RandomBytes(400000, 1)}, {"data/b.bin", RandomBytes(123457, 2)},
+        {"data/c.bin", RandomBytes(5000, 3)}};
     for (const auto& [name, bytes] : files)
         write(name, bytes);
     const CliResult made = RunCli(
@@ -165,7 +157,7 @@ TEST_F(CreatePar2Test, ThePar2ToolRepairsDamageWithinTheRecoveryDataFromOurVolum
 
 TEST_F(CreatePar2Test, NothingIsReplacedWithoutForceAndAFailedSetLeavesNothing)
 {
-    write("data/file", randomBytes(5000, 1));
+    write("data/file", RandomBytes(5000, 1));
     write("set.par2", "mine");
     const CliResult refused = RunCli({"--create", "par2", "-o", "set.par2", "data"}, dir.Dir());
     EXPECT_EQ(refused.status, 2);
@@ -188,6 +180,22 @@ TEST_F(CreatePar2Test, NothingIsReplacedWithoutForceAndAFailedSetLeavesNothing)
     EXPECT_EQ(shell("par2 verify -q set.par2").status, 0);
 }
 
+TEST_F(CreatePar2Test, TheSetJustMadeIsCachedAsACheckedOne)
+{
+    write("data/a", RandomBytes(3000, 1));
+    write("data/b", RandomBytes(5000, 2));
+    // Settled before their read: the read vouches for them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    ASSERT_EQ(RunCli({"--create", "par2", "-o", "set.par2", "data"}, dir.Dir()).status, 0);
+    const CliResult checked = RunCli({"set.par2"}, dir.Dir());
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    const std::vector<std::string> rows = lines(checked.out);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                  [](const std::string& row) { return row.starts_with("FAC OK"); }),
+        2)
+        << checked.out;
+}
+
 TEST_F(CreatePar2Test, EmptyFilesAloneMakeNoSet)
 {
     write("data/e1", "");
@@ -200,9 +208,9 @@ TEST_F(CreatePar2Test, EmptyFilesAloneMakeNoSet)
 
 TEST_F(CreatePar2Test, AnOlderSetOfTheSameNameIsNotPartOfTheNewOne)
 {
-    write("data/file", randomBytes(5000, 1));
+    write("data/file", RandomBytes(5000, 1));
     ASSERT_EQ(RunCli({"--create", "par2", "-o", "data/set.par2", "data"}, dir.Dir()).status, 0);
-    write("data/file", randomBytes(6000, 2));
+    write("data/file", RandomBytes(6000, 2));
     const CliResult again
         = RunCli({"--create", "par2", "--force", "-o", "data/set.par2", "data"}, dir.Dir());
     ASSERT_EQ(again.status, 0) << again.err;

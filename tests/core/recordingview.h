@@ -10,7 +10,7 @@
 // Remembers what the checker told its front end.
 class RecordingView final : public CheckView {
 public:
-    void CaptionChanged(const std::string& text) override { caption = text; }
+    void CaptionChanged(const ListCaption& text) override { caption = text.Text(); }
     void RowsResetting() override { ++resets; }
     void RowsReset() override { }
     void RowChanged(int) override { }

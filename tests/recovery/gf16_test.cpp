@@ -1,5 +1,7 @@
 #include "recovery/gf16.h"
 
+#include "shiftandadd.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,20 +10,7 @@ namespace {
 
 using recovery::Gf16;
 
-// Multiplication as the field is defined: shift and add, reduced by the polynomial.
-std::uint16_t ShiftAndAdd(std::uint16_t a, std::uint16_t b)
-{
-    std::uint32_t product = 0;
-    std::uint32_t x = a;
-    for (; b != 0; b >>= 1) {
-        if (b & 1)
-            product ^= x;
-        x <<= 1;
-        if (x & 0x10000)
-            x ^= 0x1100B;
-    }
-    return static_cast<std::uint16_t>(product);
-}
+constexpr auto ShiftAndAdd = ::ShiftAndAdd<std::uint16_t, 0x1100B, 16>;
 
 std::vector<std::uint16_t> SmallTable()
 {

@@ -1,25 +1,14 @@
 #include "recovery/gf8.h"
 
+#include "shiftandadd.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using recovery::Gf8;
 
-// Multiplication as the field is defined: shift and add, reduced by the polynomial.
-std::uint8_t ShiftAndAdd(std::uint8_t a, std::uint8_t b)
-{
-    std::uint32_t product = 0;
-    std::uint32_t x = a;
-    for (; b != 0; b >>= 1) {
-        if (b & 1)
-            product ^= x;
-        x <<= 1;
-        if (x & 0x100)
-            x ^= 0x11D;
-    }
-    return static_cast<std::uint8_t>(product);
-}
+constexpr auto ShiftAndAdd = ::ShiftAndAdd<std::uint8_t, 0x11D, 8>;
 
 TEST(Gf8, EveryProductIsTheShiftAndAddProductAndDivideUndoesIt)
 {

@@ -1,22 +1,13 @@
 #pragma once
-// Galois-field arithmetic the slow, obvious way (shift and add, inverse by
-// search), as the reference the fast tables and the solver are held to.
+// A Galois field the slow, obvious way (shift and add, inverse by search),
+// as the reference the solver is held to.
+
+#include "shiftandadd.h"
 
 #include <cstdint>
 
-template <typename T, unsigned Bits, unsigned Polynomial> struct PlainField {
-    static T Multiply(T a, T b)
-    {
-        std::uint32_t product = 0, x = a;
-        for (unsigned bit = 0; bit < Bits; ++bit) {
-            if (b >> bit & 1)
-                product ^= x;
-            x <<= 1;
-            if (x >> Bits & 1)
-                x ^= Polynomial;
-        }
-        return static_cast<T>(product);
-    }
+template <typename T, int Bits, std::uint32_t Polynomial> struct PlainField {
+    static T Multiply(T a, T b) { return ShiftAndAdd<T, Polynomial, Bits>(a, b); }
     static T Inverse(T a)
     {
         for (std::uint32_t b = 1; b < (1u << Bits); ++b)

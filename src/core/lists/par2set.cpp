@@ -166,10 +166,11 @@ bool Par2Set::readFile(InputFile& file, const std::string& path, bool given)
     const auto closed = [&](const Candidate& c, bool intact) {
         auto it = held.lower_bound(c.start);
         while (it != held.end() && it->first < c.end) {
-            if (intact) {
+            const Candidate& inside = *it->second;
+            if (intact && inside.end <= c.end) {
                 it = held.erase(it);
-            } else if (!enclosed(*it->second)) {
-                take(*it->second);
+            } else if (!enclosed(inside)) {
+                take(inside);
                 it = held.erase(it);
             } else {
                 ++it;

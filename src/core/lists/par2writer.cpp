@@ -69,17 +69,22 @@ std::vector<Par2Writer::Volume> Par2Writer::Volumes(std::uint32_t count, std::ui
 }
 
 std::string Par2Writer::VolumeName(
-    std::string_view index, const Volume& volume, std::uint32_t count)
+    std::string_view index, const Volume& volume, const std::vector<Volume>& all)
 {
     std::string base(index);
     if (base.size() >= 5 && base.compare(base.size() - 5, 5, ".par2") == 0)
         base.resize(base.size() - 5);
-    const std::size_t digits = std::to_string(count).size();
-    const auto padded = [digits](std::uint32_t n) {
+    std::uint32_t firsts = 0, counts = 0;
+    for (const Volume& v : all) {
+        firsts = std::max(firsts, v.First);
+        counts = std::max(counts, v.Count);
+    }
+    const auto padded = [](std::uint32_t n, std::uint32_t largest) {
         const std::string text = std::to_string(n);
-        return std::string(digits - std::min(digits, text.size()), '0') + text;
+        return std::string(std::to_string(largest).size() - text.size(), '0') + text;
     };
-    return base + ".vol" + padded(volume.First) + "+" + padded(volume.Count) + ".par2";
+    return base + ".vol" + padded(volume.First, firsts) + "+" + padded(volume.Count, counts)
+        + ".par2";
 }
 
 Par2Writer::Par2Writer(

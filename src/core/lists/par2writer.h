@@ -32,10 +32,10 @@ public:
     // The volumes of count recovery slices: 1, 2, 4, ... slices, the last
     // taking the rest; with volumes > 0 at most that many.
     static std::vector<Volume> Volumes(std::uint32_t count, std::uint32_t volumes);
-    // "NAME.volA+B.par2" of the index "NAME.par2", every A and B of a set
-    // with as many digits (those of the largest).
+    // "NAME.volA+B.par2" of the index "NAME.par2": every A of a set with
+    // the digits of the largest, every B alike.
     static std::string VolumeName(
-        std::string_view index, const Volume& volume, std::uint32_t count);
+        std::string_view index, const Volume& volume, const std::vector<Volume>& all);
 
     // files: the recovery set's, in any order (the main packet sorts them).
     Par2Writer(std::uint64_t sliceSize, std::vector<Par2MadeFile> files, std::string_view creator);

@@ -136,6 +136,14 @@ int Par2Maker::Errors() const
         files_.begin(), files_.end(), [](const MadeFile& f) { return !f.Error.empty(); }));
 }
 
+std::vector<MadeFile> Par2Maker::InSetOrder() const
+{
+    std::vector<MadeFile> files;
+    for (const std::size_t i : order_)
+        files.push_back(files_[i]);
+    return files;
+}
+
 void Par2Maker::leaveOut(MadeFile& file, const std::string& why)
 {
     file.Error = why;
@@ -304,9 +312,7 @@ Par2Maker::Outcome Par2Maker::attempt(
                 bytes += writer->RecoveryPacket(
                     e, recovery.data() + (e - pass.FirstExponent) * sliceSize_);
             bytes += writer->CriticalPackets();
-            if (!write(Par2Writer::VolumeName(
-                           index_, volume, static_cast<std::uint32_t>(recoverySlices_)),
-                    bytes))
+            if (!write(Par2Writer::VolumeName(index_, volume, volumes_), bytes))
                 return Outcome::Failed;
         }
     }

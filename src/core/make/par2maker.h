@@ -62,6 +62,9 @@ public:
     // saw of each listed, in the set's order; those left out with an error.
     const std::vector<MadeFile>& Files() const { return files_; }
     int Errors() const;
+    // The files of the set made, in the main packet's order, as its rows
+    // come.
+    std::vector<MadeFile> InSetOrder() const;
     // The set's files written, the index first.
     const std::vector<std::string>& Written() const { return written_; }
 

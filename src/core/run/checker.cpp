@@ -166,7 +166,7 @@ void Checker::prepare(const std::string& fileName, DigestKind mode, const std::s
     // Workers a previous load started read the rows and their folder.
     ahead_.reset();
     Mode = mode;
-    view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
+    view_.CaptionChanged({paths::ExtractFileName(fileName), modeText});
     listFile_ = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
@@ -659,7 +659,8 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     if (!file)
         file = OpenFile(path);
     if (!file) {
-        row.Actual = "Error : " + EFOpenError::Text(listDirectory_ + row.Caption);
+        row.Actual
+            = std::string(CheckRow::ErrorStart) + EFOpenError::Text(listDirectory_ + row.Caption);
         view_.RowChanged(index);
         return true;
     }
@@ -667,7 +668,8 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     // A file of another length than its set says is damaged, whatever it holds.
     if (const std::int64_t length = listedLength(index); length >= 0 && size != length) {
         row.Size = size;
-        row.Actual = "Error : Size " + std::to_string(size) + ", listed " + std::to_string(length);
+        row.Actual = std::string(CheckRow::ErrorStart) + "Size " + std::to_string(size)
+            + ", listed " + std::to_string(length);
         refreshRow(index, &file->InfoAtOpen());
         view_.RowChanged(index);
         return true;
@@ -700,7 +702,8 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
         if (got <= 0) {
-            row.Actual = "Error : Cannot read file " + listDirectory_ + row.Caption;
+            row.Actual = std::string(CheckRow::ErrorStart) + "Cannot read file " + listDirectory_
+                + row.Caption;
             view_.RowChanged(index);
             return true;
         }

@@ -2,7 +2,7 @@
 #include "core/lists/par2set.h"
 #include "core/lists/sumfile.h"
 
-#include "mimepackage.h"
+#include "datafiles.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,22 @@ TEST(ListKinds, TheMimePackageHoldsEachKindsTypeAndGlobs)
     for (const ListKindName& kind : ListKinds::Lists())
         expected[std::string(kind.MimeType)] = ListKinds::MimeGlobs(kind.Kind);
     EXPECT_EQ(packageGlobs(), expected);
+}
+
+TEST(ListKinds, TheBashCompletionOffersEveryKindsName)
+{
+    const std::smatch words = [] {
+        static const std::string completion = BashCompletion;
+        std::smatch found;
+        std::regex_search(
+            completion, found, std::regex(R"re(--create[^']*compgen -W '([^']*)')re"));
+        return found;
+    }();
+    ASSERT_EQ(words.size(), 2u);
+    std::string names;
+    for (const DigestKindName& kind : ListKinds::Digests())
+        names += (names.empty() ? "" : " ") + std::string(kind.Name);
+    EXPECT_EQ(words[1], names);
 }
 
 // A glob of the MIME package ("*", "[0-9]" and letters) as a pattern.

@@ -72,8 +72,9 @@ TEST(ListMaking, WritesNothingWhenStoppedWhenNothingIsListedOrWhenTheListIsThere
             view.onMessages = [&checker] { checker.Stop(); };
         EXPECT_EQ(ListMaking(maker, options).Make(checker), c.outcome) << c.what;
         EXPECT_EQ(std::filesystem::exists(dir.Path("set.sfv")), c.listThere) << c.what;
-        if (c.listThere)
+        if (c.listThere) {
             EXPECT_EQ(TempDir::Read(dir.Path("set.sfv")), "kept") << c.what;
+        }
         EXPECT_EQ(checker.Items.Count(), 0) << c.what;
         EXPECT_FALSE(checker.RunActive()) << c.what;
     }
