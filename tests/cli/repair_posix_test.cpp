@@ -1,6 +1,7 @@
 // quorvin-check --repair on sets made by the real par2 tool: the files
 // made whole, or every file as it was.
 #include "cliprocess.h"
+#include "randombytes.h"
 #include "shellcommand.h"
 #include "tempdir.h"
 
@@ -13,16 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string noise(std::size_t size, std::uint32_t x)
-{
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        x = x * 1103515245 + 12345;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
 
 class RepairCommandTest : public ::testing::Test {
 protected:
@@ -61,7 +52,7 @@ protected:
 
     TempDir dir;
     const std::map<std::string, std::string> files {
-        {"a.bin", noise(40000, 1)}, {"b.bin", noise(20000, 2)}};
+        {"a.bin", RandomBytes(40000, 1)}, {"b.bin", RandomBytes(20000, 2)}};
 };
 
 TEST_F(RepairCommandTest, RepairsPrintsTheRowsAgainAndPar2AgreesAllIsCorrect)
@@ -121,7 +112,7 @@ TEST_F(RepairCommandTest, RepairOptionsAreUsageErrorsElsewhere)
 TEST_F(RepairCommandTest, CtrlCMidRepairLeavesEveryFileAsItWasAndNoTemporaryFile)
 {
     // Long enough to be stopped in: many lost slices, little memory.
-    make(dir.Dir(), {{"big.bin", noise(std::size_t(48) << 20, 3)}}, "-s131072 -r20");
+    make(dir.Dir(), {{"big.bin", RandomBytes(std::size_t(48) << 20, 3)}}, "-s131072 -r20");
     {
         std::string bytes = TempDir::Read(dir.Path("big.bin"));
         std::fill(bytes.begin() + (1 << 20), bytes.begin() + (1 << 20) + (70 << 17), '\0');
@@ -178,7 +169,7 @@ TEST_F(RepairCommandTest, AFullDiskOrAReadOnlyFolderLeavesEveryFileAsItWas)
         if (!small.Mounted())
             GTEST_SKIP() << "cannot mount a small file system here (not root)";
         // The set and a.bin fill most of it; a second a.bin does not fit.
-        make(folder, {{"a.bin", noise(160000, 5)}}, "-s4096 -r10");
+        make(folder, {{"a.bin", RandomBytes(160000, 5)}}, "-s4096 -r10");
         flip(folder + "a.bin", 100);
         if (readOnly)
             ASSERT_TRUE(small.ReadOnly());

@@ -3,6 +3,7 @@
 #include "core/repair/par2repair.h"
 #include "core/run/checker.h"
 
+#include "randombytes.h"
 #include "recordingview.h"
 #include "shellcommand.h"
 #include "tempdir.h"
@@ -18,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string noise(std::size_t size, std::uint32_t x)
-{
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        x = x * 1103515245 + 12345;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
-
 class Par2RepairTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,8 +33,8 @@ public: // for the cases' lambdas
     RecordingView view;
     Checker checker {view, FacCache::Unkept()};
     // a.bin and b.bin hold no slice twice; c.bin is shorter than a slice.
-    std::map<std::string, std::string> files {{"a.bin", noise(40000, 1)},
-        {"b.bin", noise(20000, 2)}, {"c.bin", "small"}, {"sub/d.bin", noise(9000, 4)}};
+    std::map<std::string, std::string> files {{"a.bin", RandomBytes(40000, 1)},
+        {"b.bin", RandomBytes(20000, 2)}, {"c.bin", "small"}, {"sub/d.bin", RandomBytes(9000, 4)}};
 
     void make(const std::string& options = "-s4096 -c6")
     {
@@ -171,7 +162,7 @@ TEST_F(Par2RepairTest, NoBackupKeepsNoCopyAndATakenBackupNameMovesOn)
 
 TEST_F(Par2RepairTest, SmallMemoryTakesPassesAndThreadsGiveTheSameFiles)
 {
-    files["a.bin"] = noise(300000, 7);
+    files["a.bin"] = RandomBytes(300000, 7);
     make("-s65536 -c8");
     const std::string original = read("a.bin");
     for (const std::uint64_t memory : {std::uint64_t(4096), std::uint64_t(256) << 20})
@@ -280,7 +271,7 @@ TEST_F(Par2RepairTest, AStopOrAFailureLeavesEveryFileAsItWasAndNoTemporaryFile)
 
 TEST_F(Par2RepairTest, AFullDiskLeavesEveryFileAsItWas)
 {
-    files["a.bin"] = noise(200000, 9);
+    files["a.bin"] = RandomBytes(200000, 9);
     make("-s8192 -c30");
     fs::remove(TempDir::Native(dir.Path("a.bin")));
     const auto before = snapshot();

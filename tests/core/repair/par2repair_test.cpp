@@ -93,7 +93,10 @@ TEST_F(Par2VerdictTest, ASingularChoiceOfRecoverySlicesIsPassedOverAndCountedAsS
 
 TEST_F(Par2VerdictTest, WhatNoRepairCanMakeWholeIsNotRepairable)
 {
-    const std::string content(100, 'c');
+    // No two slices alike, nor a slice inside the damaged file.
+    std::string content(100, 'c');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 5 + 1);
     Par2Builder set(64);
     set.AddFile("c", content);
     dir.Write("c", content);
