@@ -922,20 +922,30 @@ TEST_F(QuorvinCheckTest, CtrlCStopsTheReadOfAListFromAPipeThatNeverEnds)
 #ifdef _WIN32
     GTEST_SKIP() << "a console's Ctrl-C cannot be sent to a program without one";
 #else
-    // The copy of the list goes to the temporary folder: once it is there,
-    // the program reads standard input and handles Ctrl-C.
+    // The copy of the list is made in the temporary folder, its name taken
+    // away at once: once the program holds it open, it reads standard input
+    // and handles Ctrl-C.
     const std::string temporary = dir.Path("tmp");
     std::filesystem::create_directory(temporary);
     const ScopedEnv copiesThere("TMPDIR", temporary);
     CliProcess process({"-"}, dir.Dir(), CliProcess::EndlessInput {});
+    const auto holdsCopy = [&] {
+        std::error_code error;
+        std::filesystem::directory_iterator fd(
+            "/proc/" + std::to_string(process.Pid()) + "/fd", error);
+        for (; !error && fd != std::filesystem::directory_iterator(); fd.increment(error))
+            if (std::filesystem::read_symlink(fd->path(), error).string().starts_with(temporary))
+                return true;
+        return false;
+    };
     const auto copies = [&] {
         return std::distance(
             std::filesystem::directory_iterator(temporary), std::filesystem::directory_iterator());
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (copies() == 0 && std::chrono::steady_clock::now() < deadline)
+    while (!holdsCopy() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(copies(), 1);
+    ASSERT_TRUE(holdsCopy());
     ::kill(process.Pid(), SIGINT);
 
     // Well within this bound even on a loaded machine; without the stop it

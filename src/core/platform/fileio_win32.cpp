@@ -250,7 +250,7 @@ std::string LastError()
     while (!message.empty()
         && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
         message.remove_suffix(1);
-    std::string reason = win32file::Utf8FromWide(message);
+    std::string reason = Utf8FromWide(message);
     LocalFree(text);
     return reason;
 }

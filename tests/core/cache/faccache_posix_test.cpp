@@ -52,7 +52,8 @@ TEST(FacCacheFaults, ACacheThatIsALinkIsReadAndNeverWritten)
         cache.SetPath(dir.Path(name));
         EXPECT_EQ(cache.InFac("a"), name == std::string("set.FAC"));
         cache.AddToFac("echo PWNED;#");
-        cache.AddVerified("b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, DigestKind {}, "00000000");
+        cache.AddVerified(
+            "b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, DigestKind::CRC32, "00000000");
         cache.RemoveFromFac("a");
         EXPECT_FALSE(cache.InFac("b"));
         EXPECT_FALSE(cache.Writes());
