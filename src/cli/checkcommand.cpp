@@ -4,6 +4,7 @@
 #include "controlescape.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
+#include "core/repair/par2repair.h"
 #include "core/run/checker.h"
 #include "interrupt.h"
 #include "listfolder.h"
@@ -159,5 +160,51 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
         checker.Checkit();
     }
     view.PrintTotals();
+    // The rows again as the repair left them, from a check of the same list.
+    if (whole && options_.Repair && repair(view, checker, list)) {
+        checker.Load(list, source);
+        if (!view.Stopping()) {
+            if (view.ShowsProgress())
+                view.BeginRun(bytesToRead(checker));
+            checker.Checkit();
+        }
+        view.PrintTotals();
+    }
     allOK_ = allOK_ && checker.Items.Counted(OK) == checker.Items.Count();
+}
+
+bool CheckCommand::repair(TextView& view, Checker& checker, const std::string& list)
+{
+    Par2Repair* set = checker.Repair();
+    if (!set || !set->NeedsRepair() || !set->Repairable() || view.Stopping())
+        return false;
+    Par2Repair::Options options;
+    options.Backup = !options_.NoBackup;
+    options.Memory = options_.MemoryMiB << 20;
+    options.Jobs = options_.Jobs;
+    const auto outcome = set->Repair(
+        options, [&view](const std::string& what, std::uint64_t done, std::uint64_t total) {
+            view.RepairProgress(what, done, total);
+            return !Interrupt::Requested();
+        });
+    switch (outcome) {
+    case Par2Repair::Outcome::Repaired: {
+        const auto& kept = set->Kept();
+        for (std::size_t i = 0; i < set->Rebuilt().size(); ++i)
+            view.PrintLine("Repaired " + set->Rebuilt()[i]);
+        for (const auto& path : kept)
+            view.PrintLine("Damaged file kept as " + path);
+        return true;
+    }
+    case Par2Repair::Outcome::Failed:
+        view.PrintLine("Not repaired: " + set->Error());
+        complain(list + ": repair failed, every file left as it was: " + set->Error());
+        unreadable_ = true;
+        return false;
+    case Par2Repair::Outcome::Stopped:
+    case Par2Repair::Outcome::Nothing:
+    case Par2Repair::Outcome::NotRepairable:
+        return false;
+    }
+    return false;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+class Checker;
 class TextView;
 
 // Loads and checks every list of the command line in turn.
@@ -25,6 +26,9 @@ private:
     void check(TextView& view, const std::string& list, const std::string& source = {});
     void checkFolder(TextView& view, const std::string& folder);
     void checkStdin(TextView& view);
+    // Rebuilds what the checker's PAR2 set can repair; true when files
+    // were rebuilt, and the list is to be checked again.
+    bool repair(TextView& view, Checker& checker, const std::string& list);
     // A message on standard error, after what stands on standard output.
     void complain(const std::string& message);
 
@@ -33,6 +37,6 @@ private:
     std::FILE* err_;
     int loaded_ = 0; // lists loaded
     bool fullCaptions_ = false; // more than one list: captions name them by path
-    bool unreadable_ = false;
+    bool unreadable_ = false; // or a repair that could not write
     bool allOK_ = true;
 };

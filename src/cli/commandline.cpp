@@ -52,6 +52,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     CommandLine line;
     line.Jobs = std::min(Processors(), MaxJobs);
     bool optionsEnded = false;
+    bool memoryGiven = false;
     auto fail = [&line](std::string reason) {
         if (line.Error.empty())
             line.Error = std::move(reason);
@@ -88,6 +89,18 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.Help = true;
         } else if (arg == "--version") {
             line.Version = true;
+        } else if (arg == "--repair") {
+            line.Repair = true;
+        } else if (arg == "--no-backup") {
+            line.NoBackup = true;
+        } else if (arg == "--memory" || arg.starts_with("--memory=")) {
+            if (std::string memory; valueOf(arg, "--memory", memory)) {
+                parseNumber("--memory", memory, std::uint64_t(1), std::uint64_t(1) << 40,
+                    line.MemoryMiB, line);
+                memoryGiven = true;
+            } else {
+                fail("--memory needs a number of MiB");
+            }
         } else if (arg == "--tag") {
             line.Tag = true;
         } else if (arg == "--force") {
@@ -154,6 +167,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             }
         }
     }
+    if (!line.Repair && (line.NoBackup || memoryGiven))
+        fail("--no-backup and --memory go with --repair");
     const bool recoveryOptions = line.RecoveryPercent >= 0 || line.RecoverySlices >= 0
         || line.SliceSize > 0 || line.Volumes > 0;
     if (line.Create.empty()) {
@@ -174,6 +189,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         fail("an SFV list has no --tag form");
     } else if (line.Tsv) {
         fail("--tsv does not go with --create");
+    } else if (line.Repair) {
+        fail("--repair does not go with --create");
     }
     if (recoveryOptions && line.Create != "par2")
         fail("--recovery, --recovery-slices, --slice-size and --volumes go with --create par2");
@@ -211,6 +228,12 @@ std::string CommandLine::Usage()
           "                  caption and the totals\n"
           "      --status    show nothing: the exit status alone tells the result\n"
           "      --no-cache  neither read nor write the cache file\n"
+          "      --repair    rebuild the damaged and missing files of a PAR2 set\n"
+          "                  whose recovery slices suffice, then check it again\n"
+          "      --no-backup with --repair: keep no copy of a damaged file (else\n"
+          "                  it stays as NAME.1, or the next free number)\n"
+          "      --memory MiB  with --repair: memory for the arithmetic\n"
+          "                  (default 256); a larger repair takes more passes\n"
           "  -h, --help      show this help and exit\n"
           "  -V, --version   show the version and exit\n"
           "\n"
@@ -244,6 +267,10 @@ std::string CommandLine::Usage()
           "PAR2 set lacks the description of a file;\n"
           "2 usage error, a list or folder that cannot be read, a folder without\n"
           "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n"
+          "With --repair: 0 every file good after the repair; 1 a set that cannot\n"
+          "be repaired, or bad or missing files that no set repairs; 2 as above, or\n"
+          "a repair that could not write (every file stays as it was); 130\n"
+          "stopped (every file as it was).\n"
           "With --create: 0 every file is listed; 1 some could not be read and are\n"
           "left out; 2 usage error or no list written; 130 stopped (no list).\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct CommandLine final {
     bool Tag = false; // the BSD form
     bool Force = false; // an existing Output is replaced
     std::string Output; // the list made; empty or "-": standard output
+    // --repair: PAR2 sets whose recovery slices suffice are made whole.
+    bool Repair = false;
+    bool NoBackup = false; // no NAME.1 kept of a damaged file
+    std::uint64_t MemoryMiB = 256; // for the repair's arithmetic
     // --create par2: recovery slices as a percentage of the input slices or
     // as a count (negative: not given), the slice size (0: chosen) and the
     // most volumes (0: as many as the doubling sizes need).

@@ -177,6 +177,27 @@ void TextView::PrintTotals()
     flush();
 }
 
+void TextView::PrintLine(const std::string& line)
+{
+    if (progress_)
+        progress_->Erase();
+    if (format_ == Format::Text)
+        put(ShownText(line));
+    flush();
+}
+
+void TextView::RepairProgress(const std::string& what, std::uint64_t done, std::uint64_t total)
+{
+    if (!progress_ || total == 0)
+        return;
+    if (total != repairTotal_) {
+        repairTotal_ = total;
+        progress_->Start(static_cast<std::int64_t>(total));
+    }
+    progress_->File(what.empty() ? std::string("recovering lost slices") : ShownText(what));
+    progress_->Update(static_cast<std::int64_t>(done));
+}
+
 void TextView::PrintGrandTotal(int lists)
 {
     if (format_ != Format::Text)

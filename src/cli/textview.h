@@ -37,6 +37,11 @@ public:
     // The totals of the list just checked, and its time if the run ended
     // normally; nothing in the tab-separated format.
     void PrintTotals();
+    // A line of its own in the text format, such as what a repair did.
+    void PrintLine(const std::string& line);
+    // How far a repair has got: what it works on (empty: the arithmetic),
+    // and done of total steps of the part under way.
+    void RepairProgress(const std::string& what, std::uint64_t done, std::uint64_t total);
     // The totals over every list shown so far.
     void PrintGrandTotal(int lists);
 
@@ -96,4 +101,5 @@ private:
     bool gapDue_ = false;
     std::int64_t bytesDone_ = 0; // of the rows finished in this run
     std::int64_t rowBytes_ = 0; // of the row being read
+    std::uint64_t repairTotal_ = 0; // of the repair's part shown
 };

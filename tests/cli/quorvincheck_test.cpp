@@ -1037,7 +1037,11 @@ TEST_F(QuorvinCheckTest, ChecksumFilesTellOfLinesThatFitNoFormOnStandardError)
 
 TEST_F(QuorvinCheckTest, Par2SetsTellWhatTheirRecoverySlicesRepairAfterTheTotals)
 {
-    const std::string one(256, '1'), two(100, '2');
+    // No two slices alike: a slice's bytes found elsewhere stand in for it.
+    std::string one(256, '1');
+    for (std::size_t i = 0; i < one.size(); ++i)
+        one[i] = static_cast<char>(i);
+    const std::string two(100, '2');
     Par2Builder set(64);
     set.AddFile("one", one).AddFile("two", two);
     dir.Write("set.par2", set.Index({0}));

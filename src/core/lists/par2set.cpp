@@ -104,7 +104,7 @@ Par2Set::Par2Set(
     {
         InputFile given(source.empty() ? path : source, path);
         setFiles_.push_back(path);
-        going = readFile(given, true);
+        going = readFile(given, path, true);
     }
     if (going && source.empty()) {
         // The rest of the set, by name; what cannot be read is left out.
@@ -122,7 +122,7 @@ Par2Set::Par2Set(
                 try {
                     InputFile file(folder + names[i], folder + names[i]);
                     setFiles_.push_back(folder + names[i]);
-                    going = readFile(file, false);
+                    going = readFile(file, folder + names[i], false);
                 } catch (const std::exception&) {
                 }
             }
@@ -131,7 +131,7 @@ Par2Set::Par2Set(
     finish();
 }
 
-bool Par2Set::readFile(InputFile& file, bool given)
+bool Par2Set::readFile(InputFile& file, const std::string& path, bool given)
 {
     // buffer holds the file's bytes from bufferStart on; the search for a
     // packet's start goes on at searchAt, and every open packet has been fed
@@ -159,7 +159,7 @@ bool Par2Set::readFile(InputFile& file, bool given)
                 givenSetByMain_ = c.type == Type::Main;
             }
         }
-        accept(c);
+        accept(c, path);
     };
     // A packet that is no longer open lets go of those it enclosed: dropped
     // when it was intact, taken when nothing else encloses them.
@@ -318,7 +318,7 @@ bool Par2Set::readFile(InputFile& file, bool given)
     return true;
 }
 
-void Par2Set::accept(const Candidate& packet)
+void Par2Set::accept(const Candidate& packet, const std::string& path)
 {
     const std::uint8_t* bytes = packet.bytes.data();
     Id set;
@@ -375,7 +375,9 @@ void Par2Set::accept(const Candidate& packet)
     }
     case Type::Recovery:
         // Exponents equal modulo 65535 give the same coefficients: one slice.
-        p.recovery.try_emplace(little32(body) % 65535, packet.end - packet.start - kHeaderSize - 4);
+        p.recovery.try_emplace(little32(body) % 65535,
+            Packets::Slice {
+                packet.end - packet.start - kHeaderSize - 4, path, packet.start + kHeaderSize + 4});
         break;
     case Type::Creator:
         if (p.creator.empty())
@@ -397,8 +399,11 @@ void Par2Set::finish()
     sliceSize_ = chosen->sliceSize;
     creator_ = chosen->creator;
     // Only slices of the set's size can stand in for its slices.
-    for (const auto& [exponent, size] : chosen->recovery)
-        recoverySlices_ += hasMain_ && size == sliceSize_;
+    for (const auto& [exponent, slice] : chosen->recovery)
+        if (hasMain_ && slice.size == sliceSize_) {
+            ++recoverySlices_;
+            recovery_.push_back({exponent, slice.path, slice.offset});
+        }
     // A file ID named twice is one file; a copy per name would cost memory
     // the bytes never held.
     std::set<Id> added;
@@ -408,6 +413,7 @@ void Par2Set::finish()
         const auto d = chosen->descriptions.find(id);
         if (d == chosen->descriptions.end()) {
             ++undescribed_;
+            undescribedRecoverable_ += recoverable;
             return;
         }
         Par2File file;

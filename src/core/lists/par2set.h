@@ -29,6 +29,13 @@ struct Par2Slice {
     std::uint32_t Crc = 0; // CRC-32, as the slice's checksum packet gives it
 };
 
+// Where an intact recovery slice of the set's size lies.
+struct Par2Recovery {
+    std::uint32_t Exponent = 0;
+    std::string Path; // the set file holding it
+    std::uint64_t Offset = 0; // of its data in that file
+};
+
 struct Par2File {
     std::string Name; // as the description gives it, "/" between folders
     TMD5Digest Hash {}; // of the whole file
@@ -73,6 +80,11 @@ public:
     // Intact recovery slices of the set, each exponent counted once (those
     // equal modulo 65535 make the same slice).
     int RecoverySlices() const { return recoverySlices_; }
+    // Those slices, by exponent.
+    const std::vector<Par2Recovery>& Recovery() const { return recovery_; }
+    // Files of the recovery set among the undescribed: while there is one,
+    // the slices of the files after it cannot be placed in the code.
+    int UndescribedRecoverable() const { return undescribedRecoverable_; }
     // Packets that were cut short or whose checksum failed.
     int DamagedPackets() const { return damaged_; }
     // The creator packet's text, which names the program that made the set.
@@ -94,14 +106,19 @@ private:
         std::vector<Id> recoverable, others;
         std::map<Id, Description> descriptions;
         std::map<Id, std::vector<Par2Slice>> slices;
-        std::map<std::uint32_t, std::uint64_t> recovery; // the size of each exponent's slice
+        struct Slice {
+            std::uint64_t size;
+            std::string path;
+            std::uint64_t offset;
+        };
+        std::map<std::uint32_t, Slice> recovery; // by exponent
         std::string creator;
     };
     struct Candidate;
 
     // False once keepReading said no.
-    bool readFile(InputFile& file, bool given);
-    void accept(const Candidate& packet);
+    bool readFile(InputFile& file, const std::string& path, bool given);
+    void accept(const Candidate& packet, const std::string& path);
     void finish();
 
     std::function<bool()> keepReading_;
@@ -117,7 +134,9 @@ private:
     std::uint64_t sliceSize_ = 0;
     std::vector<Par2File> files_;
     int undescribed_ = 0;
+    int undescribedRecoverable_ = 0;
     int recoverySlices_ = 0;
+    std::vector<Par2Recovery> recovery_;
     std::string creator_;
     std::vector<std::string> setFiles_;
 };

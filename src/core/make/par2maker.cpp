@@ -6,8 +6,8 @@
 #include "core/text/paths.h"
 #include "digest/crc32.h"
 #include "digest/md5.h"
-#include "recovery/gf16.h"
 #include "recovery/muladd.h"
+#include "recovery/par2code.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,17 +40,6 @@ TMD5Digest digestOf(TMD5& md5)
     return digest;
 }
 
-// Of the input constants 2^n, the exponents n: those sharing no factor with
-// 65535, whose powers are therefore all distinct.
-std::vector<std::uint32_t> inputLogs(std::int64_t count)
-{
-    std::vector<std::uint32_t> logs;
-    for (std::uint32_t n = 1; static_cast<std::int64_t>(logs.size()) < count; ++n)
-        if (n % 3 != 0 && n % 5 != 0 && n % 17 != 0 && n % 257 != 0)
-            logs.push_back(n);
-    return logs;
-}
-
 } // namespace
 
 // Adds batches of input slices into the recovery slices of a pass, a batch
@@ -58,7 +47,7 @@ std::vector<std::uint32_t> inputLogs(std::int64_t count)
 class Par2Maker::Arithmetic {
 public:
     Arithmetic(int jobs, std::uint64_t sliceSize, std::uint8_t* recovery, const Pass& pass,
-        const std::vector<std::uint32_t>& logs)
+        const std::vector<std::uint16_t>& logs)
         : jobs_(std::max(jobs, 1))
         , sliceSize_(sliceSize)
         , recovery_(recovery)
@@ -113,8 +102,8 @@ private:
             std::uint8_t* out = recovery_ + r * sliceSize_ + at;
             const std::uint64_t exponent = pass_.FirstExponent + r;
             for (std::size_t k = 0; k < count; ++k) {
-                const std::uint16_t factor = recovery::Gf16::Exp(static_cast<std::uint32_t>(
-                    logs_[static_cast<std::size_t>(first) + k] * exponent % 65535));
+                const std::uint16_t factor = recovery::Par2Code::Coefficient(
+                    logs_[static_cast<std::size_t>(first) + k], exponent);
                 recovery::MulAdd16(factor, input + k * sliceSize_ + at, out, bytes);
             }
         }
@@ -124,7 +113,7 @@ private:
     std::uint64_t sliceSize_;
     std::uint8_t* recovery_;
     Pass pass_;
-    const std::vector<std::uint32_t>& logs_;
+    const std::vector<std::uint16_t>& logs_;
     std::size_t units_ = 0;
     std::atomic<std::size_t> next_ {0};
     std::vector<std::future<void>> running_;
@@ -342,7 +331,8 @@ Par2Maker::Outcome Par2Maker::readPass(const Pass& pass, std::uint8_t* recovery,
     for (const Par2MadeFile& file : made_)
         total += static_cast<std::int64_t>(file.Length);
     total *= static_cast<std::int64_t>(passes_.size());
-    const std::vector<std::uint32_t> logs = inputLogs(inputSlices_);
+    const std::vector<std::uint16_t> logs
+        = recovery::Par2Code::InputLogs(static_cast<std::size_t>(inputSlices_));
     std::vector<std::uint8_t> batches[2];
     for (auto& batch : batches)
         batch.resize(batchSlices_ * sliceSize_);

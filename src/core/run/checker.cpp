@@ -8,9 +8,9 @@
 #include "core/lists/sumfile.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
+#include "core/repair/par2repair.h"
 #include "core/run/filedigest.h"
 #include "core/run/runclock.h"
-#include "core/run/slicecheck.h"
 #include "core/text/paths.h"
 #include "digest/md5.h"
 
@@ -172,6 +172,7 @@ void Checker::prepare(const std::string& fileName, DigestKind mode, const std::s
     const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
     cache_->SetPath(FacCache::PathFor(cacheList), listKey(cacheList, mode));
     toldCache_ = false;
+    repair_.reset();
     par2_.reset();
     Repairability.clear();
     view_.RepairabilityChanged(Repairability);
@@ -526,69 +527,38 @@ bool Checker::checkSlices()
         view_.RepairabilityChanged(Repairability);
         return true;
     }
-    std::vector<std::string> lines;
-    std::uint64_t lost = 0;
-    std::uint64_t outside = 0; // files outside the recovery set not intact
+    auto repair = std::make_unique<Par2Repair>(*par2_, listDirectory_);
     for (int i = 0; i < Items.Count(); ++i) {
-        const Par2File& file = files[static_cast<std::size_t>(i)];
-        SliceCheck slices(file, sliceSize);
         const RowState state = Items[i].State;
-        std::uint64_t intact = state == OK ? slices.Slices() : 0;
-        // A file found bad is read again for the slices that survived.
-        if (state == NotOK) {
-            if (!readSlices(i, slices))
-                return false;
-            intact = slices.Intact();
-            lines.push_back(Items[i].Caption + ": " + std::to_string(intact) + " of "
-                + counted(slices.Slices(), "slice", "slices") + " intact");
-        }
-        // Listed lengths are the set's word: the count stops at its largest.
-        const std::uint64_t gone = slices.Slices() - intact;
-        if (file.Recoverable)
-            lost = gone > UINT64_MAX - lost ? UINT64_MAX : lost + gone;
-        else if (state != OK)
-            ++outside;
+        if (state != OK && state != NotOK)
+            continue;
+        fileio::FileInfo info;
+        const std::string* path = lookAt(i, info);
+        if (path)
+            repair->SetFound(static_cast<std::size_t>(i), *path, state == OK);
     }
-    const auto available = static_cast<std::uint64_t>(par2_->RecoverySlices());
-    std::string set = counted(lost, "slice", "slices") + " damaged or missing, "
-        + counted(available, "recovery slice", "recovery slices") + " available: ";
-    if (outside > 0)
-        set += "not repairable: " + counted(outside, "file", "files") + " outside the recovery set "
-            + (outside == 1 ? "is" : "are") + " damaged or missing";
-    else if (lost <= available)
-        set += "repairable";
-    else
-        set += "not repairable: " + std::to_string(lost - available) + " more needed";
-    lines.push_back(set);
-    Repairability = std::move(lines);
-    view_.RepairabilityChanged(Repairability);
-    return true;
-}
-
-bool Checker::readSlices(int index, SliceCheck& slices)
-{
-    fileio::FileInfo info;
-    const std::string* path = lookAt(index, info);
-    const std::unique_ptr<InputFile> file = path ? OpenFile(*path) : nullptr;
-    if (!file)
-        return true; // no slice of it is there
-    const std::int64_t size = file->SizeAtOpen();
-    for (;;) {
-        const std::int64_t got = file->Read(buffer_.data(), std::int64_t(buffer_.size()));
-        if (got <= 0)
-            break;
-        slices.Add(buffer_.data(), static_cast<std::size_t>(got));
-        view_.ProgressChanged(0, size, file->Position());
-        yieldIfDue();
-        if (stopped_)
-            return false;
-        if (slices.Done())
-            break;
-    }
-    return slices.Finish([this] {
+    // Files found bad are read again for the slices that survived, at their
+    // places or moved.
+    const bool whole = repair->Scan([this](const std::string&, std::uint64_t done,
+                                        std::uint64_t size) {
+        view_.ProgressChanged(0, static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
         yieldIfDue();
         return !stopped_;
     });
+    if (!whole)
+        return false;
+    std::vector<std::string> lines;
+    for (int i = 0; i < Items.Count(); ++i)
+        if (Items[i].State == NotOK) {
+            const auto file = static_cast<std::size_t>(i);
+            lines.push_back(Items[i].Caption + ": " + std::to_string(repair->IntactSlices(file))
+                + " of " + counted(repair->Slices(file), "slice", "slices") + " intact");
+        }
+    lines.push_back(repair->Verdict());
+    repair_ = std::move(repair);
+    Repairability = std::move(lines);
+    view_.RepairabilityChanged(Repairability);
+    return true;
 }
 
 void Checker::startAhead(const std::vector<int>& rows)

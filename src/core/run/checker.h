@@ -24,8 +24,8 @@
 #include <vector>
 
 class ListLines;
+class Par2Repair;
 class Par2Set;
-class SliceCheck;
 
 class Checker {
 public:
@@ -53,6 +53,10 @@ public:
     // of its slices are intact, then whether the set's recovery slices can
     // make up for those damaged or missing. Empty for other lists.
     std::vector<std::string> Repairability;
+
+    // After a whole run over a PAR2 set: its repair, as the verdict in
+    // Repairability describes it; null otherwise.
+    Par2Repair* Repair() { return repair_.get(); }
 
     const std::string& FacFile() const { return cache_->Path(); }
     // The folder of the list, with its trailing separator: every row's
@@ -167,8 +171,6 @@ private:
     // Fills Repairability after a run over a PAR2 set; false when a stop
     // cut it short.
     bool checkSlices();
-    // Reads row i's file for its intact slices; false when stopped.
-    bool readSlices(int index, SliceCheck& slices);
     void refreshRow(int index);
     // With what a look at row i's file found; null when it found none.
     void refreshRow(int index, const fileio::FileInfo* found);
@@ -221,5 +223,6 @@ private:
     // With more than one job: during a run, and from a load the run follows.
     std::unique_ptr<HashAhead> ahead_;
     std::unique_ptr<Par2Set> par2_; // the set a PAR2 list is, kept for its slices
+    std::unique_ptr<Par2Repair> repair_; // what the last whole run found of it
     bool toldCache_ = false;
 };

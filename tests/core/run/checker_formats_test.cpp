@@ -177,7 +177,13 @@ TEST_F(FormatsTest, ChecksumFileRowsAreCheckedByTheirOwnKindAndCached)
 
 TEST_F(FormatsTest, Par2RowsFollowTheMainPacketAndARunTellsWhatTheRecoverySlicesRepair)
 {
-    const std::string one(256, '1'), two(100, '2'), three(64, '3');
+    // No two slices alike: a slice's bytes found elsewhere stand in for it.
+    std::string one(256, '1'), two(100, '2');
+    const std::string three(64, '3');
+    for (std::size_t i = 0; i < one.size(); ++i)
+        one[i] = static_cast<char>(i);
+    for (std::size_t i = 0; i < two.size(); ++i)
+        two[i] = static_cast<char>(255 - i);
     Par2Builder set(64);
     set.AddFile("one", one).AddFile("sub/two", two).AddFile("three", three, false);
     const std::string index = dir.Write("set.par2", set.Index({0, 1}));
@@ -211,7 +217,7 @@ TEST_F(FormatsTest, Par2RowsFollowTheMainPacketAndARunTellsWhatTheRecoverySlices
             {"one: 2 of 4 slices intact",
                 "2 slices damaged or missing, 2 recovery slices available: repairable"}},
         {"two files damaged, as many slices as can be repaired", oneDamaged, twoDamaged, three,
-            {"one: 3 of 4 slices intact", "sub/two: 1 of 2 slices intact",
+            {"sub/two: 1 of 2 slices intact", "one: 3 of 4 slices intact",
                 "2 slices damaged or missing, 2 recovery slices available: repairable"}},
         {"a file outside the recovery set cannot be repaired", one, two, "x" + three,
             {"three: 0 of 1 slice intact",

@@ -1,8 +1,8 @@
 // Lists crafted to make the run lie or take without end: what the
 // repairable line says of PAR2 sets, where their slices are not checked,
 // and rows named longer than any path.
+#include "core/repair/slicecheck.h"
 #include "core/run/checker.h"
-#include "core/run/slicecheck.h"
 
 #include "hostilepar2.h"
 #include "runfixture.h"

@@ -1,4 +1,4 @@
-#include "core/run/slicecheck.h"
+#include "core/repair/slicecheck.h"
 
 #include "digest/crc32.h"
 

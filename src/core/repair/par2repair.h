@@ -1,0 +1,101 @@
+#pragma once
+// Repair of a PAR2 set: which of its slices are intact (in place or moved,
+// see SliceFinder), whether the recovery slices can stand in for the rest,
+// and the rebuild of every damaged or missing file of the recovery set.
+//
+// The verdict a check shows comes from the same plan the repair follows, so
+// "repairable" holds exactly when a repair succeeds. Nothing is written but
+// temporary files beside the files to rebuild, each checked in full (MD5 and
+// every slice) before any of them is renamed into place; a stop or a failure
+// removes them and leaves every file as it was.
+
+#include "core/lists/par2set.h"
+#include "core/repair/slicefinder.h"
+#include "recovery/gausssolver.h"
+#include "recovery/gf16.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Par2Repair final {
+public:
+    struct Options {
+        bool Backup = true; // a damaged file is kept as NAME.1 (the next free number)
+        std::uint64_t Memory = std::uint64_t(256) << 20; // bytes for the arithmetic
+        int Jobs = 1; // threads for the arithmetic
+    };
+    enum class Outcome { Nothing, Repaired, NotRepairable, Failed, Stopped };
+    // What is being done (a file's name), bytes done of the bytes it takes;
+    // false stops.
+    using GoOn
+        = std::function<bool(const std::string& what, std::uint64_t done, std::uint64_t total)>;
+
+    // folder: the list's folder with its separator; every name is under it.
+    Par2Repair(const Par2Set& set, std::string folder);
+    ~Par2Repair();
+
+    // What a check found of the set's file i: where it is (empty: nowhere)
+    // and whether its whole MD5 matched. Files not told are missing.
+    void SetFound(std::size_t file, std::string path, bool intact);
+    // Looks for the intact slices of every damaged file of the recovery set
+    // and weighs the recovery slices against the rest; false when stopped.
+    bool Scan(const GoOn& goOn);
+
+    // The set's file i: its slices, and how many of them are intact,
+    // wherever they were found.
+    std::uint64_t Slices(std::size_t file) const;
+    std::uint64_t IntactSlices(std::size_t file) const;
+    // After Scan.
+    std::uint64_t Lost() const { return lost_; }
+    std::uint64_t Available() const { return rows_.size(); }
+    bool NeedsRepair() const { return !rebuild_.empty() || !reason_.empty(); }
+    bool Repairable() const { return reason_.empty() && needed_ == 0; }
+    // "N slices damaged or missing, M recovery slices available: repairable",
+    // or what stands in the way.
+    std::string Verdict() const;
+    int FilesToRebuild() const { return static_cast<int>(rebuild_.size()); }
+
+    // Rebuilds every damaged or missing file of the recovery set.
+    Outcome Repair(const Options& options, const GoOn& goOn);
+    // Why a repair failed.
+    const std::string& Error() const { return error_; }
+    // The names rebuilt, and where the damaged files were kept.
+    const std::vector<std::string>& Rebuilt() const { return rebuilt_; }
+    const std::vector<std::string>& Kept() const { return kept_; }
+
+private:
+    struct File;
+    struct Row {
+        std::uint32_t exponent;
+        const Par2Recovery* slice;
+    };
+    struct Target;
+
+    void analyse();
+    // Computes the lost slices into the targets' files, in passes over
+    // their bytes; false when stopped or failed (then Error says why).
+    bool solveLost(const Options& options, const GoOn& goOn,
+        const std::map<std::uint64_t, Target*>& targetOfInput);
+    // The file's path for writing when it passes the name rules; empty else.
+    std::string writablePath(const File& file) const;
+
+    const Par2Set& set_;
+    std::string folder_;
+    std::vector<File> files_;
+    std::uint64_t inputs_ = 0;
+    bool tooMany_ = false; // more slices than the code has constants
+    std::unique_ptr<SliceFinder> finder_;
+    std::vector<Row> rows_; // one per exponent modulo the code's order
+    std::vector<std::size_t> rebuild_; // files
+    std::vector<std::uint64_t> lostInputs_;
+    std::uint64_t lost_ = 0, needed_ = 0;
+    std::string reason_;
+    std::unique_ptr<recovery::GaussSolver<recovery::Gf16>> solver_;
+    std::string error_;
+    std::vector<std::string> rebuilt_, kept_;
+};

@@ -1,0 +1,181 @@
+#include "core/repair/slicefinder.h"
+
+#include "core/platform/randomfile.h"
+#include "core/repair/rollingcrc.h"
+#include "digest/crc32.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+TMD5Digest digestOf(TMD5& md5)
+{
+    TMD5Digest digest;
+    for (int i = 0; i < 16; ++i)
+        digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);
+    return digest;
+}
+
+// MD5 of bytes followed by zeros up to size.
+TMD5Digest paddedMd5(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t size)
+{
+    static constexpr std::uint8_t zeros[4096] = {};
+    TMD5 md5;
+    md5.Init();
+    for (std::uint64_t done = 0; done < count;) {
+        const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(count - done, 1u << 30));
+        md5.Update(bytes + done, n);
+        done += static_cast<std::uint64_t>(n);
+    }
+    for (std::uint64_t done = count; done < size;) {
+        const auto n = std::min<std::uint64_t>(size - done, sizeof zeros);
+        md5.Update(zeros, static_cast<std::int32_t>(n));
+        done += n;
+    }
+    return digestOf(md5);
+}
+
+} // namespace
+
+SliceFinder::SliceFinder(std::uint64_t sliceSize, std::vector<Wanted> wanted)
+    : sliceSize_(sliceSize)
+    , wanted_(std::move(wanted))
+    , found_(wanted_.size())
+    , bits_((std::size_t(1) << 24) / 64)
+{
+    for (std::size_t i = 0; i < wanted_.size(); ++i)
+        if (wanted_[i].Known && wanted_[i].Length == sliceSize_) {
+            byCrc_.emplace_back(wanted_[i].Crc, i);
+            bits_[wanted_[i].Crc >> 14] |= std::uint64_t(1) << (wanted_[i].Crc >> 8 & 63);
+        }
+    std::sort(byCrc_.begin(), byCrc_.end());
+}
+
+void SliceFinder::Place(std::size_t slice, SliceSource source)
+{
+    if (!found_[slice])
+        found_[slice] = std::move(source);
+}
+
+bool SliceFinder::matchFull(
+    std::uint32_t crc, const std::uint8_t* window, const std::string& path, std::uint64_t offset)
+{
+    auto [from, to]
+        = std::equal_range(byCrc_.begin(), byCrc_.end(), std::make_pair(crc, std::size_t(0)),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (from == to)
+        return false;
+    const TMD5Digest digest = paddedMd5(window, sliceSize_, sliceSize_);
+    bool matched = false;
+    for (auto it = from; it != to; ++it)
+        if (wanted_[it->second].Hash == digest) {
+            matched = true;
+            if (!found_[it->second])
+                found_[it->second] = SliceSource {path, offset, sliceSize_};
+        }
+    return matched;
+}
+
+bool SliceFinder::Scan(
+    const std::string& path, std::size_t tail, std::uint64_t tailOffset, const GoOn& goOn)
+{
+    const std::unique_ptr<RandomFile> file = RandomFile::OpenRead(path);
+    if (!file)
+        return true;
+    const std::int64_t fileSize = file->Size();
+    if (fileSize <= 0)
+        return true;
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    const std::uint64_t n = sliceSize_;
+
+    // The short last slice, at its place and at the end.
+    if (tail != None && wanted_[tail].Known && !found_[tail]) {
+        // Only bytes the file holds are taken in.
+        const std::uint64_t length = std::min(wanted_[tail].Length, size);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+        for (const std::uint64_t at : {tailOffset, size - length}) {
+            if (found_[tail] || length != wanted_[tail].Length || at > size - length
+                || file->ReadAt(at, bytes.data(), bytes.size())
+                    != static_cast<std::int64_t>(length))
+                continue;
+            const std::uint32_t r = RollingCrc::AppendZeros(
+                CRC32UpdateBuffer(bytes.data(), bytes.size(), CRC32Init()), n - length);
+            if (CRC32Final(r) == wanted_[tail].Crc
+                && paddedMd5(bytes.data(), length, n) == wanted_[tail].Hash)
+                found_[tail] = SliceSource {path, at, length};
+        }
+    }
+    if (byCrc_.empty() || size < n)
+        return true;
+
+    const RollingCrc rolling(n);
+    // buffer holds the file's bytes from bufferStart on; the window starts at p.
+    std::vector<std::uint8_t> buffer;
+    std::uint64_t bufferStart = 0, p = 0, read = 0;
+    const auto fill = [&](std::uint64_t upTo) {
+        while (read < std::min(upTo, size)) {
+            const std::size_t had = buffer.size();
+            const auto want
+                = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - read));
+            buffer.resize(had + want);
+            const std::int64_t got = file->ReadAt(read, buffer.data() + had, want);
+            buffer.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+            if (got <= 0)
+                return false;
+            read += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    };
+    bool haveRegister = false;
+    std::uint32_t r = 0;
+    std::uint64_t told = 0;
+    while (p + n <= size) {
+        if (p - told >= kChunk || told == 0) {
+            told = std::max<std::uint64_t>(p, 1);
+            if (goOn && !goOn(p, size))
+                return false;
+        }
+        // Bytes before the window are not needed again.
+        if (p - bufferStart > std::max<std::uint64_t>(n, kChunk)) {
+            buffer.erase(
+                buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(p - bufferStart));
+            bufferStart = p;
+        }
+        if (!fill(p + n + kChunk) && read < p + n)
+            break; // the file shrank: what is left is no slice
+        const std::uint8_t* base = buffer.data();
+        std::uint64_t i = p - bufferStart;
+        if (!haveRegister) {
+            r = CRC32UpdateBuffer(base + i, static_cast<std::size_t>(n), CRC32Init());
+            haveRegister = true;
+        }
+        // Roll while the byte after the window is in the buffer.
+        const std::uint64_t end = read - bufferStart;
+        bool jumped = false;
+        for (;;) {
+            const std::uint32_t crc = CRC32Final(r);
+            if (mayBe(crc) && matchFull(crc, base + i, path, bufferStart + i)) {
+                p = bufferStart + i + n;
+                haveRegister = false;
+                jumped = true;
+                break;
+            }
+            if (i + n >= end || i - (p - bufferStart) >= kChunk)
+                break;
+            r = rolling.Roll(r, base[i], base[i + n]);
+            ++i;
+        }
+        if (jumped)
+            continue;
+        if (bufferStart + i + n >= size)
+            break;
+        if (i + n >= end) {
+            p = bufferStart + i;
+            continue; // the next byte is read first
+        }
+        p = bufferStart + i;
+    }
+    return true;
+}

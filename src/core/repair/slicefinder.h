@@ -1,0 +1,67 @@
+#pragma once
+// Finds the intact slices of a PAR2 set in files, wherever they lie: at
+// their own place, or moved by bytes inserted, removed or appended before
+// them. A window as wide as a slice slides over the file a byte at a time;
+// where its rolling CRC-32 is one of a wanted slice, the window's MD5
+// confirms it, and the search goes on after it.
+//
+// A file's last slice, when shorter, is checked where its file would have it
+// and at the end of the file scanned (padded with zeros, as its checksums
+// were taken): bytes appended leave it at its place, bytes inserted or
+// removed before it at the end.
+
+#include "digest/md5.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where the bytes of a slice can be read: Length bytes at Offset, the rest
+// of the slice zeros.
+struct SliceSource {
+    std::string Path;
+    std::uint64_t Offset = 0;
+    std::uint64_t Length = 0;
+};
+
+class SliceFinder final {
+public:
+    struct Wanted {
+        bool Known = false; // whether its checksums are known
+        std::uint32_t Crc = 0;
+        TMD5Digest Hash {};
+        std::uint64_t Length = 0; // its file's bytes in it
+    };
+    static constexpr std::size_t None = ~std::size_t(0);
+    // Told the bytes scanned and the file's size; false stops the scan.
+    using GoOn = std::function<bool(std::uint64_t done, std::uint64_t size)>;
+
+    SliceFinder(std::uint64_t sliceSize, std::vector<Wanted> wanted);
+
+    // A slice known to be at a place, without a look.
+    void Place(std::size_t slice, SliceSource source);
+    // Scans the file at path (nothing there finds nothing). tail, if not
+    // None, is the short last slice of the file listed there, which it
+    // holds at tailOffset. False when goOn stopped it.
+    bool Scan(
+        const std::string& path, std::size_t tail, std::uint64_t tailOffset, const GoOn& goOn);
+    // Of each wanted slice, where it was found.
+    const std::vector<std::optional<SliceSource>>& Found() const { return found_; }
+
+private:
+    // Whether the bytes at window are those of one or more wanted slices of
+    // the full size with this CRC; records those not found yet.
+    bool matchFull(std::uint32_t crc, const std::uint8_t* window, const std::string& path,
+        std::uint64_t offset);
+    // A bit for each value of a CRC's top 24 bits.
+    bool mayBe(std::uint32_t crc) const { return bits_[crc >> 14] >> (crc >> 8 & 63) & 1; }
+
+    std::uint64_t sliceSize_;
+    std::vector<Wanted> wanted_;
+    std::vector<std::optional<SliceSource>> found_;
+    // The full-size wanted slices by CRC, and a bit per CRC for a quick no.
+    std::vector<std::pair<std::uint32_t, std::size_t>> byCrc_;
+    std::vector<std::uint64_t> bits_;
+};
