@@ -14,15 +14,22 @@ namespace {
 
 constexpr char usage[]
     = "Usage: quorvin [LIST]\n"
-      "Opens the window and checks the files named in LIST, an SFV list (CRC-32)\n"
-      "or a PAR version 1 file (MD5), as soon as the window first shows. Good\n"
-      "files are remembered in the cache file beside the list (NAME.FAC).\n"
+      "Opens the window and checks the files named in LIST as soon as the window\n"
+      "first shows. LIST is one of:\n"
+      "  an SFV list (.sfv)                        CRC-32\n"
+      "  a PAR version 1 file (.par, .p01, ...)    MD5\n"
+      "  any file of a PAR2 set (.par2)            MD5, and whether the set's\n"
+      "                                            recovery slices can repair\n"
+      "  a checksum file, one digest and name a line, plain or tagged\n"
+      "    (.md5, .sha1, .sha224, .sha256, .sha384, .sha512, .b2, MD5SUMS,\n"
+      "    SHA256SUMS and the like)                the kind it names\n"
+      "Good files are remembered in the cache file beside the list (NAME.FAC).\n"
       "Further arguments are ignored.\n"
       "\n"
       "  --help      show this help and exit\n"
       "  --version   show the version and exit\n"
       "\n"
-      "quorvin-check checks lists without a window.\n";
+      "quorvin-check checks lists without a window, and makes them.\n";
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "checklistdelegate.h"
 #include "checklistmodel.h"
+#include "checksumcolumns.h"
 #include "filenames.h"
 #include "messageboxes.h"
 #include "newlistdialog.h"
@@ -258,6 +259,11 @@ void TForm1::setUpListView()
     // A row selected while a list was read went with the view's selection.
     for (auto reset : {&QAbstractItemModel::modelAboutToBeReset, &QAbstractItemModel::modelReset})
         connect(view->model(), reset, this, [this] { selected_ = -1; });
+    columns_ = new ChecksumColumns(view);
+    connect(view->model(), &QAbstractItemModel::modelReset, this, [this] {
+        columns_->Fit(
+            checker.Format == ListFormat::Par2 || checker.Format == ListFormat::Sum, checker.Items);
+    });
 
     connect(view, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);
     // The Menu key and Shift+F10 come here.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -50,6 +51,25 @@ TEST(ProgressLine, GivesWayInTurnBarSpeedBytesNameTimeLeftPercentage)
     };
     for (const auto& c : cases)
         EXPECT_EQ(halfway(c.name, c.columns), c.line) << c.columns << " " << c.name;
+}
+
+TEST(ProgressLine, TheNameKeepsItsWidthWhileAFileIsReadWhateverTheFigures)
+{
+    ProgressLine progress(nullptr);
+    progress.Start(100 * MiB);
+    progress.File(LongName);
+    std::set<std::size_t> nameEnds, widths;
+    // From no speed known to thousands of MiB/s, from 10% to 99%.
+    for (const double seconds : {0.0, 0.01, 0.5, 5.0, 20.0})
+        for (const std::int64_t done : {10 * MiB, 50 * MiB, 99 * MiB}) {
+            const std::string line = progress.Line(done, seconds, 80);
+            nameEnds.insert(line.find("  "));
+            widths.insert(line.size());
+        }
+    EXPECT_EQ(nameEnds.size(), 1u);
+    EXPECT_EQ(widths.size(), 1u);
+    // At 80 columns the bar gives way before the name is cut below this.
+    EXPECT_GE(*nameEnds.begin(), 28u);
 }
 
 TEST(ProgressLine, NeverFillsTheLastColumnNorCutsAFigure)

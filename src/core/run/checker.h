@@ -27,6 +27,10 @@ class ListMaker;
 class Par2Set;
 class SliceCheck;
 
+// The format of a loaded list: the two the window was first made for, SFV
+// and PAR, or one beyond them.
+enum class ListFormat : std::uint8_t { Sfv, Par, Par2, Sum };
+
 class Checker {
 public:
     static constexpr std::size_t BlockSize = 32768;
@@ -46,6 +50,7 @@ public:
     // The rows' kind, which the caption names (of a list of several kinds,
     // its first row's): CRC-32 for SFV lists, MD5 for PAR files and sets.
     DigestKind Mode = DigestKind::CRC32;
+    ListFormat Format = ListFormat::Sfv;
     CheckList Items;
     // After a whole run over a PAR2 set: for each file found bad, how many
     // of its slices are intact, then whether the set's recovery slices can
@@ -148,8 +153,8 @@ private:
     // Yields to the front end when due; false once a stop was asked for.
     bool loadGoesOn();
     // cacheOf: the list whose cache the list shares, when not its own.
-    void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
-        const std::string& cacheOf = {});
+    void prepare(const std::string& fileName, ListFormat format, DigestKind mode,
+        const std::string& modeText, const std::string& cacheOf = {});
     void finishLoad();
     void addRow(std::string caption, std::string expected, DigestKind kind,
         std::string fullName = {}, bool keepsBackslash = false);

@@ -24,6 +24,14 @@ struct KnownType {
 constexpr KnownType knownTypes[] = {
     {QLatin1StringView(".sfv"), QLatin1StringView("text/x-sfv")},
     {QLatin1StringView(".par"), QLatin1StringView("application/x-par")},
+    {QLatin1StringView(".par2"), QLatin1StringView("application/x-par2")},
+    {QLatin1StringView(".md5"), QLatin1StringView("text/x-checksums")},
+    {QLatin1StringView(".sha1"), QLatin1StringView("text/x-checksums")},
+    {QLatin1StringView(".sha224"), QLatin1StringView("text/x-checksums")},
+    {QLatin1StringView(".sha256"), QLatin1StringView("text/x-checksums")},
+    {QLatin1StringView(".sha384"), QLatin1StringView("text/x-checksums")},
+    {QLatin1StringView(".sha512"), QLatin1StringView("text/x-checksums")},
+    {QLatin1StringView(".b2"), QLatin1StringView("text/x-checksums")},
 };
 
 // The installed desktop entry and MIME package are the templates: the

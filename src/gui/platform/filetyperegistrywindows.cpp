@@ -2,6 +2,9 @@
 
 #include "core/platform/widepath_win32.h"
 
+#include <algorithm>
+#include <vector>
+
 // Made, closed, opened again and written: a key that was made but cannot be
 // opened is passed over without a value.
 FileTypeRegistry::WriteResult FileTypeRegistryWindows::WriteDefault(
@@ -28,6 +31,31 @@ FileTypeRegistry::WriteResult FileTypeRegistryWindows::WriteDefault(
         : ERROR_INVALID_DATA;
     RegCloseKey(opened);
     return set == ERROR_SUCCESS ? WriteResult::Written : WriteResult::DataNotSet;
+}
+
+std::optional<std::string> FileTypeRegistryWindows::ReadDefault(const std::string& key)
+{
+    const std::optional<std::wstring> path = WideFromUtf8(under_ + key);
+    DWORD size = 0;
+    if (!path
+        || RegGetValueW(root_, path->c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &size)
+            != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<wchar_t> text(size / sizeof(wchar_t) + 1);
+    size = DWORD(text.size() * sizeof(wchar_t));
+    if (RegGetValueW(root_, path->c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text.data(), &size)
+        != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    // The size counts the terminating zero.
+    const int units = int(size / sizeof(wchar_t)) - 1;
+    if (units <= 0)
+        return std::string();
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(std::max(bytes, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), units, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
 }
 
 // HKEY_CURRENT_USER\Software\Classes: written without rights over the
