@@ -26,6 +26,19 @@ namespace {
 // Told in full up to this many; the rest counted.
 constexpr int UnreadShown = 10;
 
+// The choices the last accepted dialog had, for the next one.
+struct Choices {
+    int kind = 0;
+    int form = 0;
+    bool recursive = true;
+};
+
+Choices& lastChoices()
+{
+    static Choices choices;
+    return choices;
+}
+
 QPushButton* makeButton(const char* name, const QString& caption, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
@@ -101,6 +114,10 @@ NewListDialog::NewListDialog(QWidget* owner)
     });
     connect(buttons_, &QDialogButtonBox::accepted, this, &NewListDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &NewListDialog::reject);
+    const Choices& last = lastChoices();
+    kind_->setCurrentIndex(last.kind);
+    form_->setCurrentIndex(last.form);
+    recursive_->setChecked(last.recursive);
     updateButtons();
 }
 
@@ -112,6 +129,11 @@ void NewListDialog::SetChosen(const QStringList& paths)
         list_->addItem(QDir::toNativeSeparators(path));
     recursive_->setEnabled(paths.size() == 1 && QFileInfo(paths.front()).isDir());
     followChoices();
+}
+
+void NewListDialog::ForgetChoices()
+{
+    lastChoices() = {};
 }
 
 bool NewListDialog::Recursive() const
@@ -206,7 +228,7 @@ void NewListDialog::accept()
     QDialog::accept();
 }
 
-void NewListDialog::Run(QWidget* owner, Checker& checker)
+bool NewListDialog::Run(QWidget* owner, Checker& checker)
 {
     std::string list;
     std::unique_ptr<ListMaker> maker;
@@ -214,7 +236,7 @@ void NewListDialog::Run(QWidget* owner, Checker& checker)
     {
         NewListDialog dialog(owner);
         if (dialog.exec() != QDialog::Accepted)
-            return;
+            return true;
         list = filenames::ToCore(dialog.ListPath());
         replaces = dialog.Replaces();
         maker = std::make_unique<ListMaker>(dialog.Kind(), dialog.Form(), list);
@@ -223,7 +245,7 @@ void NewListDialog::Run(QWidget* owner, Checker& checker)
     }
     // A stop leaves no list behind.
     if (!checker.Make(*maker))
-        return;
+        return false;
     const int errors = maker->Errors();
     std::string unread;
     int told = 0;
@@ -234,16 +256,17 @@ void NewListDialog::Run(QWidget* owner, Checker& checker)
         unread += "\nand " + std::to_string(errors - UnreadShown) + " more";
     if (errors == static_cast<int>(maker->Files().size())) {
         MessageBoxes::ShowError("No file to list in what was chosen" + unread);
-        return;
+        return true;
     }
     const std::string text = maker->Text("Quorvin " QUORVIN_VERSION);
     if (!(replaces ? fileio::ReplaceFile(list, text) : fileio::CreateNewFile(list, text))) {
         MessageBoxes::ShowError("Cannot write " + list);
-        return;
+        return true;
     }
     if (checker.Load(list))
         checker.TakeMade(*maker);
     if (errors > 0)
         MessageBoxes::ShowError(std::to_string(errors) + (errors == 1 ? " file" : " files")
             + " could not be read and " + (errors == 1 ? "is" : "are") + " not listed:" + unread);
+    return true;
 }

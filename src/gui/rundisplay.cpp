@@ -55,6 +55,7 @@ void RunDisplay::RowsResetting()
     // The rows the pending range names are about to go, and the time of
     // their last run with them.
     pending_.firstRow = pending_.lastRow = -1;
+    pending_.rowsAdded = 0;
     model_->BeginReset();
     ui_.Label7->clear();
 }
@@ -72,6 +73,11 @@ void RunDisplay::RowChanged(int index)
     }
     pending_.firstRow = std::min(pending_.firstRow, index);
     pending_.lastRow = std::max(pending_.lastRow, index);
+}
+
+void RunDisplay::RowAdded(int index)
+{
+    pending_.rowsAdded = std::max(pending_.rowsAdded, index + 1);
 }
 
 void RunDisplay::RowStarted(int /*index*/, const CheckRow& row)
@@ -105,6 +111,8 @@ void RunDisplay::ShowPending()
 {
     sinceShown_.start();
     Pending pending = std::exchange(pending_, {});
+    // Rows appended first, so that the changes may name them.
+    model_->RowsAdded(pending.rowsAdded);
     if (pending.firstRow >= 0)
         model_->RowsChanged(pending.firstRow, pending.lastRow);
     if (const auto& t = pending.totals) {

@@ -50,6 +50,7 @@ private:
     void RowsResetting() override;
     void RowsReset() override;
     void RowChanged(int index) override;
+    void RowAdded(int index) override;
     void RowStarted(int index, const CheckRow& row) override;
     void TotalsChanged(int ok, int notOk, int missing, int left) override;
     void ProgressChanged(
@@ -70,6 +71,7 @@ private:
     struct Pending {
         int firstRow = -1; // the range of rows that changed
         int lastRow = -1;
+        int rowsAdded = 0; // the rows up to this one were appended
         std::optional<std::array<int, 4>> totals; // OK, not OK, missing, left
         std::optional<std::array<std::int64_t, 3>> progress; // minimum, maximum, position
         bool toTop = false;

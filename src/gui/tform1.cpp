@@ -349,7 +349,11 @@ void TForm1::OpenSFV1Click()
 
 void TForm1::NewListExecute()
 {
-    NewListDialog::Run(this, checker);
+    // A close ends the making too, and needs no word.
+    if (!NewListDialog::Run(this, checker) && !closeWanted_) {
+        display_.ShowPending();
+        MessageBoxes::ShowMessage(QStringLiteral("Stopped: no list was written."));
+    }
     showWhereItEnded();
 }
 

@@ -42,6 +42,9 @@ public:
 
     // False when the list's folder cannot be found.
     bool HasFolder() const { return !folder_.empty(); }
+    // The list's path as given, and the kind of its checksums.
+    const std::string& List() const { return list_; }
+    DigestKind Kind() const { return kind_; }
 
     // Adds a file, or a folder's files; what cannot be found or listed
     // comes as a file with an error.

@@ -178,7 +178,8 @@ void Checker::prepare(const std::string& fileName, ListFormat format, DigestKind
     ahead_.reset();
     Format = format;
     Mode = mode;
-    view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(fileName) + modeText);
+    caption_ = "QUORVIN: " + paths::ExtractFileName(fileName) + modeText;
+    view_.CaptionChanged(caption_);
     listFile_ = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
@@ -745,14 +746,78 @@ bool Checker::Make(ListMaker& maker)
 {
     if (runActive_)
         return false;
-    RunGuard guard(runActive_, stopped_);
-    stopped_ = false;
-    lastYield_ = std::chrono::steady_clock::now();
-    return maker.Read(jobs_, [this](const MadeFile& file, std::int64_t position, std::int64_t) {
-        view_.ProgressChanged(0, file.Size, position);
-        yieldIfDue();
-        return !stopped_;
-    });
+    bool made = false;
+    {
+        RunGuard guard(runActive_, stopped_);
+        stopped_ = false;
+        lastYield_ = std::chrono::steady_clock::now();
+        // The list being made takes the view's place of the one loaded.
+        CheckList loaded = std::move(Items);
+        view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(maker.List()) + " - "
+            + modeName(maker.Kind(), 0) + " MODE");
+        view_.RepairabilityChanged({});
+        view_.RowsResetting();
+        Items = CheckList();
+        view_.RowsReset();
+        UpdateTotals();
+        view_.ScrollToTop();
+        int shown = -1;
+        made = maker.Read(jobs_, [&](const MadeFile& file, std::int64_t position, std::int64_t) {
+            showMade(maker, static_cast<std::size_t>(&file - maker.Files().data()), shown);
+            view_.ProgressChanged(0, file.Size, position);
+            yieldIfDue();
+            return !stopped_;
+        });
+        if (made)
+            showMade(maker, maker.Files().size(), shown);
+        view_.RowsResetting();
+        Items = std::move(loaded);
+        view_.RowsReset();
+        view_.CaptionChanged(caption_);
+        view_.RepairabilityChanged(Repairability);
+        UpdateTotals();
+    }
+    return made;
+}
+
+void Checker::showMade(const ListMaker& maker, std::size_t file, int& shown)
+{
+    if (shown == static_cast<int>(file))
+        return;
+    const std::vector<MadeFile>& files = maker.Files();
+    const int last = Items.Count() - 1;
+    // The file read before is read to its end, or left out of the list.
+    if (shown >= 0) {
+        const MadeFile& read = files[static_cast<std::size_t>(shown)];
+        CheckRow& row = Items.Row(last);
+        row.Indent = 0;
+        row.Size = read.Size;
+        if (read.Error.empty()) {
+            row.Expected = read.Sum;
+            row.Actual = read.Sum;
+            row.Info = RowInfo::FileOK;
+            Items.SetState(last, OK);
+        } else {
+            row.Actual = "Error : " + read.Error;
+        }
+        view_.RowChanged(last);
+        view_.RowFinished(last, row);
+        shown = -1;
+    }
+    if (file < files.size()) {
+        CheckRow row;
+        row.Caption = files[file].Name;
+        row.Kind = maker.Kind();
+        row.Indent = 1;
+        row.Info = RowInfo::Unchecked;
+        Items.Add(std::move(row));
+        view_.RowAdded(last + 1);
+        if (last + 1 > 8)
+            view_.ScrollOneRowDown();
+        view_.RowStarted(last + 1, Items[last + 1]);
+        shown = static_cast<int>(file);
+    }
+    UpdateTotals();
 }
 
 void Checker::TakeMade(const ListMaker& maker)

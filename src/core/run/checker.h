@@ -120,7 +120,9 @@ public:
 
     // Reads the files of a list being made as a run reads a list's: active
     // until it returns, the progress of each file shown, ended by a stop.
-    // False when stopped.
+    // Meanwhile the view shows the list being made, its caption and a row
+    // for each file as its read begins; the rows and caption before it are
+    // back when it returns. False when stopped.
     bool Make(ListMaker& maker);
     // After a load of the list the maker just made: each row takes what the
     // maker read of its file as if the row had been read now, so it shows
@@ -156,6 +158,11 @@ private:
     void prepare(const std::string& fileName, ListFormat format, DigestKind mode,
         const std::string& modeText, const std::string& cacheOf = {});
     void finishLoad();
+    // Shows the maker's file as the one being read: the last row, of file
+    // shown, is finished, and the file gets a row of its own; a file past
+    // the last finishes only. shown: the index of the last row's file, or -1
+    // once it is finished.
+    void showMade(const ListMaker& maker, std::size_t file, int& shown);
     void addRow(std::string caption, std::string expected, DigestKind kind,
         std::string fullName = {}, bool keepsBackslash = false);
     // The length a PAR2 set gives row i's file, or -1 where the list gives none.
@@ -201,6 +208,7 @@ private:
     CheckView& view_;
     bool stopped_ = true;
     std::string listFile_;
+    std::string caption_ = "QUORVIN"; // as the view shows it
     std::array<std::uint8_t, BlockSize> buffer_ {};
     std::unique_ptr<FacCache> cache_;
     NameLookup lookup_; // cleared at the start of every load and run

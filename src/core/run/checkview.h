@@ -17,6 +17,8 @@ public:
     virtual void RowsResetting() = 0;
     virtual void RowsReset() = 0;
     virtual void RowChanged(int index) = 0;
+    // A row was appended to the rows shown, while a list is made.
+    virtual void RowAdded(int /*index*/) { }
     // The run has come to a row, and is done with it: its result is final.
     // A row cut short by a stop is never finished.
     virtual void RowStarted(int /*index*/, const CheckRow& /*row*/) { }
