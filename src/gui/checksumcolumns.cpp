@@ -49,15 +49,16 @@ void ChecksumColumns::Fit(bool toChecksums, const CheckList& items)
 void ChecksumColumns::fitToChecksums()
 {
     QHeaderView* header = view_->header();
-    int needed = std::max(header->sectionSizeHint(ExpectedColumn),
-        CheckListModel::ColumnWidth(ExpectedColumn));
+    int needed = std::max(
+        header->sectionSizeHint(ExpectedColumn), CheckListModel::ColumnWidth(ExpectedColumn));
     if (longestRow_ >= 0) {
         QStyleOptionViewItem option;
         option.initFrom(view_);
         option.font = view_->font();
         option.features |= QStyleOptionViewItem::HasDisplay;
         const QModelIndex cell = view_->model()->index(longestRow_, ExpectedColumn);
-        needed = std::max(needed, view_->itemDelegateForIndex(cell)->sizeHint(option, cell).width());
+        needed
+            = std::max(needed, view_->itemDelegateForIndex(cell)->sizeHint(option, cell).width());
     }
     int others = 0;
     for (int column = 0; column < CheckListModel::ColumnCount; ++column)

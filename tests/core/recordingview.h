@@ -14,6 +14,7 @@ public:
     void RowsResetting() override { ++resets; }
     void RowsReset() override { }
     void RowChanged(int) override { }
+    void RowAdded(int index) override { added.push_back(index); }
     void TotalsChanged(int ok, int notOk, int missing, int left) override
     {
         totals = {ok, notOk, missing, left};
@@ -39,6 +40,7 @@ public:
         cacheNotWritten.push_back(message);
     }
     void LinesNotRead(int count) override { linesNotRead.push_back(count); }
+    void NotAList(const std::string& message) override { notAList.push_back(message); }
     void RepairabilityChanged(const std::vector<std::string>& lines) override
     {
         repairability = lines;
@@ -55,6 +57,8 @@ public:
     std::vector<std::string> endsEarly;
     std::vector<std::string> cacheNotWritten;
     std::vector<int> linesNotRead;
+    std::vector<std::string> notAList;
+    std::vector<int> added; // rows appended, while a list is made
     std::vector<std::string> repairability;
     int repairabilityChanges = 0;
     std::function<void()> onMessages;

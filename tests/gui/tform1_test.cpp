@@ -1466,16 +1466,16 @@ TEST_F(FormTest, TheProgressBarTellsItsPercentageAndInItsTipTheFileBytesSpeedAnd
     form.checker.Items.Row(1).State = OK; // the large file is not read again
     ASSERT_TRUE(trigger(form, "Start"));
     EXPECT_EQ(w.ProgressBar1->text(), "100%");
-    EXPECT_TRUE(w.ProgressBar1->toolTip().startsWith("last.bin\n")) << w.ProgressBar1->toolTip().toStdString();
+    EXPECT_TRUE(w.ProgressBar1->toolTip().startsWith("last.bin\n"))
+        << w.ProgressBar1->toolTip().toStdString();
 }
 
 TEST_F(FormTest, ChecksumColumnsFitLongChecksumsBeyondSfvAndParWhileSfvListsKeepTheirWidths)
 {
     dir.Write("a", "abc");
-    const std::string sha256 = dir.Write("SHA256SUMS",
-        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n");
-    const std::string sha512 = dir.Write("SHA512SUMS",
-        std::string(128, '0') + "  a\n");
+    const std::string sha256 = dir.Write(
+        "SHA256SUMS", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n");
+    const std::string sha512 = dir.Write("SHA512SUMS", std::string(128, '0') + "  a\n");
     TForm1 form({sha256});
     const FormWidgets w(form);
     form.resize(1260, 600);
@@ -1540,14 +1540,15 @@ TEST_F(FormTest, AFileThatIsNoListSaysSoOnceUnderTheTotalsAndKeepsItsRows)
     ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
     idle();
     EXPECT_GT(form.checker.Items.Count(), 0);
-    const QString said = "picture.sfv does not look like a checksum list: no CRC of 8 hex digits in it";
+    const QString said
+        = "picture.sfv does not look like a checksum list: no CRC of 8 hex digits in it";
     EXPECT_TRUE(w.Label9->isVisible());
     EXPECT_EQ(w.Label9->text(), said);
     EXPECT_TRUE(boxes.empty());
 
     // A list with one CRC among lines of junk is a list.
-    OpenDialog::SetNextAnswer(QString::fromStdString(
-        dir.Write("mostly.sfv", start + "good.bin CBF43926\r\n")));
+    OpenDialog::SetNextAnswer(
+        QString::fromStdString(dir.Write("mostly.sfv", start + "good.bin CBF43926\r\n")));
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     idle();
     EXPECT_FALSE(w.Label9->isVisible());

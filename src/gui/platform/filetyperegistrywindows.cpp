@@ -52,7 +52,8 @@ std::optional<std::string> FileTypeRegistryWindows::ReadDefault(const std::strin
     const int units = int(size / sizeof(wchar_t)) - 1;
     if (units <= 0)
         return std::string();
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+    const int bytes
+        = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
     std::string utf8(std::size_t(std::max(bytes, 0)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), units, utf8.data(), bytes, nullptr, nullptr);
     return utf8;

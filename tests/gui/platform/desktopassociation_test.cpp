@@ -64,8 +64,8 @@ TEST(DesktopAssociation, MimeTypeOfKnowsEveryListTypeInAnyCaseAsTheMimePackageGl
     QFile package(QStringLiteral(":/desktop/mime.xml"));
     ASSERT_TRUE(package.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(package.readAll());
-    for (const char* extension :
-        {".sfv", ".par", ".par2", ".md5", ".sha1", ".sha224", ".sha256", ".sha384", ".sha512", ".b2"}) {
+    for (const char* extension : {".sfv", ".par", ".par2", ".md5", ".sha1", ".sha224", ".sha256",
+             ".sha384", ".sha512", ".b2"}) {
         SCOPED_TRACE(extension);
         const QString type = DesktopAssociation::MimeTypeOf(QString::fromLatin1(extension));
         ASSERT_FALSE(type.isEmpty());
