@@ -225,6 +225,7 @@ void NewListDialog::accept()
                QDir::toNativeSeparators(path) + QStringLiteral(" is there already. Replace it?"))
             != QMessageBox::Yes)
         return;
+    lastChoices() = {kind_->currentIndex(), form_->currentIndex(), recursive_->isChecked()};
     QDialog::accept();
 }
 

@@ -256,8 +256,10 @@ TEST_F(NewListTest, TheListShowsAsItIsMadeAndAStopWritesNoneSaysSoAndBringsBackT
                 + rows->index(1, 0).data(CheckListModel::IndentRole).toString();
             ok = label("lblOK");
             left = label("lblLEFT");
+            // Stop is enabled once the window has followed the run.
             stopped = triggered(form, "StopChecking");
-            stop->stop();
+            if (stopped)
+                stop->stop();
         });
         stop->start(20);
         pressMake(dialog);

@@ -178,6 +178,9 @@ TEST_F(RegExtWindow, RegisterWritesTheTickedTypesInOrderThenCloses)
         {"checksumFiles_everyExtension", false, false, false, true, sums},
         {"all_inTheBoxesOrder", true, true, true, true, all},
     };
+    // Each case opens a window of its own.
+    window->close();
+    DeleteClosed();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log = {};

@@ -1498,7 +1498,7 @@ TEST_F(FormTest, ChecksumColumnsFitLongChecksumsBeyondSfvAndParWhileSfvListsKeep
     // The whole digest shows, in both columns; the name takes the rest.
     EXPECT_GE(header->sectionSize(1), needed(0, 1));
     EXPECT_EQ(header->sectionSize(2), header->sectionSize(1));
-    EXPECT_GT(header->sectionSize(0), 260);
+    EXPECT_GE(header->sectionSize(0), ChecksumColumns::NameMinimum);
     EXPECT_EQ(sum(), w.ListView1->viewport()->width());
     EXPECT_EQ(header->sectionSize(3), 100);
     EXPECT_EQ(header->sectionSize(5), 70);
