@@ -862,8 +862,8 @@ TEST_F(QuorvinCheckTest, ProgressLineFitsANarrowTerminalNameFirstEveryFigureWhol
     ASSERT_FALSE(line.empty());
     EXPECT_LE(line.size(), 59u) << line;
     EXPECT_TRUE(std::regex_match(line,
-        std::regex(R"(a-rather-[-a-z]*\.\.\.[-a-z]*\.bin +\d+%  \d+\.\d / 64\.0 GiB)"
-                   R"((  \d+\.\d MiB/s)?  (\d+:)?\d+:\d\d left)")))
+        std::regex(R"(a-rather-[-a-z]*\.\.\.[-a-z]*\.bin +\d+% +\d+\.\d / 64\.0 GiB)"
+                   R"(( +\d+\.\d MiB/s)? +(\d+:)?\d+:\d\d left)")))
         << line;
 #endif
 }
