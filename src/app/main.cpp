@@ -1,3 +1,4 @@
+#include "core/lists/listkinds.h"
 #include "gui/filenames.h"
 #include "gui/quorvinapplication.h"
 #include "gui/tform1.h"
@@ -12,24 +13,22 @@
 
 namespace {
 
-constexpr char usage[]
-    = "Usage: quorvin [LIST]\n"
-      "Opens the window and checks the files named in LIST as soon as the window\n"
-      "first shows. LIST is one of:\n"
-      "  an SFV list (.sfv)                        CRC-32\n"
-      "  a PAR version 1 file (.par, .p01, ...)    MD5\n"
-      "  any file of a PAR2 set (.par2)            MD5, and whether the set's\n"
-      "                                            recovery slices can repair\n"
-      "  a checksum file, one digest and name a line, plain or tagged\n"
-      "    (.md5, .sha1, .sha224, .sha256, .sha384, .sha512, .b2, MD5SUMS,\n"
-      "    SHA256SUMS and the like)                the kind it names\n"
-      "Good files are remembered in the cache file beside the list (NAME.FAC).\n"
-      "Further arguments are ignored.\n"
-      "\n"
-      "  --help      show this help and exit\n"
-      "  --version   show the version and exit\n"
-      "\n"
-      "quorvin-check checks lists without a window, and makes them.\n";
+std::string usage()
+{
+    std::string formats;
+    for (const ListKindName& kind : ListKinds::Lists())
+        formats += "  " + std::string(kind.Described) + "\n";
+    return "Usage: quorvin [LIST]\n"
+           "Opens the window and checks the files named in LIST, which is one of\n"
+        + formats
+        + "as soon as the window first shows. Good files are remembered in the\n"
+          "cache file beside the list (NAME.FAC). Further arguments are ignored.\n"
+          "\n"
+          "  --help      show this help and exit\n"
+          "  --version   show the version and exit\n"
+          "\n"
+          "quorvin-check checks lists without a window.\n";
+}
 
 } // namespace
 
@@ -38,7 +37,7 @@ int main(int argc, char** argv)
     // Answered before the application object exists, so that no display is
     // needed; any other first argument is the list to load.
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {

@@ -62,7 +62,7 @@ int CheckCommand::Run()
     auto progress = !options_.Status && console::IsTerminal(err_)
         ? std::make_unique<ProgressLine>(err_)
         : nullptr;
-    TextView view(format, options_.Quiet, out_, std::move(progress));
+    TextView view(format, options_.Quiet, out_, err_, std::move(progress));
     fullCaptions_ = options_.Lists.size() > 1;
     for (const auto& list : options_.Lists) {
         if (view.Stopping())
@@ -113,7 +113,11 @@ void CheckCommand::checkStdin(TextView& view)
     if (!input.Read()) {
         if (Interrupt::Requested())
             return;
-        complain(std::string("Cannot open file -: ") + std::strerror(errno));
+        if (errno == EFBIG)
+            complain("the list on standard input holds more than "
+                + std::to_string(StdinList::MaxBytes >> 20) + " MiB: give it as a file");
+        else
+            complain(std::string("Cannot open file -: ") + std::strerror(errno));
         unreadable_ = true;
         return;
     }

@@ -1,7 +1,7 @@
 #include "commandline.h"
 
 #include "console.h"
-#include "core/lists/listwriter.h"
+#include "core/lists/listkinds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -127,10 +127,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     if (line.Create.empty()) {
         if (line.Tag || line.Force || !line.Output.empty())
             fail("--tag, --output and --force go with --create");
-    } else if (const auto kind = ListWriter::KindNamed(line.Create); !kind) {
-        fail("unknown kind of list '" + line.Create
-            + "': sfv, md5, sha1, sha224, sha256, "
-              "sha384, sha512 or b2");
+    } else if (const auto kind = ListKinds::Named(line.Create); !kind) {
+        fail("unknown kind of list '" + line.Create + "': " + ListKinds::NamesText());
     } else if (line.Tag && *kind == DigestKind::CRC32) {
         fail("an SFV list has no --tag form");
     } else if (line.Tsv) {
@@ -141,54 +139,58 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     return line;
 }
 
-const char* CommandLine::Usage()
+std::string CommandLine::Usage()
 {
+    std::string formats;
+    for (const ListKindName& kind : ListKinds::Lists())
+        formats += "  " + std::string(kind.Described) + "\n";
     return "Usage: quorvin-check [options] LIST...\n"
            "       quorvin-check --create KIND [options] FILE|FOLDER...\n"
-           "Verifies the files named in each LIST: an SFV list (CRC-32), a PAR\n"
-           "version 1 file (MD5), a checksum file as md5sum, sha1sum ... sha512sum\n"
-           "and b2sum write them (MD5, SHA-1, SHA-2, BLAKE2b), or a PAR2 set (MD5,\n"
-           "then what its recovery slices can repair); and remembers good files in\n"
-           "the cache file beside the list (NAME.FAC). A LIST that is a folder\n"
-           "stands for every .sfv and .par list in it (a volume .p01 only for a\n"
-           "set without .par), every checksum file named for its kind (.sha256,\n"
-           "SHA256SUMS ...) and one file of each PAR2 set;\n"
-           "\"-\" reads a list from standard input, with names relative to the\n"
-           "current folder and no cache.\n"
-           "\n"
-           "Options:\n"
-           "  -j, --jobs N    read N files at once (default: the number of\n"
-           "                  processors); results still come in list order\n"
-           "  -r, --recursive look for lists in the sub-folders of a folder too\n"
-           "      --tsv       one tab-separated line per row: state (0 unchecked,\n"
-           "                  1 OK, 2 not OK, 3 missing), info, name, expected,\n"
-           "                  actual, size, list; a backslash in a field is \\\\;\n"
-           "                  nothing else on standard output\n"
-           "  -q, --quiet     show only the rows that are not OK, each list's\n"
-           "                  caption and the totals\n"
-           "      --status    show nothing: the exit status alone tells the result\n"
-           "      --no-cache  neither read nor write the cache file\n"
-           "  -h, --help      show this help and exit\n"
-           "  -V, --version   show the version and exit\n"
-           "\n"
-           "Making a list:\n"
-           "      --create KIND  list the files given and the files in the folders\n"
-           "                  given (-r: their sub-folders too) with their checksums;\n"
-           "                  KIND is sfv (CRC-32), md5, sha1, sha224, sha256,\n"
-           "                  sha384, sha512 or b2 (BLAKE2b); names are relative to\n"
-           "                  the list's folder, with / between folders\n"
-           "      --tag       the BSD form, as sha256sum --tag writes it\n"
-           "  -o, --output LIST  write the list to LIST (default: standard output)\n"
-           "      --force     replace LIST if it is there\n"
-           "\n"
-           "Control characters in names are shown escaped as their bytes (\\t,\n"
-           "\\n, \\x1b, \\xc2\\x9b).\n"
-           "\n"
-           "Exit status: 0 every row of every list is OK; 1 a row is bad, missing\n"
-           "or left unchecked, a list names no files, a PAR file ends early, or a\n"
-           "PAR2 set lacks the description of a file;\n"
-           "2 usage error, a list or folder that cannot be read, a folder without\n"
-           "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n"
-           "With --create: 0 every file is listed; 1 some could not be read and are\n"
-           "left out; 2 usage error or no list written; 130 stopped (no list).\n";
+           "Verifies the files named in each LIST, which is one of\n"
+        + formats
+        + "and remembers good files in the cache file beside the list (NAME.FAC).\n"
+          "A PAR2 set also tells what its recovery slices can repair. A LIST that\n"
+          "is a folder stands for every .sfv and .par list in it (a volume .p01\n"
+          "only for a set without .par), every checksum file named for its kind\n"
+          "(.sha256, SHA256SUMS ...) and one file of each PAR2 set;\n"
+          "\"-\" reads a list from standard input, with names relative to the\n"
+          "current folder and no cache.\n"
+          "\n"
+          "Options:\n"
+          "  -j, --jobs N    read N files at once (default: the number of\n"
+          "                  processors); results still come in list order\n"
+          "  -r, --recursive look for lists in the sub-folders of a folder too\n"
+          "      --tsv       one tab-separated line per row: state (0 unchecked,\n"
+          "                  1 OK, 2 not OK, 3 missing), info, name, expected,\n"
+          "                  actual, size, list; a backslash in a field is \\\\;\n"
+          "                  nothing else on standard output\n"
+          "  -q, --quiet     show only the rows that are not OK, each list's\n"
+          "                  caption and the totals\n"
+          "      --status    show nothing: the exit status alone tells the result\n"
+          "      --no-cache  neither read nor write the cache file\n"
+          "  -h, --help      show this help and exit\n"
+          "  -V, --version   show the version and exit\n"
+          "\n"
+          "Making a list:\n"
+          "      --create KIND  list the files given and the files in the folders\n"
+          "                  given (-r: their sub-folders too) with their checksums;\n"
+          "                  names are relative to the list's folder, with /\n"
+          "                  between folders; KIND is one of\n"
+          "                  "
+        + ListKinds::NamesText()
+        + "\n"
+          "      --tag       the BSD form, as sha256sum --tag writes it\n"
+          "  -o, --output LIST  write the list to LIST (default: standard output)\n"
+          "      --force     replace LIST if it is there\n"
+          "\n"
+          "Control characters in names are shown escaped as their bytes (\\t,\n"
+          "\\n, \\x1b, \\xc2\\x9b).\n"
+          "\n"
+          "Exit status: 0 every row of every list is OK; 1 a row is bad, missing\n"
+          "or left unchecked, a list names no files, a PAR file ends early, or a\n"
+          "PAR2 set lacks the description of a file;\n"
+          "2 usage error, a list or folder that cannot be read, a folder without\n"
+          "lists, or a report that cannot be written; 130 stopped by Ctrl-C.\n"
+          "With --create: 0 every file is listed; 1 some could not be read and are\n"
+          "left out; 2 usage error or no list written; 130 stopped (no list).\n";
 }

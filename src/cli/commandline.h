@@ -8,7 +8,7 @@ struct CommandLine final {
     // Reads the arguments after the program name. A usage error leaves its
     // reason in Error.
     static CommandLine Parse(int argc, const char* const* argv);
-    static const char* Usage();
+    static std::string Usage();
     // The processors this process may run on.
     static int Processors();
 
@@ -20,7 +20,7 @@ struct CommandLine final {
     bool Help = false;
     bool Version = false;
     int Jobs = 1;
-    // --create KIND: make a list of that kind (see ListWriter::KindNamed)
+    // --create KIND: make a list of that kind (see ListKinds::Named)
     // from the files and folders in Lists instead of checking lists.
     std::string Create;
     bool Tag = false; // the BSD form

@@ -1,8 +1,7 @@
 #include "console.h"
 
 #include "core/platform/fileio.h"
-#include "core/platform/widepath_win32.h"
-#include "core/platform/win32file.h"
+#include "core/platform/widetext.h"
 
 #include <algorithm>
 #include <bit>
@@ -27,7 +26,7 @@ std::vector<std::string> Arguments(int argc, char** argv)
         return {argv, argv + argc};
     std::vector<std::string> arguments;
     for (int i = 0; i < count; ++i)
-        arguments.push_back(win32file::Utf8FromWide(wide[i]));
+        arguments.push_back(Utf8FromWide(wide[i]));
     LocalFree(wide);
     return arguments;
 }

@@ -3,13 +3,13 @@
 #include "checkcommand.h"
 #include "console.h"
 #include "controlescape.h"
-#include "core/make/listmaker.h"
+#include "core/lists/listkinds.h"
+#include "core/make/listmaking.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
 #include "core/run/silentview.h"
 #include "interrupt.h"
 #include "progressline.h"
-#include "quorvinversion.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,7 +31,7 @@ void CreateCommand::complain(const std::string& message)
 
 int CreateCommand::Run()
 {
-    const DigestKind kind = ListWriter::KindNamed(options_.Create).value_or(DigestKind::CRC32);
+    const DigestKind kind = ListKinds::Named(options_.Create).value_or(DigestKind::CRC32);
     const ListForm form = kind == DigestKind::CRC32 ? ListForm::Sfv
         : options_.Tag                              ? ListForm::Bsd
                                                     : ListForm::Gnu;
@@ -40,6 +40,10 @@ int CreateCommand::Run()
         if (const std::string problem = ListWriter(kind, form).NameProblem(list);
             !problem.empty()) {
             complain(problem);
+            return CheckCommand::Failed;
+        }
+        if (fileio::IsLink(list)) {
+            complain(list + " is a symbolic link: a list is never written through one");
             return CheckCommand::Failed;
         }
         fileio::FileInfo there;
@@ -55,6 +59,10 @@ int CreateCommand::Run()
     }
     for (const auto& argument : options_.Lists)
         maker.Add(argument, options_.Recursive);
+    if (maker.ListsItself()) {
+        complain(list + " is one of the files to list: it is not overwritten");
+        return CheckCommand::Failed;
+    }
 
     // Never on a pipe or a file: a log must not fill up with redrawn lines.
     auto progress = !options_.Status && console::IsTerminal(err_)
@@ -63,19 +71,39 @@ int CreateCommand::Run()
     if (progress)
         progress->Start(maker.Bytes());
     const MadeFile* shown = nullptr;
-    const bool whole
-        = maker.Read(options_.Jobs, [&](const MadeFile& file, std::int64_t, std::int64_t done) {
-              if (progress) {
-                  if (&file != shown)
-                      progress->File(ShownText(file.Name));
-                  shown = &file;
-                  progress->Update(done);
-              }
-              return !Interrupt::Requested();
-          });
+    ListMaking::Options options;
+    options.Replaces = options_.Force;
+    options.Loads = !options_.NoCache;
+    options.Shown = [&](const MadeFile& file, std::int64_t, std::int64_t done) {
+        if (progress) {
+            if (&file != shown)
+                progress->File(ShownText(file.Name));
+            shown = &file;
+            progress->Update(done);
+        }
+        return !Interrupt::Requested();
+    };
+    int writeError = 0;
+    options.WriteOut = [this, &writeError](const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0)
+            return true;
+        writeError = errno;
+        return false;
+    };
+    SilentView view;
+    Checker checker(view);
+    checker.SetJobs(options_.Jobs);
+    ListMaking making(maker, std::move(options));
+    ListMaking::Outcome outcome = ListMaking::Outcome::Made;
+    try {
+        outcome = making.Make(checker);
+    } catch (const std::exception&) {
+        // Only the load of the list written throws: the list stands, only
+        // its cache is not kept.
+    }
     if (progress)
         progress->Erase();
-    if (!whole)
+    if (outcome == ListMaking::Outcome::Stopped)
         return CheckCommand::Interrupted;
 
     for (const auto& file : maker.Files()) {
@@ -85,36 +113,16 @@ int CreateCommand::Run()
         complain(why.empty() ? file.Error : file.Error + ": " + why);
     }
     const int errors = maker.Errors();
-    if (errors == static_cast<int>(maker.Files().size())) {
+    if (outcome == ListMaking::Outcome::NothingToList) {
         if (errors == 0)
             complain("no files to list");
         return CheckCommand::NotAllOK;
     }
-    const std::string text = maker.Text("Quorvin " QUORVIN_VERSION);
-    if (list.empty()) {
-        if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()
-            || std::fflush(out_) != 0) {
-            complain(std::string("cannot write to standard output: ") + std::strerror(errno));
-            return CheckCommand::Failed;
-        }
-    } else {
-        if (!(options_.Force ? fileio::ReplaceFile(list, text)
-                             : fileio::CreateNewFile(list, text))) {
-            complain("cannot write " + list);
-            return CheckCommand::Failed;
-        }
-        // The files were just read: they are verified as a check would
-        // verify them, and cached alike.
-        if (!options_.NoCache) {
-            SilentView view;
-            Checker checker(view);
-            try {
-                if (checker.Load(list))
-                    checker.TakeMade(maker);
-            } catch (const std::exception&) {
-                // The list stands; only its cache is not kept.
-            }
-        }
+    if (outcome == ListMaking::Outcome::NotWritten) {
+        complain(list.empty()
+                ? std::string("cannot write to standard output: ") + std::strerror(writeError)
+                : "cannot write " + list + ": " + making.WhyNotWritten());
+        return CheckCommand::Failed;
     }
     return errors > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
 }

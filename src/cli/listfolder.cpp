@@ -1,28 +1,20 @@
 #include "listfolder.h"
 
+#include "core/lists/listkinds.h"
 #include "core/lists/par2set.h"
 #include "core/lists/sumfile.h"
 #include "core/platform/directory.h"
 #include "core/text/paths.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace {
 
-// The upper-cased extension after the last ".", and the name before it.
-void splitName(const std::string& name, std::string& base, std::string& extension)
+// The name before the last ".", upper-cased: a PAR set's, which its volumes share.
+std::string setOf(const std::string& name)
 {
-    const auto dot = name.rfind('.');
-    base = dot == std::string::npos ? name : name.substr(0, dot);
-    extension = dot == std::string::npos ? std::string() : paths::UpperAZ(name.substr(dot + 1));
-}
-
-bool isVolume(const std::string& extension)
-{
-    return extension.size() == 3 && extension[0] == 'P' && std::isdigit(extension[1])
-        && std::isdigit(extension[2]) && extension != "P00";
+    return paths::UpperAZ(name.substr(0, name.rfind('.')));
 }
 
 void search(const std::string& folder, bool recursive, ListFolder& found)
@@ -47,15 +39,13 @@ void search(const std::string& folder, bool recursive, ListFolder& found)
         }
         if (entry.Type != platform::EntryType::File)
             continue;
-        std::string base, extension;
-        splitName(name, base, extension);
-        if (extension == "SFV") {
+        if (ListKinds::IsSfvName(name)) {
             lists.push_back(name);
-        } else if (extension == "PAR") {
+        } else if (ListKinds::IsParName(name)) {
             lists.push_back(name);
-            parSets.push_back(paths::UpperAZ(base));
-        } else if (isVolume(extension)) {
-            auto& first = firstVolume[paths::UpperAZ(base)];
+            parSets.push_back(setOf(name));
+        } else if (ListKinds::IsParVolumeName(name)) {
+            auto& first = firstVolume[setOf(name)];
             if (first.empty() || paths::LessIgnoringCase(name, first))
                 first = name;
         } else if (const std::string set = Par2Set::BaseName(name); !set.empty()) {

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         return CheckCommand::Failed;
     }
     if (options.Help) {
-        std::fputs(CommandLine::Usage(), stdout);
+        std::fputs(CommandLine::Usage().c_str(), stdout);
         return CheckCommand::AllOK;
     }
     if (options.Version) {

@@ -24,11 +24,20 @@ bool waitForInput()
     return false;
 }
 
+bool fail(int fd, int error)
+{
+    ::close(fd);
+    errno = error;
+    return false;
+}
+
 } // namespace
 
 StdinList::~StdinList()
 {
-    if (!path_.empty())
+    if (kept_ >= 0)
+        ::close(static_cast<int>(kept_));
+    else if (!path_.empty())
         ::unlink(path_.c_str());
 }
 
@@ -39,36 +48,38 @@ bool StdinList::Read()
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;
-    path_ = pattern;
+    // Read through its descriptor, the copy needs no name at all.
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+    if (::access(byDescriptor.c_str(), R_OK) == 0 && ::unlink(pattern.c_str()) == 0)
+        path_ = byDescriptor;
+    else
+        path_ = pattern;
     char block[65536];
+    std::int64_t copied = 0;
     for (;;) {
-        if (!waitForInput()) {
-            ::close(fd);
-            errno = EINTR;
-            return false;
-        }
+        if (!waitForInput())
+            return fail(fd, EINTR);
         const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
         if (got == 0)
             break;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return false;
+            return fail(fd, errno);
         }
+        if ((copied += got) > most_)
+            return fail(fd, EFBIG);
         for (ssize_t written = 0; written < got;) {
             const ssize_t put
                 = ::write(fd, block + written, static_cast<std::size_t>(got - written));
-            if (put < 0 && errno != EINTR) {
-                const int error = errno;
-                ::close(fd);
-                errno = error;
-                return false;
-            }
+            if (put < 0 && errno != EINTR)
+                return fail(fd, errno);
             written += put > 0 ? put : 0;
         }
+    }
+    if (path_ == byDescriptor) {
+        kept_ = fd;
+        return true;
     }
     return ::close(fd) == 0;
 }

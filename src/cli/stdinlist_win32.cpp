@@ -2,8 +2,7 @@
 
 #include "interrupt.h"
 
-#include "core/platform/widepath_win32.h"
-#include "core/platform/win32file.h"
+#include "core/platform/widetext.h"
 
 #include <cerrno>
 #include <windows.h>
@@ -39,7 +38,7 @@ bool StdinList::Read()
     wchar_t name[MAX_PATH + 1] {};
     if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"qvl", 0, name) == 0)
         return false;
-    path_ = win32file::Utf8FromWide(name);
+    path_ = Utf8FromWide(name);
     const HANDLE file = CreateFileW(
         name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -47,6 +46,7 @@ bool StdinList::Read()
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const bool pipe = GetFileType(input) == FILE_TYPE_PIPE;
     char block[65536];
+    std::int64_t copied = 0;
     bool ok = true;
     for (;;) {
         if (pipe && !waitForPipe(input)) {
@@ -61,6 +61,10 @@ bool StdinList::Read()
         }
         if (got == 0)
             break;
+        if ((copied += got) > most_) {
+            ok = false;
+            break;
+        }
         DWORD put = 0;
         if (!WriteFile(file, block, got, &put, nullptr) || put != got) {
             ok = false;
@@ -72,5 +76,7 @@ bool StdinList::Read()
         errno = 0;
     else if (Interrupt::Requested())
         errno = EINTR;
+    else if (copied > most_)
+        errno = EFBIG;
     return ok;
 }

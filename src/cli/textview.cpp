@@ -10,21 +10,20 @@
 namespace {
 
 constexpr int InfoWidth = 14; // "File Not Found", the longest Info text
-// What the checker's caption puts before the list's file name.
-constexpr std::string_view CaptionStart = "QUORVIN: ";
 
 } // namespace
 
-TextView::TextView(
-    Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress)
+TextView::TextView(Format format, bool quiet, std::FILE* out, std::FILE* err,
+    std::unique_ptr<ProgressLine> progress)
     : format_(format)
     , quiet_(quiet)
     , out_(out)
+    , err_(err)
     , progress_(std::move(progress))
 {
 }
 
-void TextView::write(const std::string& text)
+void TextView::write(std::string_view text)
 {
     errno = 0;
     keepError(std::fwrite(text.data(), 1, text.size(), out_) == text.size());
@@ -42,9 +41,14 @@ void TextView::keepError(bool written)
         writeError_ = errno != 0 ? errno : EIO;
 }
 
-void TextView::put(const std::string& line)
+void TextView::put(std::initializer_list<std::string_view> pieces)
 {
-    write((gapDue_ ? "\n" : "") + line + '\n');
+    // Written piece by piece: a row's name may be as long as its list.
+    if (gapDue_)
+        write("\n");
+    for (const std::string_view piece : pieces)
+        write(piece);
+    write("\n");
     gapDue_ = false;
 }
 
@@ -55,19 +59,14 @@ void TextView::BeginList(const std::string& list, bool fullCaption)
     endsEarly_.clear();
 }
 
-void TextView::CaptionChanged(const std::string& caption)
+void TextView::CaptionChanged(const ListCaption& caption)
 {
     // Kept under --quiet too: with several lists, a row must be placeable.
     if (format_ != Format::Text)
         return;
     // Lists found in folders share their file names often: the path tells
     // them apart.
-    const std::string name = paths::ExtractFileName(list_);
-    if (fullCaption_ && caption.starts_with(std::string(CaptionStart) + name))
-        put(ShownText(
-            std::string(CaptionStart) + list_ + caption.substr(CaptionStart.size() + name.size())));
-    else
-        put(ShownText(caption));
+    put(ShownText(fullCaption_ ? ListCaption {list_, caption.Mode}.Text() : caption.Text()));
 }
 
 void TextView::BeginRun(std::int64_t total)
@@ -107,14 +106,16 @@ void TextView::report(const CheckRow& row)
         write(line + '\n');
         return;
     }
-    std::string line(row.InfoText());
-    line.resize(std::max<std::size_t>(line.size(), InfoWidth), ' ');
-    line += "  " + ShownText(row.Caption);
-    if (row.Actual.starts_with("Error : "))
-        line += "  " + ShownText(row.Actual);
+    std::string info(row.InfoText());
+    info.resize(std::max<std::size_t>(info.size(), InfoWidth), ' ');
+    const std::string name = ShownText(row.Caption);
+    if (row.ReadFailed())
+        put({info, "  ", name, "  ", ShownText(row.Actual)});
     else if (row.State == NotOK)
-        line += "  expected " + ShownText(row.Expected) + "  actual " + ShownText(row.Actual);
-    put(line);
+        put({info, "  ", name, "  expected ", ShownText(row.Expected), "  actual ",
+            ShownText(row.Actual)});
+    else
+        put({info, "  ", name});
 }
 
 void TextView::TotalsChanged(int ok, int notOk, int missing, int left)
@@ -147,7 +148,7 @@ void TextView::warn(const std::string& message)
     if (format_ == Format::Status)
         return;
     std::fflush(out_);
-    std::fprintf(stderr, "quorvin-check: %s\n", ShownText(message).c_str());
+    std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
 void TextView::LinesNotRead(int count)
@@ -155,7 +156,7 @@ void TextView::LinesNotRead(int count)
     if (format_ == Format::Status)
         return;
     std::fflush(out_);
-    std::fprintf(stderr, "quorvin-check: %s: %d %s could not be read\n", ShownText(list_).c_str(),
+    std::fprintf(err_, "quorvin-check: %s: %d %s could not be read\n", ShownText(list_).c_str(),
         count, count == 1 ? "line" : "lines");
 }
 

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The checker's front end on a terminal or a pipe: one result line per row
@@ -21,8 +23,10 @@ public:
         Status // nothing at all
     };
 
-    // progress is null when no progress line is wanted (not a terminal).
-    TextView(Format format, bool quiet, std::FILE* out, std::unique_ptr<ProgressLine> progress);
+    // progress is null when no progress line is wanted (not a terminal);
+    // err takes what the core tells besides the rows.
+    TextView(Format format, bool quiet, std::FILE* out, std::FILE* err,
+        std::unique_ptr<ProgressLine> progress);
 
     // The list whose rows come next, as given on the command line; its
     // caption names it so in full, else by its file name alone.
@@ -36,7 +40,7 @@ public:
     // The totals over every list shown so far.
     void PrintGrandTotal(int lists);
 
-    void CaptionChanged(const std::string& caption) override;
+    void CaptionChanged(const ListCaption& caption) override;
     void RowsResetting() override { elapsed_.clear(); }
     void RowsReset() override { }
     void RowChanged(int) override { }
@@ -72,8 +76,9 @@ private:
     void putTotals(const std::array<int, 4>& totals);
     // Writes a line of the text format, a blank line first when an earlier
     // list's output stands above it.
-    void put(const std::string& line);
-    void write(const std::string& text);
+    void put(std::initializer_list<std::string_view> pieces);
+    void put(std::string_view line) { put({line}); }
+    void write(std::string_view text);
     void flush();
     // Keeps the reason of the first write that failed.
     void keepError(bool written);
@@ -81,6 +86,7 @@ private:
     Format format_;
     bool quiet_;
     std::FILE* out_;
+    std::FILE* err_;
     std::unique_ptr<ProgressLine> progress_;
     std::string list_;
     bool fullCaption_ = false;

@@ -5,7 +5,6 @@
 #include "core/run/checklist.h"
 #include "core/text/textcodec.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -52,13 +51,12 @@ CheckListModel::CheckListModel(
     , items_(items)
     , directory_(directory)
     , images_(images)
-    , shown_(items.Count())
 {
 }
 
 int CheckListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : shown_;
+    return parent.isValid() ? 0 : items_.Count();
 }
 
 int CheckListModel::columnCount(const QModelIndex& parent) const
@@ -107,24 +105,7 @@ int CheckListModel::ColumnWidth(int column)
     return Columns[static_cast<std::size_t>(column)].width;
 }
 
-void CheckListModel::EndReset()
-{
-    shown_ = items_.Count();
-    endResetModel();
-}
-
-void CheckListModel::RowsAdded(int count)
-{
-    if (count <= shown_)
-        return;
-    beginInsertRows({}, shown_, count - 1);
-    shown_ = count;
-    endInsertRows();
-}
-
 void CheckListModel::RowsChanged(int first, int last)
 {
-    last = std::min(last, shown_ - 1);
-    if (first <= last)
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }

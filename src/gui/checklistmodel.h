@@ -32,9 +32,7 @@ public:
     static int ColumnWidth(int column);
 
     void BeginReset() { beginResetModel(); }
-    void EndReset();
-    // The rows appended to the checker's up to count are shown too.
-    void RowsAdded(int count);
+    void EndReset() { endResetModel(); }
     // Rows first to last, both included, show new contents.
     void RowsChanged(int first, int last);
 
@@ -42,5 +40,4 @@ private:
     const CheckList& items_;
     const std::string& directory_;
     const ImageList& images_;
-    int shown_ = 0; // rows the views know of; rows are only ever appended meanwhile
 };

@@ -2,9 +2,9 @@
 
 #include "filenames.h"
 #include "messageboxes.h"
-#include "quorvinversion.h"
 
-#include "core/make/listmaker.h"
+#include "core/lists/listkinds.h"
+#include "core/make/listmaking.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
 
@@ -68,10 +68,9 @@ NewListDialog::NewListDialog(QWidget* owner)
 
     kind_ = new QComboBox(this);
     kind_->setObjectName(QStringLiteral("cmbKind"));
-    for (const auto& [caption, kind] : {std::pair {"SFV (CRC-32)", "sfv"}, {"MD5", "md5"},
-             {"SHA-1", "sha1"}, {"SHA-224", "sha224"}, {"SHA-256", "sha256"}, {"SHA-384", "sha384"},
-             {"SHA-512", "sha512"}, {"BLAKE2b", "b2"}})
-        kind_->addItem(QString::fromLatin1(caption), QString::fromLatin1(kind));
+    for (const DigestKindName& kind : ListKinds::Digests())
+        kind_->addItem(QString::fromLatin1(kind.Caption.data(), std::ssize(kind.Caption)),
+            QString::fromLatin1(kind.Name.data(), std::ssize(kind.Name)));
     form_ = new QComboBox(this);
     form_->setObjectName(QStringLiteral("cmbForm"));
     form_->addItem(QStringLiteral("digest  name (as md5sum writes it)"));
@@ -143,7 +142,7 @@ bool NewListDialog::Recursive() const
 
 DigestKind NewListDialog::Kind() const
 {
-    return ListWriter::KindNamed(kind_->currentData().toString().toStdString())
+    return ListKinds::Named(kind_->currentData().toString().toStdString())
         .value_or(DigestKind::CRC32);
 }
 
@@ -168,7 +167,7 @@ void NewListDialog::followChoices()
         if (name.isEmpty())
             name = QStringLiteral("list"); // a root has no name
         saveAs_->setText(QDir(folder).filePath(
-            name + '.' + QString::fromLatin1(ListWriter::NameOf(Kind()).data())));
+            name + '.' + QString::fromLatin1(ListKinds::Of(Kind()).Name.data())));
     }
     updateButtons();
 }
@@ -244,8 +243,11 @@ bool NewListDialog::Run(QWidget* owner, Checker& checker)
         for (const QString& path : dialog.Chosen())
             maker->Add(filenames::ToCore(path), dialog.Recursive());
     }
+    ListMaking::Options making;
+    making.Replaces = replaces;
+    const ListMaking::Outcome outcome = ListMaking(*maker, making).Make(checker);
     // A stop leaves no list behind.
-    if (!checker.Make(*maker))
+    if (outcome == ListMaking::Outcome::Stopped)
         return false;
     const int errors = maker->Errors();
     std::string unread;
@@ -255,17 +257,14 @@ bool NewListDialog::Run(QWidget* owner, Checker& checker)
             unread += '\n' + file.Error;
     if (errors > UnreadShown)
         unread += "\nand " + std::to_string(errors - UnreadShown) + " more";
-    if (errors == static_cast<int>(maker->Files().size())) {
+    if (outcome == ListMaking::Outcome::NothingToList) {
         MessageBoxes::ShowError("No file to list in what was chosen" + unread);
         return true;
     }
-    const std::string text = maker->Text("Quorvin " QUORVIN_VERSION);
-    if (!(replaces ? fileio::ReplaceFile(list, text) : fileio::CreateNewFile(list, text))) {
+    if (outcome == ListMaking::Outcome::NotWritten) {
         MessageBoxes::ShowError("Cannot write " + list);
         return true;
     }
-    if (checker.Load(list))
-        checker.TakeMade(*maker);
     if (errors > 0)
         MessageBoxes::ShowError(std::to_string(errors) + (errors == 1 ? " file" : " files")
             + " could not be read and " + (errors == 1 ? "is" : "are") + " not listed:" + unread);

@@ -23,9 +23,9 @@ class NewListDialog final : public QDialog {
 public:
     explicit NewListDialog(QWidget* owner);
 
-    // Asks, then makes the list as a run goes (the list shown as it is
-    // made, Stop ends it, and then no list is written) and loads it into
-    // the checker, every row checked. Files that could not be read are told
+    // Asks, then makes the list as a run goes (its progress shown, Stop
+    // ends it, and then no list is written) and loads it into the checker,
+    // every row checked. Files that could not be read are told
     // and left out. False when a stop ended it.
     static bool Run(QWidget* owner, Checker& checker);
 

@@ -1,12 +1,15 @@
 #include "opendialog.h"
 
+#include "core/lists/listkinds.h"
+
 #include <QFileDialog>
 
 namespace {
 
-const QString AllSupported = QStringLiteral("ALL SUPPORTED FILES (*.SFV *.PAR *.P0? *.P1? *.PAR2 "
-                                            "*.MD5 *.SHA1 *.SHA224 *.SHA256 *.SHA384 *.SHA512 *.B2 "
-                                            "*SUMS *SUMS.TXT)");
+QString allSupported()
+{
+    return QString::fromStdString(ListKinds::AllSupportedFilter());
+}
 
 struct NextAnswer {
     bool set = false;
@@ -23,7 +26,7 @@ NextAnswer& nextAnswer()
 
 OpenDialog::OpenDialog(QWidget* owner)
     : owner_(owner)
-    , filter_(AllSupported)
+    , filter_(allSupported())
 {
 }
 
@@ -43,11 +46,11 @@ std::optional<QString> OpenDialog::Execute()
     dialog.setFileMode(QFileDialog::AnyFile);
     // Lists come from systems that do not care about letter case.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters(
-        {QStringLiteral("SFV FILES (*.SFV)"), QStringLiteral("PAR FILES (*.PAR *.P0? *.P1?)"),
-            QStringLiteral("Checksum files (*.md5 *.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.b2 "
-                           "*SUMS *SUMS.txt)"),
-            QStringLiteral("PAR2 files (*.par2)"), AllSupported});
+    QStringList filters;
+    for (const ListKindName& kind : ListKinds::Lists())
+        filters.append(QString::fromLatin1(kind.Filter.data(), std::ssize(kind.Filter)));
+    filters.append(allSupported());
+    dialog.setNameFilters(filters);
     dialog.selectNameFilter(filter_);
     if (!directory_.isEmpty())
         dialog.setDirectory(directory_);

@@ -45,9 +45,10 @@ void RunDisplay::ShowRows(
     ui_.ListView1->setModel(model_);
 }
 
-void RunDisplay::CaptionChanged(const std::string& caption)
+void RunDisplay::CaptionChanged(const ListCaption& caption)
 {
-    window_.setWindowTitle(QString::fromUtf8(caption));
+    fileName_ = caption.FileName;
+    window_.setWindowTitle(QString::fromUtf8(caption.Text()));
 }
 
 void RunDisplay::RowsResetting()
@@ -55,7 +56,6 @@ void RunDisplay::RowsResetting()
     // The rows the pending range names are about to go, and the time of
     // their last run with them.
     pending_.firstRow = pending_.lastRow = -1;
-    pending_.rowsAdded = 0;
     model_->BeginReset();
     ui_.Label7->clear();
 }
@@ -73,11 +73,6 @@ void RunDisplay::RowChanged(int index)
     }
     pending_.firstRow = std::min(pending_.firstRow, index);
     pending_.lastRow = std::max(pending_.lastRow, index);
-}
-
-void RunDisplay::RowAdded(int index)
-{
-    pending_.rowsAdded = std::max(pending_.rowsAdded, index + 1);
 }
 
 void RunDisplay::RowStarted(int /*index*/, const CheckRow& row)
@@ -111,8 +106,6 @@ void RunDisplay::ShowPending()
 {
     sinceShown_.start();
     Pending pending = std::exchange(pending_, {});
-    // Rows appended first, so that the changes may name them.
-    model_->RowsAdded(pending.rowsAdded);
     if (pending.firstRow >= 0)
         model_->RowsChanged(pending.firstRow, pending.lastRow);
     if (const auto& t = pending.totals) {
@@ -153,6 +146,19 @@ bool RunDisplay::ProcessMessages()
 void RunDisplay::ListEndsEarly(const std::string& message)
 {
     MessageBoxes::ShowError(message);
+}
+
+// Told at the end of a load or a run, as the list's early end is: the box
+// holds up no read.
+void RunDisplay::CacheNotWritten(const std::string& message)
+{
+    MessageBoxes::ShowError(message);
+}
+
+void RunDisplay::LinesNotRead(int count)
+{
+    MessageBoxes::ShowError(fileName_ + ": " + std::to_string(count)
+        + (count == 1 ? " line" : " lines") + " could not be read");
 }
 
 void RunDisplay::NotAList(const std::string& message)

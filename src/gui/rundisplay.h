@@ -46,11 +46,10 @@ public:
     void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }
 
 private:
-    void CaptionChanged(const std::string& caption) override;
+    void CaptionChanged(const ListCaption& caption) override;
     void RowsResetting() override;
     void RowsReset() override;
     void RowChanged(int index) override;
-    void RowAdded(int index) override;
     void RowStarted(int index, const CheckRow& row) override;
     void TotalsChanged(int ok, int notOk, int missing, int left) override;
     void ProgressChanged(
@@ -60,6 +59,8 @@ private:
     void ElapsedText(const std::string& text) override;
     bool ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
+    void CacheNotWritten(const std::string& message) override;
+    void LinesNotRead(int count) override;
     void NotAList(const std::string& message) override;
     void RepairabilityChanged(const std::vector<std::string>& lines) override;
     // A line under the counts: the last of lines, with all of them in its tip.
@@ -71,7 +72,6 @@ private:
     struct Pending {
         int firstRow = -1; // the range of rows that changed
         int lastRow = -1;
-        int rowsAdded = 0; // the rows up to this one were appended
         std::optional<std::array<int, 4>> totals; // OK, not OK, missing, left
         std::optional<std::array<std::int64_t, 3>> progress; // minimum, maximum, position
         bool toTop = false;
@@ -84,6 +84,7 @@ private:
     CheckListModel* model_ = nullptr;
     std::function<void()> afterEvents_;
     Pending pending_;
+    std::string fileName_; // the list's, as the caption names it
     QElapsedTimer sinceShown_;
     QString file_; // the file being read, and since when
     QElapsedTimer fileClock_;

@@ -262,7 +262,7 @@ void TForm1::setUpListView()
     columns_ = new ChecksumColumns(view);
     connect(view->model(), &QAbstractItemModel::modelReset, this, [this] {
         columns_->Fit(
-            checker.Format == ListFormat::Par2 || checker.Format == ListFormat::Sum, checker.Items);
+            checker.Format == ListKind::Par2 || checker.Format == ListKind::Sums, checker.Items);
     });
 
     connect(view, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);

@@ -1,6 +1,9 @@
 #include "gui/tfrmregext.h"
 
 #include "gui/platform/filetyperegistryerror.h"
+
+#include "core/lists/listkinds.h"
+#include "core/text/paths.h"
 #include "gui/windowplacement.h"
 
 #include <QCheckBox>
@@ -33,10 +36,16 @@ FileTypeRegistry::Opener registryOpener()
 constexpr char Description[] = "Quorvin Checker";
 constexpr char OpenCommand[] = "\\shell\\open\\command";
 
-// The extensions of the types beyond SFV and PAR, each its own type key.
+// The extensions of the types beyond SFV and PAR, each its own type key: a
+// checksum file's is its digest's name.
 const std::vector<std::string> Par2Extensions {".PAR2"};
-const std::vector<std::string> SumExtensions {
-    ".MD5", ".SHA1", ".SHA224", ".SHA256", ".SHA384", ".SHA512", ".B2"};
+const std::vector<std::string> SumExtensions = [] {
+    std::vector<std::string> extensions;
+    for (const DigestKindName& digest : ListKinds::Digests())
+        if (digest.Kind != DigestKind::CRC32)
+            extensions.push_back(paths::UpperAZ("." + std::string(digest.Name)));
+    return extensions;
+}();
 
 // The running program's full path, read afresh each time it is needed.
 std::string ProgramPath()

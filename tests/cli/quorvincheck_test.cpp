@@ -398,11 +398,10 @@ TEST_F(QuorvinCheckTest, NoCacheNeitherReadsNorWritesTheCache)
     dir.Write("other.sfv", std::string("b.bin ") + TextCrc + "\n");
     // The cache vouches for a.bin, whose contents do not match.
     dir.Write("set.FAC", "a.bin\r\n");
-    const std::string home = GetEnv(CacheHomeVariable);
-    SetEnv(CacheHomeVariable, dir.Path("home"));
-
-    const auto shown = lines(run({"--no-cache", "--tsv", "set.sfv", "other.sfv"}).out);
-    SetEnv(CacheHomeVariable, home);
+    const auto shown = [&] {
+        const ScopedEnv home(CacheHomeVariable, dir.Path("home"));
+        return lines(run({"--no-cache", "--tsv", "set.sfv", "other.sfv"}).out);
+    }();
 
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(fields(shown[0])[1], "Error in file");
@@ -927,10 +926,8 @@ TEST_F(QuorvinCheckTest, CtrlCStopsTheReadOfAListFromAPipeThatNeverEnds)
     // the program reads standard input and handles Ctrl-C.
     const std::string temporary = dir.Path("tmp");
     std::filesystem::create_directory(temporary);
-    const std::string before = GetEnv("TMPDIR");
-    SetEnv("TMPDIR", temporary);
+    const ScopedEnv copiesThere("TMPDIR", temporary);
     CliProcess process({"-"}, dir.Dir(), CliProcess::EndlessInput {});
-    SetEnv("TMPDIR", before);
     const auto copies = [&] {
         return std::distance(
             std::filesystem::directory_iterator(temporary), std::filesystem::directory_iterator());

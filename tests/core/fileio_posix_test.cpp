@@ -182,17 +182,31 @@ TEST(FileIoPosix, RewriteClearsTheLeftoversOfKilledRewritesOnly)
     EXPECT_TRUE(fs::exists(dir.Path("other.FAC.tmp" + std::to_string(child) + "-0")));
 }
 
-TEST(FileIoPosix, RewriteOfALinkReplacesItsTargetAndKeepsTheLink)
+TEST(FileIoPosix, NoWriteFollowsALinkAtTheName)
 {
+    // What the owner of a folder may plant: a link to a file of the user's,
+    // and one to where nothing is yet.
     TempDir dir;
     fs::create_directory(dir.Path("real"));
-    const std::string target = dir.Write("real/set.FAC", "a\r\n");
-    fs::create_symlink("real/set.FAC", dir.Path("set.FAC"));
-    fs::create_symlink(dir.Path("nowhere.FAC"), dir.Path("dangling.FAC"));
-    ASSERT_TRUE(fileio::ReplaceFile(dir.Path("set.FAC"), "b\r\n"));
-    EXPECT_TRUE(fs::is_symlink(dir.Path("set.FAC")));
-    EXPECT_EQ(TempDir::Read(target), "b\r\n");
-    ASSERT_TRUE(fileio::ReplaceFile(dir.Path("dangling.FAC"), "c\r\n"));
-    EXPECT_TRUE(fs::is_symlink(dir.Path("dangling.FAC")));
-    EXPECT_EQ(TempDir::Read(dir.Path("nowhere.FAC")), "c\r\n");
+    const std::string target = dir.Write("real/victim", "a\n");
+    fs::create_symlink("real/victim", dir.Path("set.FAC"));
+    fs::create_symlink(dir.Path("real/new"), dir.Path("dangling.FAC"));
+    for (const char* name : {"set.FAC", "dangling.FAC"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Path(name);
+        EXPECT_TRUE(fileio::IsLink(path));
+        fileio::FileInfo info;
+        EXPECT_FALSE(fileio::AppendFile(path, "b\r\n", info));
+        EXPECT_FALSE(fileio::ReplaceFile(path, "c\r\n"));
+        EXPECT_FALSE(fileio::CreateNewFile(path, "d\r\n"));
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    EXPECT_EQ(TempDir::Read(target), "a\n");
+    EXPECT_FALSE(fs::exists(dir.Path("real/new")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 3);
+    // A link among the folders is the path the user gave: written.
+    fs::create_directory_symlink("real", dir.Path("linked"));
+    EXPECT_FALSE(fileio::IsLink(dir.Path("linked/set.FAC")));
+    ASSERT_TRUE(fileio::ReplaceFile(dir.Path("linked/set.FAC"), "e\r\n"));
+    EXPECT_EQ(TempDir::Read(dir.Path("real/set.FAC")), "e\r\n");
 }

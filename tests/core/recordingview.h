@@ -10,11 +10,10 @@
 // Remembers what the checker told its front end.
 class RecordingView final : public CheckView {
 public:
-    void CaptionChanged(const std::string& text) override { caption = text; }
+    void CaptionChanged(const ListCaption& text) override { caption = text.Text(); }
     void RowsResetting() override { ++resets; }
     void RowsReset() override { }
     void RowChanged(int) override { }
-    void RowAdded(int index) override { added.push_back(index); }
     void TotalsChanged(int ok, int notOk, int missing, int left) override
     {
         totals = {ok, notOk, missing, left};
@@ -58,7 +57,6 @@ public:
     std::vector<std::string> cacheNotWritten;
     std::vector<int> linesNotRead;
     std::vector<std::string> notAList;
-    std::vector<int> added; // rows appended, while a list is made
     std::vector<std::string> repairability;
     int repairabilityChanges = 0;
     std::function<void()> onMessages;

@@ -797,6 +797,26 @@ TEST_F(FormTest, OpeningAParFileCutShortSaysSoOnceAndChecksTheEntriesItHolds)
     EXPECT_FALSE(w.Label7->text().isEmpty());
 }
 
+TEST_F(FormTest, AChecksumFileWithLinesThatFitNoFormSaysHowManyOnceAndChecksTheRest)
+{
+    dir.Write("abc.txt", "abc");
+    const std::string list = dir.Write("sums.sha256",
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt\n"
+        "not a line of any form\n"
+        "neither is this\n");
+    TForm1 form({});
+    const FormWidgets w(form);
+    idle();
+    OpenDialog::SetNextAnswer(QString::fromStdString(list));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].text, "sums.sha256: 2 lines could not be read.");
+    ASSERT_EQ(form.checker.Items.Count(), 1);
+    EXPECT_EQ(form.checker.Items[0].InfoText(), "File OK");
+}
+
 TEST_F(FormTest, ACancelledOpenChangesNothing)
 {
     const std::string list = writeMixedList();

@@ -2,6 +2,7 @@
 // The environment as the tests change it, alike on every system.
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -36,3 +37,29 @@ inline std::string GetEnv(const char* name)
     const char* value = std::getenv(name);
     return value ? value : "";
 }
+
+// Sets a variable for as long as it lives, then puts back what was there:
+// the value, or no variable at all.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value)
+        : name_(name)
+    {
+        if (const char* before = std::getenv(name))
+            before_ = before;
+        SetEnv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (before_)
+            SetEnv(name_, *before_);
+        else
+            UnsetEnv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};

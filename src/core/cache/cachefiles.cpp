@@ -5,6 +5,11 @@ bool CacheFiles::StatFile(const std::string& path, fileio::FileInfo& info)
     return fileio::Stat(path, info);
 }
 
+bool CacheFiles::IsLink(const std::string& path)
+{
+    return fileio::IsLink(path);
+}
+
 bool CacheFiles::ReadFile(const std::string& path, std::string& bytes, fileio::FileInfo& info)
 {
     return fileio::ReadFile(path, bytes, info, true);

@@ -13,6 +13,8 @@ public:
 
     // False when nothing is at the path.
     virtual bool StatFile(const std::string& path, fileio::FileInfo& info);
+    // The name is a symbolic link, which is read but never written.
+    virtual bool IsLink(const std::string& path);
     // The text of a regular file, up to its first NUL, and the file as opened.
     virtual bool ReadFile(const std::string& path, std::string& bytes, fileio::FileInfo& info);
     // Appends bytes in a single write to an existing regular file.

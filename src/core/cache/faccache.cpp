@@ -55,6 +55,7 @@ void FacCache::SetPath(std::string path, std::string listKey)
             indexPath_ = recordFolder_ + "/" + HexDigest(md5) + ".set";
         }
     }
+    linkedNote_ = path + " is left as it is: it is a symbolic link, which is never written";
     file_.SetPath(std::move(path));
     records_.SetPath(std::move(recordPath), canonical);
 }
@@ -173,8 +174,8 @@ bool FacCache::InFac(const std::string& name)
     return refresh() && folded_.Contains(folded(name));
 }
 
-bool FacCache::Vouches(
-    const std::string& name, const fileio::FileInfo& file, int kind, const std::string& expected)
+bool FacCache::Vouches(const std::string& name, const fileio::FileInfo& file, DigestKind kind,
+    const std::string& expected)
 {
     if (!file.regular || !InFac(name))
         return false;
@@ -223,7 +224,7 @@ void FacCache::AddToFac(const std::string& name)
 }
 
 void FacCache::AddVerified(
-    const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum)
+    const std::string& name, const VerifiedFile& file, DigestKind kind, const std::string& checksum)
 {
     if (!kept_ || !listable(name))
         return;
@@ -265,5 +266,5 @@ void FacCache::RemoveFromFac(const std::string& name)
         records_.Drop(gone);
     else
         // The line stays: a record that vouches for nothing keeps it untrusted.
-        records_.Put(name, VerifiedFile {}, 0, {});
+        records_.Put(name, VerifiedFile {}, DigestKind::CRC32, {});
 }

@@ -16,6 +16,7 @@
 #include "core/cache/linefile.h"
 #include "core/cache/verifiedrecords.h"
 #include "core/text/viewtable.h"
+#include "digest/digestkind.h"
 
 #include <chrono>
 #include <deque>
@@ -61,21 +62,25 @@ public:
 
     // True when the name is listed and the file may count as verified
     // without being read: a regular file that its record names (identity,
-    // size, both times) with the expected checksum of the kind (0 CRC-32,
-    // 1 MD5); or any listed file of whose name no record exists.
-    bool Vouches(const std::string& name, const fileio::FileInfo& file, int kind,
+    // size, both times) with the expected checksum of the kind; or any
+    // listed file of whose name no record exists.
+    bool Vouches(const std::string& name, const fileio::FileInfo& file, DigestKind kind,
         const std::string& expected);
     // Lists a file that was just verified good, recording the file as read
     // and the checksum of the kind.
-    void AddVerified(
-        const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum);
+    void AddVerified(const std::string& name, const VerifiedFile& file, DigestKind kind,
+        const std::string& checksum);
 
     // Why nothing was or will be written since the path was set, in words
-    // for the user; empty while the cache works.
-    const std::string& NotWritten() const { return notWritten_; }
+    // for the user; empty while the cache works. A cache that is a link is
+    // read, never written.
+    const std::string& NotWritten() const
+    {
+        return notWritten_.empty() && file_.Linked() ? linkedNote_ : notWritten_;
+    }
     // False once nothing more will be written: a cache that is never kept,
-    // or one given up (see NotWritten).
-    bool Writes() const { return kept_ && notWritten_.empty(); }
+    // a link, or one given up (see NotWritten).
+    bool Writes() const { return kept_ && notWritten_.empty() && !file_.Linked(); }
 
 private:
     FacCache(std::unique_ptr<CacheFiles> files, bool kept);
@@ -103,7 +108,7 @@ private:
     ViewTable folded_;
     std::deque<std::string> added_;
     std::string probe_;
-    std::string notWritten_;
+    std::string notWritten_, linkedNote_;
     std::chrono::milliseconds lockWait_ = LockWait;
     bool kept_;
     bool indexed_ = false; // the list's index names this cache's records

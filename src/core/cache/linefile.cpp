@@ -16,7 +16,7 @@ void LineFile::SetSteady(bool steady)
 
 void LineFile::Forget()
 {
-    held_ = exists_ = readable_ = ourForm_ = looked_ = absent_ = nul_ = false;
+    held_ = exists_ = readable_ = ourForm_ = looked_ = absent_ = nul_ = linked_ = false;
 }
 
 bool LineFile::Changed()
@@ -42,6 +42,8 @@ bool LineFile::Refresh(bool force)
         return false;
     Forget();
     looked_ = true;
+    // Also a link that leads nowhere: writing would make what it names.
+    linked_ = !path_.empty() && files_.IsLink(path_);
     exists_ = present;
     absent_ = !present;
     lines_.clear();

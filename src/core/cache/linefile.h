@@ -40,8 +40,10 @@ public:
     // neither trusted nor written.
     bool Unreadable() const { return exists_ && !readable_; }
     // A file holding NUL (UTF-16 text, say) lists nothing beyond it, and a
-    // rewrite would lose what follows: it is read, never written.
-    bool Writable() const { return !Unreadable() && !nul_; }
+    // rewrite would lose what follows: it is read, never written. Nor is a
+    // link, which leads where the owner of the folder points it.
+    bool Writable() const { return !Unreadable() && !nul_ && !linked_; }
+    bool Linked() const { return linked_; }
 
     // Appends one line in a single write; only for an existing file in the
     // form we write (every line ended by CR LF, no NUL).
@@ -49,7 +51,7 @@ public:
     bool Rewrite(const std::vector<std::string_view>& lines);
     // The last look found no file.
     bool Absent() const { return absent_; }
-    bool CanAppend() const { return exists_ && readable_ && ourForm_ && !nul_; }
+    bool CanAppend() const { return exists_ && readable_ && ourForm_ && !nul_ && !linked_; }
 
     // Drops what is held, so the next refresh reads the file.
     void Forget();
@@ -65,6 +67,7 @@ private:
     bool readable_ = false;
     bool ourForm_ = false;
     bool nul_ = false;
+    bool linked_ = false;
     fileio::FileInfo id_;
     std::string text_;
     std::vector<std::string_view> lines_;

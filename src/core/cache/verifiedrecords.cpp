@@ -107,9 +107,9 @@ bool parseOlder(std::string_view line, std::string_view& name)
 
 } // namespace
 
-std::string_view VerifiedRecord::Sum(int kind) const
+std::string_view VerifiedRecord::Sum(DigestKind kind) const
 {
-    const std::string prefix = std::to_string(kind) + ':';
+    const std::string prefix = std::to_string(static_cast<int>(kind)) + ':';
     std::string_view found;
     eachSum(sums, [&](std::string_view sum) {
         if (sum.starts_with(prefix))
@@ -257,7 +257,7 @@ bool VerifiedRecords::store(const std::string& name, const VerifiedRecord& recor
 }
 
 bool VerifiedRecords::Put(
-    const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum)
+    const std::string& name, const VerifiedFile& file, DigestKind kind, const std::string& checksum)
 {
     if (Path().empty())
         return false;
@@ -265,7 +265,7 @@ bool VerifiedRecords::Put(
     VerifiedRecord record {file, {}};
     if (file.size >= 0) {
         const VerifiedRecord* known = Find(name);
-        const std::string prefix = std::to_string(kind) + ':';
+        const std::string prefix = std::to_string(static_cast<int>(kind)) + ':';
         // The other kinds' checksums still hold only for the very same file.
         if (known && known->file == file)
             eachSum(known->sums, [&](std::string_view sum) {

@@ -15,6 +15,7 @@
 #include "core/cache/linefile.h"
 #include "core/cache/verifiedfile.h"
 #include "core/text/viewtable.h"
+#include "digest/digestkind.h"
 
 #include <deque>
 #include <string>
@@ -25,8 +26,8 @@
 struct VerifiedRecord {
     VerifiedFile file;
     std::string sums; // "kind:HEX,kind:HEX"; empty when it vouches for nothing
-    // The checksum of a kind (0 CRC-32, 1 MD5), or empty.
-    std::string_view Sum(int kind) const;
+    // The checksum of a kind, or empty.
+    std::string_view Sum(DigestKind kind) const;
     bool operator==(const VerifiedRecord&) const = default;
 };
 
@@ -67,8 +68,8 @@ public:
     // and is true once the file holds the change.
     // Records that the file of this name, as read, gave the checksum of the
     // kind. A record of the very same file keeps its other kinds.
-    bool Put(
-        const std::string& name, const VerifiedFile& file, int kind, const std::string& checksum);
+    bool Put(const std::string& name, const VerifiedFile& file, DigestKind kind,
+        const std::string& checksum);
     // Drops the records of every name of that folded form.
     bool Drop(const std::string& folded);
 

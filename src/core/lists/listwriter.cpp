@@ -1,5 +1,6 @@
 #include "core/lists/listwriter.h"
 
+#include "core/lists/listkinds.h"
 #include "core/lists/sumfile.h"
 #include "core/platform/directory.h"
 #include "core/platform/localtime.h"
@@ -9,31 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-struct KindName {
-    DigestKind kind;
-    std::string_view name; // on the command line, and the extension
-    std::string_view tag; // of the BSD form
-};
-
-constexpr std::array<KindName, 8> Kinds {{
-    {DigestKind::CRC32, "sfv", ""},
-    {DigestKind::MD5, "md5", "MD5"},
-    {DigestKind::SHA1, "sha1", "SHA1"},
-    {DigestKind::SHA224, "sha224", "SHA224"},
-    {DigestKind::SHA256, "sha256", "SHA256"},
-    {DigestKind::SHA384, "sha384", "SHA384"},
-    {DigestKind::SHA512, "sha512", "SHA512"},
-    {DigestKind::BLAKE2b, "b2", "BLAKE2b"},
-}};
-
-const KindName& named(DigestKind kind)
-{
-    for (const auto& k : Kinds)
-        if (k.kind == kind)
-            return k;
-    return Kinds[0];
-}
 
 bool needsEscape(std::string_view name)
 {
@@ -78,16 +54,12 @@ std::string timeText(std::int64_t at, bool dateFirst)
 
 std::optional<DigestKind> ListWriter::KindNamed(std::string_view name)
 {
-    const std::string upper = paths::UpperAZ(name);
-    for (const auto& k : Kinds)
-        if (paths::UpperAZ(k.name) == upper)
-            return k.kind;
-    return std::nullopt;
+    return ListKinds::Named(name);
 }
 
 std::string_view ListWriter::NameOf(DigestKind kind)
 {
-    return named(kind).name;
+    return ListKinds::Of(kind).Name;
 }
 
 ListWriter::ListWriter(DigestKind kind, ListForm form)
@@ -112,11 +84,11 @@ std::string ListWriter::Refusal(std::string_view name) const
 
 std::string ListWriter::NameProblem(std::string_view listName) const
 {
-    const std::string_view ext = named(kind_).name;
+    const std::string_view ext = ListKinds::Of(kind_).Name;
     const std::string advice = "a list named " + paths::ExtractFileName(listName)
         + " would be read as another kind than " + std::string(ext) + ": name it *."
         + std::string(ext);
-    const bool sfvName = paths::UpperAZ(paths::ExtractFileName(listName)).ends_with(".SFV");
+    const bool sfvName = ListKinds::IsSfvName(paths::ExtractFileName(listName));
     if (form_ == ListForm::Sfv)
         return SumFile::KindOfName(listName) ? advice : std::string();
     if (sfvName)
@@ -157,7 +129,7 @@ void ListWriter::Add(
     case ListForm::Bsd:
         if (needsEscape(name))
             lines_ += '\\';
-        lines_.append(named(kind_).tag).append(" (");
+        lines_.append(ListKinds::Of(kind_).Tag).append(" (");
         appendEscaped(lines_, name);
         lines_ += ") = ";
         appendLower(lines_, checksum);

@@ -134,37 +134,22 @@ Par2Set::Par2Set(
 bool Par2Set::readFile(InputFile& file, bool given)
 {
     // buffer holds the file's bytes from bufferStart on; the search for a
-    // packet's start goes on at searchAt.
+    // packet's start goes on at searchAt, and every open packet has been fed
+    // the bytes before it.
     std::vector<std::uint8_t> buffer;
     std::uint64_t bufferStart = 0, searchAt = 0;
     const std::uint64_t size
         = static_cast<std::uint64_t>(std::max<std::int64_t>(0, file.SizeAtOpen()));
-    std::vector<std::unique_ptr<Candidate>> open;
+    // Open packets by their start; intact packets that an open one encloses
+    // wait for it by theirs: a packet inside an intact one is part of its
+    // bytes, not a packet of the set.
+    std::map<std::uint64_t, std::unique_ptr<Candidate>> open, held;
 
-    const auto feed = [&](Candidate& c) {
-        const std::uint64_t bufferEnd = bufferStart + buffer.size();
-        const std::uint64_t until = std::min(c.end, bufferEnd);
-        if (until <= c.fed)
-            return;
-        const std::uint8_t* from = buffer.data() + (c.fed - bufferStart);
-        const std::uint64_t count = until - c.fed;
-        if (c.bytes.size() < c.keep) {
-            const std::size_t take
-                = static_cast<std::size_t>(std::min<std::uint64_t>(count, c.keep - c.bytes.size()));
-            c.bytes.insert(c.bytes.end(), from, from + take);
-        }
-        // TMD5 takes at most 2 GiB at a time; a chunk is far less.
-        c.md5.Update(from, static_cast<std::int32_t>(count));
-        c.fed = until;
+    const auto enclosed = [&](const Candidate& c) {
+        return std::any_of(open.begin(), open.end(),
+            [&](const auto& o) { return o.second->start < c.start && o.second->end >= c.end; });
     };
-    const auto complete = [&](Candidate& c) {
-        TMD5Digest got;
-        for (int i = 0; i < 16; ++i)
-            got[static_cast<std::size_t>(i)] = DigestByte(c.md5, i);
-        if (got != c.expected) {
-            ++damaged_;
-            return;
-        }
+    const auto take = [&](const Candidate& c) {
         if (given && !givenSetByMain_) {
             Id set;
             std::memcpy(set.data(), c.bytes.data(), set.size());
@@ -176,10 +161,70 @@ bool Par2Set::readFile(InputFile& file, bool given)
         }
         accept(c);
     };
+    // A packet that is no longer open lets go of those it enclosed: dropped
+    // when it was intact, taken when nothing else encloses them.
+    const auto closed = [&](const Candidate& c, bool intact) {
+        auto it = held.lower_bound(c.start);
+        while (it != held.end() && it->first < c.end) {
+            const Candidate& inside = *it->second;
+            if (intact && inside.end <= c.end) {
+                it = held.erase(it);
+            } else if (!enclosed(inside)) {
+                take(inside);
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    const auto complete = [&](std::unique_ptr<Candidate> c) {
+        TMD5Digest got;
+        for (int i = 0; i < 16; ++i)
+            got[static_cast<std::size_t>(i)] = DigestByte(c->md5, i);
+        const bool intact = got == c->expected;
+        damaged_ += !intact;
+        closed(*c, intact);
+        if (!intact)
+            return;
+        if (enclosed(*c))
+            held.emplace(c->start, std::move(c));
+        else
+            take(*c);
+    };
+    // Feeds every open packet the bytes up to until, which the buffer holds,
+    // and completes those that end there, inner ones first.
+    const auto advance = [&](std::uint64_t until) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> whole; // end, start
+        for (auto& [start, candidate] : open) {
+            Candidate& c = *candidate;
+            const std::uint64_t to = std::min(c.end, until);
+            if (to > c.fed) {
+                const std::uint8_t* from = buffer.data() + (c.fed - bufferStart);
+                const std::uint64_t count = to - c.fed;
+                if (c.bytes.size() < c.keep) {
+                    const auto n = static_cast<std::size_t>(
+                        std::min<std::uint64_t>(count, c.keep - c.bytes.size()));
+                    c.bytes.insert(c.bytes.end(), from, from + n);
+                }
+                // TMD5 takes at most 2 GiB at a time; a chunk is far less.
+                c.md5.Update(from, static_cast<std::int32_t>(count));
+                c.fed = to;
+            }
+            if (c.fed == c.end)
+                whole.emplace_back(c.end, start);
+        }
+        // Inner ones first, while those around them are still open.
+        std::sort(whole.begin(), whole.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second > b.second;
+        });
+        for (const auto& [end, start] : whole)
+            complete(std::move(open.extract(start).mapped()));
+        searchAt = std::max(searchAt, until);
+    };
 
     for (bool ended = false; !ended;) {
         // Bytes before the search point are no longer needed: every open
-        // packet was fed what the buffer held.
+        // packet was fed them.
         const std::uint64_t drop = searchAt - bufferStart;
         buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(drop));
         bufferStart = searchAt;
@@ -192,73 +237,84 @@ bool Par2Set::readFile(InputFile& file, bool given)
             return false;
         const std::uint64_t bufferEnd = bufferStart + buffer.size();
 
-        // Packets are checked as soon as they are whole, so only those the
-        // buffer does not hold to their end stay open.
-        for (auto it = open.begin(); it != open.end();) {
-            feed(**it);
-            if ((*it)->fed == (*it)->end) {
-                complete(**it);
-                it = open.erase(it);
-            } else {
-                ++it;
-            }
-        }
         // Search every position; a header that the buffer does not hold
         // whole waits for the next chunk.
-        while (searchAt + sizeof kMagic <= bufferEnd) {
-            const std::uint8_t* at = buffer.data() + (searchAt - bufferStart);
-            const auto* found = static_cast<const std::uint8_t*>(
-                std::memchr(at, 'P', static_cast<std::size_t>(bufferEnd - searchAt)));
-            if (!found) {
-                searchAt = bufferEnd;
-                break;
-            }
-            searchAt = bufferStart + static_cast<std::uint64_t>(found - buffer.data());
-            if (searchAt + sizeof kMagic > bufferEnd)
-                break;
-            if (std::memcmp(found, kMagic, sizeof kMagic) != 0) {
-                ++searchAt;
-                continue;
-            }
-            if (searchAt + kHeaderSize > bufferEnd) {
-                if (ended)
-                    ++damaged_; // cut short inside its header
-                else
+        for (;;) {
+            std::uint64_t at = searchAt;
+            bool found = false;
+            while (at + sizeof kMagic <= bufferEnd) {
+                const std::uint8_t* from = buffer.data() + (at - bufferStart);
+                const auto* p = static_cast<const std::uint8_t*>(
+                    std::memchr(from, 'P', static_cast<std::size_t>(bufferEnd - at)));
+                if (!p) {
+                    at = bufferEnd;
                     break;
-                ++searchAt;
+                }
+                at = bufferStart + static_cast<std::uint64_t>(p - buffer.data());
+                if (at + sizeof kMagic > bufferEnd)
+                    break;
+                if (std::memcmp(p, kMagic, sizeof kMagic) == 0) {
+                    found = true;
+                    break;
+                }
+                ++at;
+            }
+            if (!found) {
+                // A signature may begin in the last bytes; at the end there is none.
+                advance(ended ? bufferEnd : std::min(at, bufferEnd));
+                break;
+            }
+            advance(at);
+            if (at + kHeaderSize > bufferEnd) {
+                if (!ended)
+                    break;
+                ++damaged_; // cut short inside its header
+                searchAt = at + 1;
                 continue;
             }
-            const std::uint64_t length = little64(found + 8);
-            const Type type = typeOf(found + 48);
-            const std::uint64_t start = searchAt;
-            ++searchAt;
+            const std::uint8_t* header = buffer.data() + (at - bufferStart);
+            const std::uint64_t length = little64(header + 8);
+            const Type type = typeOf(header + 48);
+            searchAt = at + 1;
             if (type == Type::Other)
                 continue;
-            if (length < kHeaderSize || length % 4 != 0 || length > size - std::min(size, start)) {
+            if (length < kHeaderSize || length % 4 != 0 || length > size - std::min(size, at)) {
                 ++damaged_;
                 continue;
             }
             const bool kept = type != Type::Recovery;
-            if ((kept && length > MaxKeptPacket) || open.size() >= MaxOpenPackets)
+            if (kept && length > MaxKeptPacket)
                 continue;
+            // Each byte is fed to a bounded number of packets. The newest one
+            // inside another gives way, else the one begun first: headers
+            // before a packet never hide it, nor do those inside it.
+            if (open.size() >= MaxOpenPackets) {
+                auto out = open.begin();
+                for (auto it = open.rbegin(); it != open.rend(); ++it)
+                    if (enclosed(*it->second)) {
+                        out = std::next(it).base();
+                        break;
+                    }
+                auto gone = open.extract(out);
+                closed(*gone.mapped(), false);
+            }
             auto c = std::make_unique<Candidate>();
-            c->start = start;
-            c->end = start + length;
-            c->fed = start + kChecked;
-            std::memcpy(c->expected.data(), found + 16, 16);
+            c->start = at;
+            c->end = at + length;
+            c->fed = at + kChecked;
+            std::memcpy(c->expected.data(), header + 16, 16);
             c->md5.Init();
             c->type = type;
             c->keep = kept ? static_cast<std::size_t>(length - kChecked) : 36;
-            c->bytes.reserve(c->keep);
-            feed(*c);
-            if (c->fed == c->end)
-                complete(*c);
-            else
-                open.push_back(std::move(c));
+            open.emplace(at, std::move(c));
         }
     }
     // A packet the file ends inside is damaged.
-    damaged_ += static_cast<int>(open.size());
+    while (!open.empty()) {
+        auto last = open.extract(open.begin());
+        ++damaged_;
+        closed(*last.mapped(), false);
+    }
     return true;
 }
 
@@ -318,7 +374,8 @@ void Par2Set::accept(const Candidate& packet)
         break;
     }
     case Type::Recovery:
-        p.recovery.try_emplace(little32(body), packet.end - packet.start - kHeaderSize - 4);
+        // Exponents equal modulo 65535 give the same coefficients: one slice.
+        p.recovery.try_emplace(little32(body) % 65535, packet.end - packet.start - kHeaderSize - 4);
         break;
     case Type::Creator:
         if (p.creator.empty())

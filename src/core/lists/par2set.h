@@ -8,9 +8,10 @@
 // Every file is read once, front to back, and every byte is looked at for
 // the start of a packet, so a damaged packet hides none behind it. A packet
 // is checked while the bytes stream past, whatever it says its length is:
-// time is linear in the bytes read (at most MaxOpenPackets checks share a
-// byte), and memory is bounded by MaxKeptPacket per packet in the making
-// plus what intact packets hold.
+// at most MaxOpenPackets checks share a byte (the one begun first gives way
+// to a new one), so time is linear in the bytes read, and memory is bounded
+// by MaxKeptPacket per packet in the making plus what intact packets hold.
+// A packet inside an intact one is part of its bytes and is not read.
 
 #include "core/platform/inputfile.h"
 #include "digest/md5.h"
@@ -69,7 +70,8 @@ public:
     const std::vector<Par2File>& Files() const { return files_; }
     // Files the main packet names that no intact description describes.
     int Undescribed() const { return undescribed_; }
-    // Intact recovery slices of the set, each exponent counted once.
+    // Intact recovery slices of the set, each exponent counted once (those
+    // equal modulo 65535 make the same slice).
     int RecoverySlices() const { return recoverySlices_; }
     // Packets that were cut short or whose checksum failed.
     int DamagedPackets() const { return damaged_; }

@@ -1,8 +1,8 @@
 #include "core/lists/sumfile.h"
 
+#include "core/lists/listkinds.h"
 #include "core/text/paths.h"
 
-#include <array>
 #include <charconv>
 
 namespace {
@@ -17,42 +17,12 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The words that name a kind in tags and file names, upper-case.
-struct Word {
-    std::string_view word;
-    DigestKind kind;
-};
-constexpr std::array<Word, 11> kWords = {{
-    {"MD5", DigestKind::MD5},
-    {"SHA1", DigestKind::SHA1},
-    {"SHA224", DigestKind::SHA224},
-    {"SHA256", DigestKind::SHA256},
-    {"SHA384", DigestKind::SHA384},
-    {"SHA512", DigestKind::SHA512},
-    // As libcrypto's tools write them.
-    {"SHA2-224", DigestKind::SHA224},
-    {"SHA2-256", DigestKind::SHA256},
-    {"SHA2-384", DigestKind::SHA384},
-    {"SHA2-512", DigestKind::SHA512},
-    {"BLAKE2B", DigestKind::BLAKE2b},
-}};
-
-std::optional<DigestKind> kindOfWord(std::string_view word)
-{
-    if (word == "B2") // in file names only: b2sum's own
-        return DigestKind::BLAKE2b;
-    for (const auto& w : kWords)
-        if (w.word == word)
-            return w.kind;
-    return std::nullopt;
-}
-
 // A tag of the BSD form and the digest's size in bytes: "SHA256",
 // "BLAKE2b" (64 bytes) or "BLAKE2b-<bits>" (bits a multiple of 8 up to 512).
 bool tagKind(std::string_view tag, DigestKind& kind, std::size_t& size)
 {
     const std::string upper = paths::UpperAZ(tag);
-    if (const auto named = kindOfWord(upper)) {
+    if (const auto named = ListKinds::OfWord(upper)) {
         kind = *named;
         size = DigestSize(kind);
         return true;
@@ -137,7 +107,7 @@ std::optional<DigestKind> SumFile::KindOfName(std::string_view listName)
         std::string_view extension = std::string_view(name).substr(dot + 1);
         if (extension.ends_with("SUM"))
             extension.remove_suffix(3);
-        if (const auto kind = kindOfWord(extension))
+        if (const auto kind = ListKinds::OfWord(extension))
             return kind;
     }
     // "SHA256SUMS", "sha256sum.txt", "b2sums.txt".
@@ -150,7 +120,7 @@ std::optional<DigestKind> SumFile::KindOfName(std::string_view listName)
         stem.remove_suffix(3);
     else
         return std::nullopt;
-    return kindOfWord(stem);
+    return ListKinds::OfWord(stem);
 }
 
 bool SumFile::Recognizes(
@@ -191,6 +161,9 @@ SumFile::Line SumFile::Read(std::string_view line, SumEntry& entry)
 
 SumFile::Line SumFile::read(std::string_view line, SumEntry& entry)
 {
+    // No name holds a NUL, nor does any other part of a line.
+    if (line.find('\0') != std::string_view::npos)
+        return Line::Unreadable;
     if (line.empty() || line[0] == '#')
         return Line::Skipped;
     std::size_t at = 0;

@@ -42,6 +42,17 @@ bool sameFile(const fileio::FileInfo& a, const fileio::FileInfo& b)
     return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
 }
 
+// A file read while it was written holds neither version: its size, times
+// or identity then differ from what they were when it was opened.
+bool unchanged(const fileio::FileInfo& opened, const fileio::FileInfo& now)
+{
+    return sameFile(opened, now) && opened.size == now.size && opened.modified == now.modified
+        && opened.changed == now.changed;
+}
+
+// How often a file that changes while it is read is read before it is left out.
+constexpr int kReads = 2;
+
 } // namespace
 
 ListMaker::ListMaker(DigestKind kind, ListForm form, std::string list)
@@ -94,6 +105,10 @@ void ListMaker::Add(const std::string& argument, bool recursive)
         return;
     }
     if (!info.directory) {
+        if (sameFile(info, listFile_)) {
+            listsItself_ = true;
+            return;
+        }
         const std::optional<std::string> name = nameOf(fileio::CanonicalPath(argument));
         if (!name)
             fail(argument, argument + ": no path leads there from the list's folder");
@@ -205,13 +220,17 @@ bool ListMaker::takeAhead(HashAhead& ahead, std::size_t i, const Progress& progr
     HashAhead::Result result;
     for (;;) {
         switch (ahead.Take(static_cast<int>(i), result, std::chrono::milliseconds(10))) {
-        case HashAhead::Outcome::Ready:
+        case HashAhead::Outcome::Ready: {
+            fileio::FileInfo now;
+            if (!fileio::Stat(file.Path, now) || !unchanged(result.file, now))
+                return readFile(i, progress);
             file.Sum = std::move(result.actual);
             file.Size = result.size;
             file.Modified = result.file.modified;
             // Settled when opened, or it would not be here.
             file.Read = VerifiedFile::Of(result.file);
             return progress(file, file.Size, done_ + file.Size);
+        }
         case HashAhead::Outcome::Busy:
             if (!progress(file, result.position, done_ + result.position))
                 return false;
@@ -225,33 +244,42 @@ bool ListMaker::takeAhead(HashAhead& ahead, std::size_t i, const Progress& progr
 bool ListMaker::readFile(std::size_t i, const Progress& progress)
 {
     MadeFile& file = files_[i];
-    const std::unique_ptr<InputFile> input = InputFile::Open(file.Path);
-    if (!input) {
-        file.Error = EFOpenError::Text(file.Path);
-        return true;
-    }
-    if (!progress(file, 0, done_))
-        return false;
-    FileDigest digest(kind_);
-    for (;;) {
-        const std::int64_t got
-            = input->Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
-        if (got < 0) {
-            file.Error = "Cannot read file " + file.Path;
+    for (int read = 1;; ++read) {
+        const std::unique_ptr<InputFile> input = InputFile::Open(file.Path);
+        if (!input) {
+            file.Error = EFOpenError::Text(file.Path);
             return true;
         }
-        if (got == 0)
-            break;
-        digest.Add(buffer_.data(), static_cast<std::size_t>(got));
-        if (!progress(file, input->Position(), done_ + input->Position()))
+        if (!progress(file, 0, done_))
             return false;
+        FileDigest digest(kind_);
+        for (;;) {
+            const std::int64_t got
+                = input->Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+            if (got < 0) {
+                file.Error = "Cannot read file " + file.Path;
+                return true;
+            }
+            if (got == 0)
+                break;
+            digest.Add(buffer_.data(), static_cast<std::size_t>(got));
+            if (!progress(file, input->Position(), done_ + input->Position()))
+                return false;
+        }
+        const fileio::FileInfo now = input->InfoNow();
+        if (!unchanged(input->InfoAtOpen(), now) || input->Position() != now.size) {
+            if (read < kReads)
+                continue;
+            file.Error = file.Path + " changed while it was read";
+            return true;
+        }
+        file.Size = input->Position();
+        file.Modified = input->ModifiedAtOpen();
+        file.Read = VerifiedFile::OfRead(
+            input->InfoAtOpen(), input->OpenedAt(), now, HashAhead::SettleTime);
+        file.Sum = digest.Text();
+        return true;
     }
-    file.Size = input->Position();
-    file.Modified = input->ModifiedAtOpen();
-    file.Read = VerifiedFile::OfRead(
-        input->InfoAtOpen(), input->OpenedAt(), input->InfoNow(), HashAhead::SettleTime);
-    file.Sum = digest.Text();
-    return true;
 }
 
 std::string ListMaker::Text(std::string_view generator) const

@@ -40,17 +40,18 @@ public:
     // names are relative to the current folder.
     ListMaker(DigestKind kind, ListForm form, std::string list);
 
+    // The list's path; empty for one on standard output.
+    const std::string& List() const { return list_; }
     // False when the list's folder cannot be found.
     bool HasFolder() const { return !folder_.empty(); }
-    // The list's path as given, and the kind of its checksums.
-    const std::string& List() const { return list_; }
-    DigestKind Kind() const { return kind_; }
 
     // Adds a file, or a folder's files; what cannot be found or listed
     // comes as a file with an error.
     void Add(const std::string& argument, bool recursive);
     // The bytes to read, as the files were found.
     std::int64_t Bytes() const { return bytes_; }
+    // A file given was the list itself, which is then not listed.
+    bool ListsItself() const { return listsItself_; }
 
     // Reads every file that has no error; false when progress asked for a
     // stop. jobs: files read at once.
@@ -83,6 +84,7 @@ private:
     fileio::FileInfo listFile_, cacheFile_;
     std::int64_t bytes_ = 0;
     std::int64_t done_ = 0;
+    bool listsItself_ = false;
     std::vector<MadeFile> files_;
     std::vector<std::uint8_t> buffer_;
 };

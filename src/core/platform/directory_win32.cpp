@@ -1,6 +1,6 @@
 #include "core/platform/directory.h"
 
-#include "core/platform/widepath_win32.h"
+#include "core/platform/widetext.h"
 #include "core/platform/win32file.h"
 
 #include <windows.h>
@@ -40,7 +40,7 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
         const std::wstring_view name(found.cFileName);
         if (name == L"." || name == L"..")
             continue;
-        entries.push_back({win32file::Utf8FromWide(name), typeOf(*folder, found),
+        entries.push_back({Utf8FromWide(name), typeOf(*folder, found),
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (FindNextFileW(search, &found));
     const bool complete = GetLastError() == ERROR_NO_MORE_FILES;

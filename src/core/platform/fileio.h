@@ -37,18 +37,24 @@ bool Stat(const std::string& path, FileInfo& info);
 // untilNul, reading stops at the first NUL byte, which it keeps.
 bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool untilNul);
 
+// The name itself is a symbolic link (on Windows, a reparse point): what
+// the owner of its folder points it to is never written.
+bool IsLink(const std::string& path);
+
+// The writes below never follow a link at the path's last part: a link
+// there is left as it is and the call is false, whatever it leads to.
+
 // Appends bytes in one write to an existing regular file; info is the file
 // right after the write. A write that fails (a full disk) is cut off again, so
 // no torn line is left behind to be read as a name.
 bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info);
 
 // Puts bytes in place of the file at path, or creates it: a temporary file
-// beside it, flushed to disk, renamed over it, and the folder flushed, so a
-// crash leaves the old file or the new one. An existing file must be a
-// regular file that we may open for writing; its permission bits (and its
-// owner, where we may) are kept. On failure the old file stays as it was.
-// A symbolic link is written through: its target is replaced, the link
-// stays. The first rewrite of a path in a process removes the temporary
+// made beside it where no name was, flushed to disk, renamed over it, and the
+// folder flushed, so a crash leaves the old file or the new one. An existing
+// file must be a regular file that we may open for writing; its permission
+// bits (and its owner, where we may) are kept. On failure the old file stays
+// as it was. The first rewrite of a path in a process removes the temporary
 // files an earlier process left there when it was killed.
 bool ReplaceFile(const std::string& path, const std::string& bytes);
 
@@ -56,6 +62,10 @@ bool ReplaceFile(const std::string& path, const std::string& bytes);
 // into place, but only where nothing is at path: whatever is there, also
 // when it came meanwhile, stays, and the call is false.
 bool CreateNewFile(const std::string& path, const std::string& bytes);
+
+// The system's words for why the last call above failed ("No space left on
+// device").
+std::string LastError();
 
 // Removes a file (not a folder); false when nothing was removed.
 bool RemoveFile(const std::string& path);

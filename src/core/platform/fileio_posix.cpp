@@ -46,36 +46,24 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a link at path leads to, however many links deep; path itself
-// when it is no link. Empty for a loop of links.
-std::string throughLinks(std::string path)
+std::string nameOf(const std::string& path)
 {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0)
-            return path;
-        target.resize(static_cast<std::size_t>(length));
-        path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
-    }
-    return {};
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder a path names a file in, open, so that the name is looked up
+// there alone: a link at the name is never followed. -1 on failure.
+int openFolderOf(const std::string& path)
+{
+    return Retried(
+        [&] { return ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }
 
 bool processGone(std::uint64_t process)
 {
     return process > 0 && process <= std::uint64_t(INT_MAX) && ::kill(pid_t(process), 0) != 0
         && errno == ESRCH;
-}
-
-bool syncFolder(const std::string& folder)
-{
-    const int fd
-        = Retried([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -104,39 +92,66 @@ bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool 
     return ok;
 }
 
+bool IsLink(const std::string& path)
+{
+    struct stat st { };
+    return Usable(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info)
 {
-    const int fd = posixfile::OpenRegular(path, O_WRONLY | O_APPEND, info);
+    if (!Usable(path))
+        return false;
+    const int folder = openFolderOf(path);
+    if (folder < 0)
+        return false;
+    const int fd = Retried([&] {
+        return ::openat(folder, nameOf(path).c_str(),
+            O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    ::close(folder);
     if (fd < 0)
         return false;
+    if (!posixfile::DescribeRegular(fd, info)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     struct stat st { };
     bool ok = writeAll(fd, bytes) && ::fstat(fd, &st) == 0;
+    const int error = errno;
     if (!ok && ::ftruncate(fd, info.size) != 0) {
         // Nothing more can be done: the caller reads the file anew.
     }
     ok = ::close(fd) == 0 && ok;
     if (ok)
         posixfile::Describe(st, info);
+    else
+        errno = error;
     return ok;
 }
 
 namespace {
 
-// Writes bytes to a temporary file beside path, flushed to disk, and moves
-// it to path with place: false, with the temporary file gone, when either
-// fails. old, when given, is the file replaced, whose permission bits (and
-// owner, where we may) the new one keeps.
+// Writes bytes to a temporary file beside path, made where no name was,
+// flushed to disk, and moves it to path with place(folder, temp, name):
+// false, with the temporary file gone, when either fails. old, when given,
+// is the file replaced, whose permission bits (and owner, where we may) the
+// new one keeps. Names are looked up in the folder opened once, and no link
+// at them is followed.
 template <typename Place>
-bool writeInPlace(
-    const std::string& path, const std::string& bytes, const struct stat* old, Place place)
+bool writeInPlace(int folder, const std::string& path, const std::string& bytes,
+    const struct stat* old, Place place)
 {
-    const std::size_t slash = path.rfind('/');
-    RemoveLeftovers(folderOf(path), slash == std::string::npos ? path : path.substr(slash + 1),
-        processGone, [](const std::string& leftover) { ::unlink(leftover.c_str()); });
+    const std::string name = nameOf(path);
+    RemoveLeftovers(folderOf(path), name, processGone,
+        [](const std::string& leftover) { ::unlink(leftover.c_str()); });
     static std::atomic<unsigned> serial {0};
-    const std::string temp = TemporaryName(path, std::uint64_t(::getpid()), serial++);
-    const int fd = Retried(
-        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+    const std::string temp = TemporaryName(name, std::uint64_t(::getpid()), serial++);
+    const int fd = Retried([&] {
+        return ::openat(
+            folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
     if (fd < 0)
         return false;
     if (old) {
@@ -147,65 +162,93 @@ bool writeInPlace(
     }
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && place(temp);
+    ok = ok && place(temp, name);
     if (!ok) {
         const int error = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
         errno = error;
         return false;
     }
     // The rename is on disk only once the folder is.
-    syncFolder(folderOf(path));
+    ::fsync(folder);
     return true;
 }
 
 } // namespace
 
-bool ReplaceFile(const std::string& linkOrFile, const std::string& bytes)
+bool ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    if (!Usable(linkOrFile))
+    if (!Usable(path))
         return false;
-    const std::string path = throughLinks(linkOrFile);
-    if (path.empty())
+    const int folder = openFolderOf(path);
+    if (folder < 0)
         return false;
+    // Only a regular file we may write ourselves is replaced, never through
+    // a link: the rename would need no more than the folder's permission.
     struct stat old { };
     bool existed = false;
-    if (::stat(path.c_str(), &old) == 0) {
-        // Only a file we may write ourselves is replaced: the rename would
-        // need no more than the folder's permission.
-        FileInfo info;
-        const int probe = posixfile::OpenRegular(path, O_WRONLY, info);
-        if (probe < 0)
-            return false;
+    const int probe = Retried([&] {
+        return ::openat(folder, nameOf(path).c_str(),
+            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (probe >= 0) {
+        const bool regular = ::fstat(probe, &old) == 0 && S_ISREG(old.st_mode);
         ::close(probe);
+        if (!regular) {
+            ::close(folder);
+            errno = EINVAL;
+            return false;
+        }
         existed = true;
     } else if (errno != ENOENT) {
+        const int error = errno;
+        ::close(folder);
+        errno = error;
         return false;
     }
-    return writeInPlace(path, bytes, existed ? &old : nullptr,
-        [&](const std::string& temp) { return ::rename(temp.c_str(), path.c_str()) == 0; });
+    const bool ok = writeInPlace(folder, path, bytes, existed ? &old : nullptr,
+        [&](const std::string& temp, const std::string& name) {
+            return ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0;
+        });
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return ok;
 }
 
 bool CreateNewFile(const std::string& path, const std::string& bytes)
 {
     if (!Usable(path))
         return false;
-    return writeInPlace(path, bytes, nullptr, [&](const std::string& temp) {
-        // A link fails where anything is at path, whatever came there
-        // meanwhile; a file system without links gets the rename after a look.
-        if (::link(temp.c_str(), path.c_str()) == 0) {
-            ::unlink(temp.c_str());
-            return true;
-        }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-            return false;
-        struct stat st { };
-        if (::lstat(path.c_str(), &st) == 0) {
-            errno = EEXIST;
-            return false;
-        }
-        return ::rename(temp.c_str(), path.c_str()) == 0;
-    });
+    const int folder = openFolderOf(path);
+    if (folder < 0)
+        return false;
+    const bool ok = writeInPlace(
+        folder, path, bytes, nullptr, [&](const std::string& temp, const std::string& name) {
+            // A link fails where anything is at path, whatever came there
+            // meanwhile; a file system without links gets the rename after a look.
+            if (::linkat(folder, temp.c_str(), folder, name.c_str(), 0) == 0) {
+                ::unlinkat(folder, temp.c_str(), 0);
+                return true;
+            }
+            if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+                return false;
+            struct stat st { };
+            if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                errno = EEXIST;
+                return false;
+            }
+            return ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0;
+        });
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return ok;
+}
+
+std::string LastError()
+{
+    return std::strerror(errno);
 }
 
 bool RemoveFile(const std::string& path)

@@ -2,7 +2,7 @@
 
 #include "core/platform/leftovers.h"
 #include "core/platform/readwhole.h"
-#include "core/platform/widepath_win32.h"
+#include "core/platform/widetext.h"
 #include "core/platform/win32file.h"
 
 #include <algorithm>
@@ -132,13 +132,31 @@ bool ReadFile(const std::string& path, std::string& bytes, FileInfo& info, bool 
         info.size, untilNul, bytes);
 }
 
+bool IsLink(const std::string& path)
+{
+    const auto wide = WidePath(path);
+    if (!wide)
+        return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool AppendFile(const std::string& path, const std::string& bytes, FileInfo& info)
 {
     // Writing holds the file to ourselves; the right to write anywhere lets
-    // a failed write be cut off again.
-    Handle handle(openRegular(path, GENERIC_WRITE, 0, OPEN_EXISTING, info));
+    // a failed write be cut off again. A reparse point is opened as itself
+    // and refused.
+    Handle handle(open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!handle.Valid())
         return false;
+    FILE_BASIC_INFO basic {};
+    if (!GetFileInformationByHandleEx(handle.Get(), FileBasicInfo, &basic, sizeof basic)
+        || (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        || !win32file::Describe(handle.Get(), info) || !info.regular) {
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return false;
+    }
     LARGE_INTEGER end {};
     end.QuadPart = info.size;
     FileInfo after;
@@ -193,6 +211,10 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
         return false;
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     const DWORD old = GetFileAttributesW(wide->c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return false;
+    }
     if (old != INVALID_FILE_ATTRIBUTES) {
         // Only a file we may write ourselves is replaced: the rename would
         // need no more than the folder's permission.
@@ -215,6 +237,22 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
 bool CreateNewFile(const std::string& path, const std::string& bytes)
 {
     return writeInPlace(path, bytes, FILE_ATTRIBUTE_NORMAL, false);
+}
+
+std::string LastError()
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, GetLastError(), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring_view message(text, length);
+    // The system ends its words with a full stop and a line end.
+    while (!message.empty()
+        && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
+        message.remove_suffix(1);
+    std::string reason = Utf8FromWide(message);
+    LocalFree(text);
+    return reason;
 }
 
 bool RemoveFile(const std::string& path)
@@ -257,7 +295,7 @@ std::string CanonicalPath(const std::string& path)
         resolved = resolved.substr(4);
     if (!resolved.ends_with(L'\\'))
         resolved += L'\\';
-    return win32file::Utf8FromWide(resolved) + name;
+    return Utf8FromWide(resolved) + name;
 }
 
 std::string UserCacheFolder()
@@ -279,7 +317,7 @@ std::string UserCacheFolder()
         || folder.starts_with(L"\\\\");
     if (!absolute)
         return {};
-    return win32file::Utf8FromWide(folder) + "\\quorvin";
+    return Utf8FromWide(folder) + "\\quorvin";
 }
 
 bool MakeFolders(const std::string& path)

@@ -1,6 +1,6 @@
 #include "core/platform/inputfile.h"
 
-#include "core/platform/widepath_win32.h"
+#include "core/platform/widetext.h"
 #include "core/platform/win32file.h"
 
 #include <algorithm>

@@ -16,7 +16,4 @@ bool Describe(void* handle, fileio::FileInfo& info);
 // A file time (100 ns steps since 1601) as nanoseconds since 1970.
 std::int64_t UnixNanoseconds(std::int64_t fileTime);
 
-// UTF-16 text from the wide calls as UTF-8.
-std::string Utf8FromWide(std::wstring_view wide);
-
 } // namespace win32file

@@ -1,11 +1,11 @@
 #include "core/run/checker.h"
 
+#include "core/lists/listkinds.h"
 #include "core/lists/listlines.h"
 #include "core/lists/par2set.h"
 #include "core/lists/parfile.h"
 #include "core/lists/sfvlist.h"
 #include "core/lists/sumfile.h"
-#include "core/make/listmaker.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
 #include "core/run/filedigest.h"
@@ -89,6 +89,10 @@ std::string modeName(DigestKind kind, std::size_t bytes)
                                                    : "BLAKE2B-" + std::to_string(8 * bytes);
 }
 
+// No system opens a longer path (Windows: 32767 UTF-16 units; Linux: 4096
+// bytes): a row named longer names no file, and is not looked for.
+constexpr std::size_t kLongestPath = std::size_t(1) << 17;
+
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
@@ -101,13 +105,6 @@ void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
         path.assign(directory).append(row.Caption);
     else
         paths::ListedFilePath(directory, row.Caption, path);
-}
-
-// A name's extension says "SFV" whatever the list holds.
-bool sfvName(const std::string& fileName)
-{
-    const std::string name = paths::UpperAZ(paths::ExtractFileName(fileName));
-    return name.ends_with(".SFV");
 }
 
 } // namespace
@@ -171,15 +168,14 @@ bool Checker::loadGoesOn()
     return !stopped_;
 }
 
-void Checker::prepare(const std::string& fileName, ListFormat format, DigestKind mode,
+void Checker::prepare(const std::string& fileName, ListKind format, DigestKind mode,
     const std::string& modeText, const std::string& cacheOf)
 {
     // Workers a previous load started read the rows and their folder.
     ahead_.reset();
     Format = format;
     Mode = mode;
-    caption_ = "QUORVIN: " + paths::ExtractFileName(fileName) + modeText;
-    view_.CaptionChanged(caption_);
+    view_.CaptionChanged({paths::ExtractFileName(fileName), modeText});
     listFile_ = fileName;
     listDirectory_ = paths::ExtractFilePath(fileName);
     const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
@@ -232,7 +228,7 @@ void Checker::loadText(const std::string& fileName, const std::string& path)
     // then read again.
     ListLines lines(path, [this] { return loadGoesOn(); });
     bool sum = false;
-    if (!sfvName(fileName)) {
+    if (!ListKinds::IsSfvName(paths::ExtractFileName(fileName))) {
         // Its first lines decide; a long start of comments is no list's.
         constexpr std::size_t kStart = 65536;
         std::size_t read = 0;
@@ -241,6 +237,8 @@ void Checker::loadText(const std::string& fileName, const std::string& path)
         });
         if (lines.Failed())
             throw EFOpenError(path);
+        // A checksum file's NUL is a byte of a line no form fits.
+        lines.SetNulEndsText(!sum);
         lines.Rewind();
     }
     if (sum)
@@ -259,9 +257,11 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
     std::size_t rows = 0;
     while (list.Next(entry))
         ++rows;
+    // The text ends at a NUL; entries behind it must not pass unseen.
+    const std::uint64_t after = lines.EntriesAfterNul();
     if (lines.Failed())
         return;
-    prepare(fileName, ListFormat::Sfv, DigestKind::CRC32, " - CRC32 MODE");
+    prepare(fileName, ListKind::Sfv, DigestKind::CRC32, " - CRC32 MODE");
     bool crcSeen = false;
     if (!stopped_) {
         Items.Reserve(rows);
@@ -272,6 +272,10 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
         }
     }
     finishLoad();
+    if (!stopped_ && after > 0)
+        view_.ListEndsEarly(fileName
+            + " ends early at a NUL byte: " + counted(after, "line", "lines") + " after it "
+            + (after == 1 ? "was" : "were") + " not read");
     // A picture or a program opened by mistake still reads as rows.
     if (!stopped_ && !lines.Failed() && Items.Count() > 0 && !crcSeen)
         view_.NotAList(paths::ExtractFileName(fileName)
@@ -297,7 +301,7 @@ void Checker::Loadsum(const std::string& fileName, ListLines& lines)
         return;
     const DigestKind mode
         = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
-    prepare(fileName, ListFormat::Sum, mode,
+    prepare(fileName, ListKind::Sums, mode,
         mixed ? " - MIXED MODE" : " - " + modeName(mode, first.Expected.size() / 2) + " MODE");
     if (!stopped_) {
         Items.Reserve(rows);
@@ -319,7 +323,7 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     auto set = std::make_unique<Par2Set>(fileName, source, [this] { return loadGoesOn(); });
     // One cache for the set, whichever of its files was opened: the index's.
     const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
-    prepare(fileName, ListFormat::Par2, DigestKind::MD5, " - MD5 MODE",
+    prepare(fileName, ListKind::Par2, DigestKind::MD5, " - MD5 MODE",
         base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
     // A set stopped while it was read is not all of it: no rows.
     if (stopped_) {
@@ -349,7 +353,7 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
 {
     // Opened before anything changes, so an unreadable file leaves the old list.
     InputFile file(source.empty() ? fileName : source, fileName);
-    prepare(fileName, ListFormat::Par, DigestKind::MD5, " - MD5 MODE");
+    prepare(fileName, ListKind::Par, DigestKind::MD5, " - MD5 MODE");
     ParFile par(file);
     if (par.Count() > 0)
         Items.Reserve(
@@ -381,7 +385,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
     if (!found) {
         row.Info = RowInfo::NotFound;
         Items.SetState(index, Missing);
-    } else if (cache_->Vouches(row.Caption, *found, static_cast<int>(row.Kind), row.Expected)) {
+    } else if (cache_->Vouches(row.Caption, *found, row.Kind, row.Expected)) {
         row.Info = RowInfo::FacOK;
         Items.SetState(index, OK);
     } else if (row.Actual == row.Expected) {
@@ -389,8 +393,7 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
         row.Info = RowInfo::FileOK;
         // The fingerprint of what the read saw is worked out only to be kept.
         if (cache_->Writes())
-            cache_->AddVerified(
-                row.Caption, row.ReadFile(*found), static_cast<int>(row.Kind), row.Actual);
+            cache_->AddVerified(row.Caption, row.ReadFile(*found), row.Kind, row.Actual);
     } else if (row.Actual == "?") {
         row.Info = RowInfo::Unchecked;
         Items.SetState(index, Unchecked);
@@ -404,6 +407,8 @@ void Checker::refreshRow(int index, const fileio::FileInfo* found)
 
 const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 {
+    if (Items[index].Caption.size() > kLongestPath)
+        return nullptr;
     rowPath(listDirectory_, Items[index], listed_);
     return lookAgain(index, info);
 }
@@ -411,6 +416,8 @@ const std::string* Checker::lookAt(int index, fileio::FileInfo& info)
 const std::string* Checker::openAt(
     int index, fileio::FileInfo& info, std::unique_ptr<InputFile>& file)
 {
+    if (Items[index].Caption.size() > kLongestPath)
+        return nullptr;
     rowPath(listDirectory_, Items[index], listed_);
     if (opensFirst_ && (file = OpenFile(listed_))) {
         info = file->InfoAtOpen();
@@ -521,10 +528,25 @@ void Checker::Checkit()
 bool Checker::checkSlices()
 {
     const std::uint64_t sliceSize = par2_->SliceSize();
+    const auto& files = par2_->Files();
+    // A slice larger than every file needs a recovery slice as large to be
+    // a maker's; otherwise padding a last slice would cost what no byte of
+    // the set holds.
+    std::uint64_t largest = 0;
+    for (const auto& file : files)
+        largest = std::max(largest, file.Length);
+    if (sliceSize - 4 >= largest && par2_->RecoverySlices() == 0) {
+        Repairability = {"the slice size of " + std::to_string(sliceSize)
+            + " bytes is more than any file of the set needs: the set is damaged, its slices "
+              "are not checked"};
+        view_.RepairabilityChanged(Repairability);
+        return true;
+    }
     std::vector<std::string> lines;
     std::uint64_t lost = 0;
+    std::uint64_t outside = 0; // files outside the recovery set not intact
     for (int i = 0; i < Items.Count(); ++i) {
-        const Par2File& file = par2_->Files()[static_cast<std::size_t>(i)];
+        const Par2File& file = files[static_cast<std::size_t>(i)];
         SliceCheck slices(file, sliceSize);
         const RowState state = Items[i].State;
         std::uint64_t intact = state == OK ? slices.Slices() : 0;
@@ -536,13 +558,20 @@ bool Checker::checkSlices()
             lines.push_back(Items[i].Caption + ": " + std::to_string(intact) + " of "
                 + counted(slices.Slices(), "slice", "slices") + " intact");
         }
+        // Listed lengths are the set's word: the count stops at its largest.
+        const std::uint64_t gone = slices.Slices() - intact;
         if (file.Recoverable)
-            lost += slices.Slices() - intact;
+            lost = gone > UINT64_MAX - lost ? UINT64_MAX : lost + gone;
+        else if (state != OK)
+            ++outside;
     }
     const auto available = static_cast<std::uint64_t>(par2_->RecoverySlices());
     std::string set = counted(lost, "slice", "slices") + " damaged or missing, "
         + counted(available, "recovery slice", "recovery slices") + " available: ";
-    if (lost <= available)
+    if (outside > 0)
+        set += "not repairable: " + counted(outside, "file", "files") + " outside the recovery set "
+            + (outside == 1 ? "is" : "are") + " damaged or missing";
+    else if (lost <= available)
         set += "repairable";
     else
         set += "not repairable: " + std::to_string(lost - available) + " more needed";
@@ -572,8 +601,10 @@ bool Checker::readSlices(int index, SliceCheck& slices)
         if (slices.Done())
             break;
     }
-    slices.Finish();
-    return true;
+    return slices.Finish([this] {
+        yieldIfDue();
+        return !stopped_;
+    });
 }
 
 void Checker::startAhead(const std::vector<int>& rows)
@@ -588,7 +619,9 @@ void Checker::startAhead(const std::vector<int>& rows)
     // end of the run stops them first.
     ahead_ = std::make_unique<HashAhead>(
         jobs_, std::move(jobs),
-        [this](int row) {
+        [this](int row) -> std::unique_ptr<InputFile> {
+            if (Items[row].Caption.size() > kLongestPath)
+                return nullptr;
             std::string path;
             rowPath(listDirectory_, Items[row], path);
             return OpenFile(path);
@@ -672,7 +705,8 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     if (!file)
         file = OpenFile(path);
     if (!file) {
-        row.Actual = "Error : " + EFOpenError::Text(listDirectory_ + row.Caption);
+        row.Actual
+            = std::string(CheckRow::ErrorStart) + EFOpenError::Text(listDirectory_ + row.Caption);
         view_.RowChanged(index);
         return true;
     }
@@ -680,7 +714,8 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     // A file of another length than its set says is damaged, whatever it holds.
     if (const std::int64_t length = listedLength(index); length >= 0 && size != length) {
         row.Size = size;
-        row.Actual = "Error : Size " + std::to_string(size) + ", listed " + std::to_string(length);
+        row.Actual = std::string(CheckRow::ErrorStart) + "Size " + std::to_string(size)
+            + ", listed " + std::to_string(length);
         refreshRow(index, &file->InfoAtOpen());
         view_.RowChanged(index);
         return true;
@@ -713,7 +748,8 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
         if (got <= 0) {
-            row.Actual = "Error : Cannot read file " + listDirectory_ + row.Caption;
+            row.Actual = std::string(CheckRow::ErrorStart) + "Cannot read file " + listDirectory_
+                + row.Caption;
             view_.RowChanged(index);
             return true;
         }
@@ -742,102 +778,28 @@ std::int64_t Checker::listedLength(int index) const
         std::min<std::uint64_t>(par2_->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
 }
 
-bool Checker::Make(ListMaker& maker)
+bool Checker::RunGuarded(const std::function<bool(const ReadProgress&)>& work)
 {
     if (runActive_)
         return false;
-    bool made = false;
-    {
-        RunGuard guard(runActive_, stopped_);
-        stopped_ = false;
-        lastYield_ = std::chrono::steady_clock::now();
-        // The list being made takes the view's place of the one loaded.
-        CheckList loaded = std::move(Items);
-        view_.CaptionChanged("QUORVIN: " + paths::ExtractFileName(maker.List()) + " - "
-            + modeName(maker.Kind(), 0) + " MODE");
-        view_.RepairabilityChanged({});
-        view_.RowsResetting();
-        Items = CheckList();
-        view_.RowsReset();
-        UpdateTotals();
-        view_.ScrollToTop();
-        int shown = -1;
-        made = maker.Read(jobs_, [&](const MadeFile& file, std::int64_t position, std::int64_t) {
-            showMade(maker, static_cast<std::size_t>(&file - maker.Files().data()), shown);
-            view_.ProgressChanged(0, file.Size, position);
-            yieldIfDue();
-            return !stopped_;
-        });
-        if (made)
-            showMade(maker, maker.Files().size(), shown);
-        view_.RowsResetting();
-        Items = std::move(loaded);
-        view_.RowsReset();
-        view_.CaptionChanged(caption_);
-        view_.RepairabilityChanged(Repairability);
-        UpdateTotals();
-    }
-    return made;
+    RunGuard guard(runActive_, stopped_);
+    stopped_ = false;
+    lastYield_ = std::chrono::steady_clock::now();
+    return work([this](std::int64_t size, std::int64_t position) {
+        view_.ProgressChanged(0, size, position);
+        yieldIfDue();
+        return !stopped_;
+    });
 }
 
-void Checker::showMade(const ListMaker& maker, std::size_t file, int& shown)
-{
-    if (shown == static_cast<int>(file))
-        return;
-    const std::vector<MadeFile>& files = maker.Files();
-    const int last = Items.Count() - 1;
-    // The file read before is read to its end, or left out of the list.
-    if (shown >= 0) {
-        const MadeFile& read = files[static_cast<std::size_t>(shown)];
-        CheckRow& row = Items.Row(last);
-        row.Indent = 0;
-        row.Size = read.Size;
-        if (read.Error.empty()) {
-            row.Expected = read.Sum;
-            row.Actual = read.Sum;
-            row.Info = RowInfo::FileOK;
-            Items.SetState(last, OK);
-        } else {
-            row.Actual = "Error : " + read.Error;
-        }
-        view_.RowChanged(last);
-        view_.RowFinished(last, row);
-        shown = -1;
-    }
-    if (file < files.size()) {
-        CheckRow row;
-        row.Caption = files[file].Name;
-        row.Kind = maker.Kind();
-        row.Indent = 1;
-        row.Info = RowInfo::Unchecked;
-        Items.Add(std::move(row));
-        view_.RowAdded(last + 1);
-        if (last + 1 > 8)
-            view_.ScrollOneRowDown();
-        view_.RowStarted(last + 1, Items[last + 1]);
-        shown = static_cast<int>(file);
-    }
-    UpdateTotals();
-}
-
-void Checker::TakeMade(const ListMaker& maker)
+void Checker::TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual)
 {
     if (runActive_)
         return;
-    const std::vector<MadeFile>& files = maker.Files();
-    auto file = files.begin();
-    for (int i = 0; i < Items.Count(); ++i, ++file) {
-        file = std::find_if(file, files.end(), [](const MadeFile& f) { return f.Error.empty(); });
-        if (file == files.end())
-            break;
-        CheckRow& row = Items.Row(i);
-        if (row.Caption != file->Name)
-            continue;
-        row.Size = file->Size;
-        setRead(row, file->Read);
-        row.Actual = file->Sum;
-        UpdateItem(i);
-    }
-    UpdateTotals();
+    CheckRow& row = Items.Row(index);
+    row.Size = size;
+    setRead(row, read);
+    row.Actual = std::move(actual);
+    UpdateItem(index);
     tellCache();
 }

@@ -8,6 +8,7 @@
 // yield per block.
 
 #include "core/cache/faccache.h"
+#include "core/lists/listkinds.h"
 #include "core/platform/fileio.h"
 #include "core/platform/inputfile.h"
 #include "core/run/checklist.h"
@@ -18,18 +19,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ListLines;
-class ListMaker;
 class Par2Set;
 class SliceCheck;
-
-// The format of a loaded list: the two the window was first made for, SFV
-// and PAR, or one beyond them.
-enum class ListFormat : std::uint8_t { Sfv, Par, Par2, Sum };
 
 class Checker {
 public:
@@ -50,7 +47,8 @@ public:
     // The rows' kind, which the caption names (of a list of several kinds,
     // its first row's): CRC-32 for SFV lists, MD5 for PAR files and sets.
     DigestKind Mode = DigestKind::CRC32;
-    ListFormat Format = ListFormat::Sfv;
+    // The kind of the list loaded last.
+    ListKind Format = ListKind::Sfv;
     CheckList Items;
     // After a whole run over a PAR2 set: for each file found bad, how many
     // of its slices are intact, then whether the set's recovery slices can
@@ -118,17 +116,21 @@ public:
     // nothing.
     void MarkUnchecked(int index);
 
-    // Reads the files of a list being made as a run reads a list's: active
-    // until it returns, the progress of each file shown, ended by a stop.
-    // Meanwhile the view shows the list being made, its caption and a row
-    // for each file as its read begins; the rows and caption before it are
-    // back when it returns. False when stopped.
-    bool Make(ListMaker& maker);
-    // After a load of the list the maker just made: each row takes what the
-    // maker read of its file as if the row had been read now, so it shows
-    // as checked and the cache keeps it as a check does. A row whose name
-    // is not its file's keeps its state.
-    void TakeMade(const ListMaker& maker);
+    // Told while a file is read outside the rows: its size and the bytes
+    // read of it so far; shows them, yields when due, and says false once a
+    // stop was asked for.
+    using ReadProgress = std::function<bool(std::int64_t size, std::int64_t position)>;
+    // Runs work as a run goes (list making reads its files so): active
+    // until it returns, yielding and ended by a stop through the progress
+    // work is given. False when stopped, or when a load or a run is active.
+    bool RunGuarded(const std::function<bool(const ReadProgress&)>& work);
+    // How many files a run reads at once (see SetJobs).
+    int Jobs() const { return jobs_; }
+    // Row i takes a read of its file made outside a run (the files a list
+    // was just made from) as if the row had been read now: it shows as
+    // checked and the cache keeps it as a check does. Nothing while a load
+    // or a run is active.
+    void TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual);
 
     bool InFac(const std::string& name) { return cache_->InFac(name); }
     void AddToFac(const std::string& name) { cache_->AddToFac(name); }
@@ -155,14 +157,9 @@ private:
     // Yields to the front end when due; false once a stop was asked for.
     bool loadGoesOn();
     // cacheOf: the list whose cache the list shares, when not its own.
-    void prepare(const std::string& fileName, ListFormat format, DigestKind mode,
+    void prepare(const std::string& fileName, ListKind format, DigestKind mode,
         const std::string& modeText, const std::string& cacheOf = {});
     void finishLoad();
-    // Shows the maker's file as the one being read: the last row, of file
-    // shown, is finished, and the file gets a row of its own; a file past
-    // the last finishes only. shown: the index of the last row's file, or -1
-    // once it is finished.
-    void showMade(const ListMaker& maker, std::size_t file, int& shown);
     void addRow(std::string caption, std::string expected, DigestKind kind,
         std::string fullName = {}, bool keepsBackslash = false);
     // The length a PAR2 set gives row i's file, or -1 where the list gives none.
@@ -208,7 +205,6 @@ private:
     CheckView& view_;
     bool stopped_ = true;
     std::string listFile_;
-    std::string caption_ = "QUORVIN"; // as the view shows it
     std::array<std::uint8_t, BlockSize> buffer_ {};
     std::unique_ptr<FacCache> cache_;
     NameLookup lookup_; // cleared at the start of every load and run

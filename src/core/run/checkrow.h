@@ -21,7 +21,10 @@ enum class RowInfo : std::uint8_t { NotYet, NotFound, FacOK, FileOK, Unchecked, 
 // besides a name too long to fit in its string.
 struct CheckRow {
     std::string Caption; // the name exactly as listed
-    std::string Actual = "?"; // "?" until read to its end, or "Error : " and why
+    // What a read that could not be made shows in Actual, before why.
+    static constexpr std::string_view ErrorStart = "Error : ";
+
+    std::string Actual = "?"; // "?" until read to its end, or ErrorStart and why
     std::int64_t Size = -1; // as read to its end; -1: not known ("?")
     // The file the read that gave Actual saw, as a fingerprint, when the
     // read may vouch for it (see VerifiedFile): its record in the cache
@@ -76,4 +79,6 @@ struct CheckRow {
         return "?";
     }
     std::string SizeText() const { return Size < 0 ? "?" : std::to_string(Size); }
+    // The file could not be read, or not as its list has it (Actual says why).
+    bool ReadFailed() const { return Actual.starts_with(ErrorStart); }
 };

@@ -6,19 +6,25 @@
 #include <string>
 #include <vector>
 
+// The window's caption once a list is loaded: "QUORVIN: ", the list's file
+// name and the mode (" - CRC32 MODE"). A front end may word it otherwise.
+struct ListCaption {
+    std::string FileName; // without its folder
+    std::string Mode;
+    std::string Text() const { return "QUORVIN: " + FileName + Mode; }
+};
+
 // What the checker tells its front end. The window implements it with
 // widgets, the command line with text, the tests with a recorder.
 class CheckView {
 public:
     virtual ~CheckView() = default;
 
-    virtual void CaptionChanged(const std::string& caption) = 0;
+    virtual void CaptionChanged(const ListCaption& caption) = 0;
     // The row set is about to be replaced, and has been replaced.
     virtual void RowsResetting() = 0;
     virtual void RowsReset() = 0;
     virtual void RowChanged(int index) = 0;
-    // A row was appended to the rows shown, while a list is made.
-    virtual void RowAdded(int /*index*/) { }
     // The run has come to a row, and is done with it: its result is final.
     // A row cut short by a stop is never finished.
     virtual void RowStarted(int /*index*/, const CheckRow& /*row*/) { }

@@ -6,7 +6,7 @@
 // and fuzzing.
 class SilentView : public CheckView {
 public:
-    void CaptionChanged(const std::string&) override { }
+    void CaptionChanged(const ListCaption&) override { }
     void RowsResetting() override { }
     void RowsReset() override { }
     void RowChanged(int) override { }

@@ -30,16 +30,16 @@ void SliceCheck::Add(const std::uint8_t* bytes, std::size_t count)
     }
 }
 
-void SliceCheck::Finish()
+bool SliceCheck::Finish(const std::function<bool()>& goingOn)
 {
     if (inSlice_ == 0)
-        return;
-    static constexpr std::uint8_t zeros[4096] = {};
+        return true;
+    static constexpr std::uint8_t zeros[65536] = {};
     // Only the listed file's last slice is padded; a file cut short keeps
     // the slice it ends in unchecked, which padding would not make whole.
     if (at_ < length_) {
         inSlice_ = 0;
-        return;
+        return true;
     }
     while (inSlice_ < sliceSize_) {
         const auto n = static_cast<std::size_t>(
@@ -47,8 +47,11 @@ void SliceCheck::Finish()
         crc_ = CRC32UpdateBuffer(zeros, n, crc_);
         md5_.Update(zeros, static_cast<std::int32_t>(n));
         inSlice_ += n;
+        if (!goingOn())
+            return false;
     }
     endSlice();
+    return true;
 }
 
 void SliceCheck::endSlice()

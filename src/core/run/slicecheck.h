@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // Which slices of a PAR2 set's file are intact: the file's bytes, fed in
 // order, cut where its slices lie, each checked against its CRC-32 and MD5
@@ -22,8 +23,9 @@ public:
     // True once every slice has had its bytes: the rest of a file longer
     // than listed is of no slice.
     bool Done() const { return at_ == length_; }
-    // The file ended: its last slice read is padded and checked.
-    void Finish();
+    // The file ended: its last slice read is padded and checked. goingOn is
+    // asked between pieces of the padding; false when it said no.
+    bool Finish(const std::function<bool()>& goingOn);
     std::uint64_t Intact() const { return intact_; }
 
 private:

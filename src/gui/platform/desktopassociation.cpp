@@ -1,10 +1,12 @@
 #include "gui/platform/desktopassociation.h"
 
+#include "core/lists/listkinds.h"
 #include "gui/platform/wholefile.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 // The resources live in a static library, so they are registered by hand; the
@@ -16,22 +18,16 @@ static void InitResources()
 
 namespace {
 
+// The extensions the user may register.
 struct KnownType {
     QLatin1StringView extension;
-    QLatin1StringView mimeType;
+    ListKind kind;
 };
 
 constexpr KnownType knownTypes[] = {
-    {QLatin1StringView(".sfv"), QLatin1StringView("text/x-sfv")},
-    {QLatin1StringView(".par"), QLatin1StringView("application/x-par")},
-    {QLatin1StringView(".par2"), QLatin1StringView("application/x-par2")},
-    {QLatin1StringView(".md5"), QLatin1StringView("text/x-checksums")},
-    {QLatin1StringView(".sha1"), QLatin1StringView("text/x-checksums")},
-    {QLatin1StringView(".sha224"), QLatin1StringView("text/x-checksums")},
-    {QLatin1StringView(".sha256"), QLatin1StringView("text/x-checksums")},
-    {QLatin1StringView(".sha384"), QLatin1StringView("text/x-checksums")},
-    {QLatin1StringView(".sha512"), QLatin1StringView("text/x-checksums")},
-    {QLatin1StringView(".b2"), QLatin1StringView("text/x-checksums")},
+    {QLatin1StringView(".sfv"), ListKind::Sfv},
+    {QLatin1StringView(".par"), ListKind::Par},
+    {QLatin1StringView(".par2"), ListKind::Par2},
 };
 
 // The installed desktop entry and MIME package are the templates: the
@@ -97,11 +93,22 @@ DesktopAssociation::DesktopAssociation(
 
 QString DesktopAssociation::MimeTypeOf(const QString& extension)
 {
-    for (const KnownType& known : knownTypes) {
+    std::optional<ListKind> kind;
+    for (const KnownType& known : knownTypes)
         if (extension.compare(known.extension, Qt::CaseInsensitive) == 0)
-            return known.mimeType;
+            kind = known.kind;
+    // A checksum file's extension is its digest's name (".sha256"); an SFV
+    // list's is not one of them.
+    if (!kind && extension.startsWith(u'.')) {
+        const std::optional<DigestKind> digest
+            = ListKinds::Named(extension.mid(1).toLatin1().toStdString());
+        if (digest && *digest != DigestKind::CRC32)
+            kind = ListKind::Sums;
     }
-    return {};
+    if (!kind)
+        return {};
+    const std::string_view type = ListKinds::Of(*kind).MimeType;
+    return QString::fromLatin1(type.data(), std::ssize(type));
 }
 
 QString DesktopAssociation::ExecValue(const QString& program)

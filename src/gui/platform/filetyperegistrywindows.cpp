@@ -1,6 +1,6 @@
 #include "gui/platform/filetyperegistrywindows.h"
 
-#include "core/platform/widepath_win32.h"
+#include "core/platform/widetext.h"
 
 #include <algorithm>
 #include <vector>

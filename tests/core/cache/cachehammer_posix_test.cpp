@@ -39,15 +39,15 @@ TEST(CacheHammer, TwoProcessesLoseNoName)
         FacCache cache;
         cache.SetPath(path);
         for (int i = 0; i < Names; ++i)
-            cache.AddVerified(
-                "a" + std::to_string(i), VerifiedFile {i, i, i, std::uint64_t(i)}, 0, "00000000");
+            cache.AddVerified("a" + std::to_string(i), VerifiedFile {i, i, i, std::uint64_t(i)},
+                DigestKind::CRC32, "00000000");
     });
     const pid_t rewriter = spawn([&] {
         FacCache cache;
         cache.SetPath(path);
         for (int i = 0; i < Names; ++i) {
-            cache.AddVerified("b" + std::to_string(i), VerifiedFile {i, i, i, std::uint64_t(i)}, 1,
-                std::string(32, 'F'));
+            cache.AddVerified("b" + std::to_string(i), VerifiedFile {i, i, i, std::uint64_t(i)},
+                DigestKind::MD5, std::string(32, 'F'));
             cache.AddToFac("scratch");
             cache.RemoveFromFac("scratch");
         }
@@ -75,8 +75,12 @@ TEST(CacheHammer, TwoProcessesLoseNoName)
         file.regular = true;
         file.size = file.modified = file.changed = i;
         file.inode = std::uint64_t(i);
-        EXPECT_TRUE(cache.Vouches("a" + std::to_string(i), file, 0, "00000000")) << i;
-        EXPECT_FALSE(cache.Vouches("a" + std::to_string(i), file, 0, "00000001")) << i;
-        EXPECT_FALSE(cache.Vouches("b" + std::to_string(i), file, 1, std::string(32, 'E'))) << i;
+        EXPECT_TRUE(cache.Vouches("a" + std::to_string(i), file, DigestKind::CRC32, "00000000"))
+            << i;
+        EXPECT_FALSE(cache.Vouches("a" + std::to_string(i), file, DigestKind::CRC32, "00000001"))
+            << i;
+        EXPECT_FALSE(
+            cache.Vouches("b" + std::to_string(i), file, DigestKind::MD5, std::string(32, 'E')))
+            << i;
     }
 }

@@ -25,7 +25,8 @@ TEST(FacCacheFaults, CacheThatIsNoRegularFileIsUnreadableAndNeverWritten)
         cache.SetPath(dir.Path(name));
         EXPECT_FALSE(cache.InFac("a"));
         cache.AddToFac("a");
-        cache.AddVerified("b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, 0, "00000000");
+        cache.AddVerified(
+            "b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, DigestKind::CRC32, "00000000");
         cache.RemoveFromFac("a");
         EXPECT_FALSE(cache.InFac("a"));
         EXPECT_FALSE(cache.InFac("b"));
@@ -35,6 +36,33 @@ TEST(FacCacheFaults, CacheThatIsNoRegularFileIsUnreadableAndNeverWritten)
     EXPECT_EQ(fs::read_symlink(dir.Path("zero.FAC")), "/dev/zero");
     EXPECT_EQ(fs::read_symlink(dir.Path("null.FAC")), "/dev/null");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 3);
+}
+
+TEST(FacCacheFaults, ACacheThatIsALinkIsReadAndNeverWritten)
+{
+    // A set's cache planted as a link to a file of the user's, whose names
+    // are read; and one to where nothing is yet, which is not made.
+    TempDir dir;
+    const std::string victim = dir.Write("victim", "a\nfile\n");
+    fs::create_symlink("victim", dir.Path("set.FAC"));
+    fs::create_symlink(dir.Path("crontab"), dir.Path("dangling.FAC"));
+    for (const char* name : {"set.FAC", "dangling.FAC"}) {
+        SCOPED_TRACE(name);
+        FacCache cache;
+        cache.SetPath(dir.Path(name));
+        EXPECT_EQ(cache.InFac("a"), name == std::string("set.FAC"));
+        cache.AddToFac("echo PWNED;#");
+        cache.AddVerified(
+            "b", VerifiedFile {1, 1, 1, std::uint64_t(1)}, DigestKind::CRC32, "00000000");
+        cache.RemoveFromFac("a");
+        EXPECT_FALSE(cache.InFac("b"));
+        EXPECT_FALSE(cache.Writes());
+        EXPECT_EQ(cache.NotWritten(),
+            dir.Path(name) + " is left as it is: it is a symbolic link, which is never written");
+        EXPECT_TRUE(fs::is_symlink(dir.Path(name)));
+    }
+    EXPECT_EQ(TempDir::Read(victim), "a\nfile\n");
+    EXPECT_FALSE(fs::exists(dir.Path("crontab")));
 }
 
 namespace {
@@ -96,7 +124,8 @@ TEST(FacCacheFaults, CacheWeMayNotWriteIsLeftExactlyAsItIs)
             FacCache cache;
             cache.SetPath(path);
             cache.AddToFac("c");
-            cache.AddVerified("d", VerifiedFile {1, 1, 1, std::uint64_t(1)}, 0, "00000000");
+            cache.AddVerified(
+                "d", VerifiedFile {1, 1, 1, std::uint64_t(1)}, DigestKind::CRC32, "00000000");
             cache.RemoveFromFac("a");
             if (!cache.InFac("a") || cache.InFac("c"))
                 ::_exit(1);

@@ -187,12 +187,12 @@ TEST(FacCacheFaults, NameWhoseRecordCannotBeWrittenIsNotListed)
     FacCache cache(std::move(files));
     cache.SetPath(dir.Path("set.FAC"));
     faults.failRecords = true;
-    cache.AddVerified("a.bin", file, 0, "CBF43926");
+    cache.AddVerified("a.bin", file, DigestKind::CRC32, "CBF43926");
     EXPECT_FALSE(cache.InFac("a.bin"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("set.FAC")));
     faults.failRecords = false;
-    cache.AddVerified("a.bin", file, 0, "CBF43926");
-    EXPECT_TRUE(cache.Vouches("a.bin", info, 0, "CBF43926"));
+    cache.AddVerified("a.bin", file, DigestKind::CRC32, "CBF43926");
+    EXPECT_TRUE(cache.Vouches("a.bin", info, DigestKind::CRC32, "CBF43926"));
 }
 
 // Runs a hook once, right after the file at a path was read.
@@ -219,7 +219,7 @@ TEST(FacCacheFaults, RemovalByAnotherProcessBetweenTheReadsNeverLeavesANameTrust
     {
         FacCache verifier;
         verifier.SetPath(path);
-        verifier.AddVerified("a.bin", fileNow(good, info), 0, "CBF43926");
+        verifier.AddVerified("a.bin", fileNow(good, info), DigestKind::CRC32, "CBF43926");
     }
     // Changed since, with its size and write time as they were.
     const auto time = std::filesystem::last_write_time(good);
@@ -236,7 +236,7 @@ TEST(FacCacheFaults, RemovalByAnotherProcessBetweenTheReadsNeverLeavesANameTrust
     remover.SetLockWait(std::chrono::milliseconds(50));
     race.racedPath = path;
     race.afterRead = [&] { remover.RemoveFromFac("a.bin"); };
-    EXPECT_FALSE(reader.Vouches("a.bin", info, 0, "CBF43926"));
+    EXPECT_FALSE(reader.Vouches("a.bin", info, DigestKind::CRC32, "CBF43926"));
 }
 
 TEST(FacCacheFaults, CacheHoldingNulIsReadButNeverWritten)
@@ -249,13 +249,13 @@ TEST(FacCacheFaults, CacheHoldingNulIsReadButNeverWritten)
     FacCache cache;
     cache.SetPath(path);
     EXPECT_TRUE(cache.InFac("a"));
-    cache.AddVerified("d", file, 0, "CBF43926");
+    cache.AddVerified("d", file, DigestKind::CRC32, "CBF43926");
     cache.AddToFac("e");
     EXPECT_FALSE(cache.InFac("d"));
     // A name that cannot leave the cache keeps a record that vouches for nothing.
     cache.RemoveFromFac("a");
     EXPECT_TRUE(cache.InFac("a"));
-    EXPECT_FALSE(cache.Vouches("a", info, 0, "CBF43926"));
+    EXPECT_FALSE(cache.Vouches("a", info, DigestKind::CRC32, "CBF43926"));
     EXPECT_EQ(TempDir::Read(path), bytes);
 }
 

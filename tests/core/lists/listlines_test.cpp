@@ -96,3 +96,46 @@ TEST(ListLines, AListThatCannotBeOpenedThrowsNamingIt)
         }
     }
 }
+
+TEST(ListLines, CountsTheEntriesANulHidesOrReadsOnWhereItIsAByteOfItsLine)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string text;
+        std::uint64_t after;
+    } cases[] = {
+        {"no NUL", "a 1\r\nb 2\r\n", 0},
+        {"the rest of the NUL's line, and a line behind it", "good.txt 1\0junk\r\nbad 2\r\n"s, 2},
+        {"line ends behind it", "a 1\0\r\n\r\n\n"s, 0},
+        {"blanks, tabs and NULs behind it", "a 1\0 \t\0\r\n  \r\n\0\0\0\0"s, 0},
+        {"a comment behind it", "a 1\0\n;comment\n\0;x\n"s, 0},
+        {"a blank before a ';' makes an entry", "a 1\0\n ;x\n"s, 1},
+        {"a last line without an end", "a\0\nb"s, 1},
+        {"UTF-16, a NUL unit ends it",
+            std::string("\xFF\xFE"
+                        "a\0\0\0b\0\n\0c\0",
+                12),
+            2},
+    };
+    TempDir dir;
+    for (const std::size_t blockSize : {std::size_t(1), std::size_t(3), ListLines::BlockSize}) {
+        for (const auto& c : cases) {
+            ListLines lines(
+                dir.Write("list.sfv", c.text), [] { return true; }, blockSize);
+            readAll(lines);
+            EXPECT_EQ(lines.EntriesAfterNul(), c.after) << c.what << ", blocks of " << blockSize;
+            // Counted once; read again, counted again.
+            EXPECT_EQ(lines.EntriesAfterNul(), 0u) << c.what;
+            lines.Rewind();
+            readAll(lines);
+            EXPECT_EQ(lines.EntriesAfterNul(), c.after) << c.what << " again";
+        }
+    }
+    // Where a NUL is a byte of its line, the lines go on behind it.
+    ListLines lines(dir.Write("list.md5", "a\0b\nc\n"s), [] { return true; });
+    lines.SetNulEndsText(false);
+    lines.Rewind();
+    EXPECT_EQ(readAll(lines), (Lines {"a\0b"s, "c"}));
+    EXPECT_EQ(lines.EntriesAfterNul(), 0u);
+}

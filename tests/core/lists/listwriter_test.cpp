@@ -159,20 +159,4 @@ TEST(ListWriter, ListNamedSoThatItWouldBeReadAsAnotherKindIsAProblem)
         EXPECT_EQ(ListWriter(c.kind, c.form).NameProblem(c.list).empty(), c.fine) << c.list;
 }
 
-TEST(ListWriter, KindsGoByTheNamesOfTheirExtensions)
-{
-    for (const DigestKind kind :
-        {DigestKind::CRC32, DigestKind::MD5, DigestKind::SHA1, DigestKind::SHA224,
-            DigestKind::SHA256, DigestKind::SHA384, DigestKind::SHA512, DigestKind::BLAKE2b}) {
-        const std::string name(ListWriter::NameOf(kind));
-        EXPECT_EQ(ListWriter::KindNamed(name), kind) << name;
-        if (kind != DigestKind::CRC32) {
-            EXPECT_EQ(SumFile::KindOfName("x." + name), kind) << name;
-        }
-    }
-    EXPECT_EQ(ListWriter::KindNamed("SHA256"), DigestKind::SHA256);
-    EXPECT_FALSE(ListWriter::KindNamed("crc32"));
-    EXPECT_FALSE(ListWriter::KindNamed(""));
-}
-
 } // namespace

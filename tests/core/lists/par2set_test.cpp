@@ -1,6 +1,7 @@
 #include "core/lists/par2set.h"
 #include "core/platform/openerror.h"
 
+#include "hostilepar2.h"
 #include "par2builder.h"
 #include "tempdir.h"
 
@@ -143,8 +144,9 @@ TEST_F(Par2SetTest, PacketsAcrossTheReadsChunksAreFound)
 
 TEST_F(Par2SetTest, RecoverySlicesCountOncePerExponentAndOnlyOfTheSetsSize)
 {
+    // Exponents equal modulo 65535 give the same slice.
     const std::string bytes = set.Index({0, 1}) + set.Recovery(1) + set.Recovery(5)
-        + set.Recovery(7, 60) + set.Recovery(9, 68);
+        + set.Recovery(7, 60) + set.Recovery(9, 68) + set.Recovery(65535 + 5) + set.Recovery(65535);
     EXPECT_EQ(Par2Set(dir.Write("set.par2", bytes)).RecoverySlices(), 3);
 }
 
@@ -241,4 +243,46 @@ TEST_F(Par2SetTest, ReadingEndsWhenTheReaderSaysNoMore)
     const Par2Set whole(dir.Path("set.par2"), {}, [] { return true; });
     EXPECT_EQ(whole.SetFiles().size(), 2u);
     EXPECT_EQ(listed(whole), all());
+}
+
+TEST_F(Par2SetTest, APacketInsideAnIntactOneIsPartOfItsBytes)
+{
+    // Descriptions nested 40 deep, each the name of the one around it (whose
+    // name field starts 120 bytes in), more than are checked at once; the
+    // main packet names the two outermost files.
+    const std::string group = hostilepar2::NestedGroup(set, 40);
+    const std::string second = group.substr(120), third = second.substr(120);
+    const std::string main = set.Packet(Par2Builder::kMain,
+        Par2Builder::le64(64) + Par2Builder::le32(2) + hostilepar2::NestedId({}, 39)
+            + hostilepar2::NestedId({}, 38));
+    const Par2Set read(dir.Write("set.par2", main + group + group));
+    ASSERT_EQ(read.Files().size(), 1u);
+    EXPECT_EQ(read.Files()[0].Name, second);
+    EXPECT_EQ(read.Undescribed(), 1);
+    EXPECT_EQ(read.DamagedPackets(), 0);
+    // The outermost damaged: the one next inside it counts.
+    std::string damaged = group;
+    damaged[20] ^= 1;
+    const Par2Set inner(dir.Write("set.par2", main + damaged));
+    ASSERT_EQ(inner.Files().size(), 1u);
+    EXPECT_EQ(inner.Files()[0].Name, third);
+    EXPECT_EQ(inner.Undescribed(), 1);
+    EXPECT_EQ(inner.DamagedPackets(), 1);
+}
+
+TEST_F(Par2SetTest, HeadersBeforeThePacketsHideNone)
+{
+    // 512 bytes of junk: headers of recovery slices each claiming the rest
+    // of the file, as many as are checked at once, then the true slices.
+    const std::string slices = set.Recovery(0) + set.Recovery(1);
+    std::string junk;
+    for (int i = 0; i < Par2Set::MaxOpenPackets; ++i)
+        junk += std::string("PAR2\0PKT", 8) + Par2Builder::le64(512 - 64 * i + slices.size())
+            + std::string(32, 'j') + Par2Builder::kRecovery;
+    ASSERT_EQ(junk.size(), 512u);
+    dir.Write("set.vol00+02.par2", junk + slices);
+    const Par2Set read(dir.Write("set.par2", set.Index()));
+    EXPECT_EQ(read.RecoverySlices(), 2);
+    EXPECT_EQ(read.DamagedPackets(), Par2Set::MaxOpenPackets - 1);
+    EXPECT_EQ(listed(read), all());
 }

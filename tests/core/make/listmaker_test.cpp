@@ -1,4 +1,5 @@
 #include "core/make/listmaker.h"
+#include "core/make/listmaking.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
 
@@ -46,6 +47,32 @@ TEST(ListMaker, ProgressGoesThroughEveryByteInListOrderAndAStopEndsTheRead)
     }
 }
 
+TEST(ListMaker, AFileThatChangesWhileItIsReadIsReadAgainOrLeftOut)
+{
+    TempDir dir;
+    const std::string path = dir.Write("f", std::string(100000, 'a'));
+    const auto sumOf = [&](int changes, MadeFile& made) {
+        ListMaker maker(DigestKind::MD5, ListForm::Gnu, dir.Path("set.md5"));
+        maker.Add(path, false);
+        int changed = 0;
+        // Rewritten shorter in the middle of its read, as often as given.
+        EXPECT_TRUE(maker.Read(1, [&](const MadeFile&, std::int64_t position, std::int64_t) {
+            if (position == 32768 && changed < changes)
+                dir.Write("f", std::string(50000 + 4 * (++changed % 2), 'b'));
+            return true;
+        }));
+        made = maker.Files().at(0);
+        return maker.Errors();
+    };
+    MadeFile once, still, always;
+    EXPECT_EQ(sumOf(1, once), 0);
+    EXPECT_EQ(sumOf(0, still), 0);
+    EXPECT_EQ(once.Sum, still.Sum);
+    EXPECT_EQ(once.Size, 50004);
+    EXPECT_EQ(sumOf(1000, always), 1);
+    EXPECT_EQ(always.Error, path + " changed while it was read");
+}
+
 TEST(ListMaker, ListJustMadeLoadsWithEveryRowOfItsFilesCheckedGood)
 {
     TempDir dir;
@@ -73,62 +100,13 @@ TEST(ListMaker, ListJustMadeLoadsWithEveryRowOfItsFilesCheckedGood)
         RecordingView view;
         Checker checker(view);
         ASSERT_TRUE(checker.Load(list));
-        checker.TakeMade(maker);
+        ListMaking(maker, {}).TakeMade(checker);
         EXPECT_EQ(view.totals, c.totals) << c.what;
         EXPECT_EQ(checker.Items[0].InfoText(), "File OK") << c.what;
         EXPECT_EQ(checker.Items[0].Actual, "352441C2") << c.what;
         EXPECT_EQ(checker.Items[0].SizeText(), "3") << c.what;
     }
     EXPECT_EQ(TempDir::Read(dir.Path("as made.FAC")), "a\r\nb\r\n");
-}
-
-TEST(ListMaker, TheCheckerShowsTheListBeingMadeRowByRowThenTheRowsItShowedBefore)
-{
-    TempDir dir;
-    dir.Write("a", "abc");
-    dir.Write("b", "");
-    dir.Write("c", "abc");
-    for (const bool stop : {false, true}) {
-        RecordingView view;
-        Checker checker(view);
-        checker.SetYieldInterval({});
-        ASSERT_TRUE(checker.Load(dir.Write("old.sfv", "x 00000000\r\n")));
-        ListMaker maker(DigestKind::SHA256, ListForm::Gnu, dir.Path("new.sha256"));
-        for (const char* name : {"a", "b", "c"})
-            maker.Add(dir.Path(name), false);
-        // What the view is shown at each yield: the caption, each row's
-        // name and Info text, "*" for the one being read, and the totals.
-        std::vector<std::string> seen;
-        view.onMessages = [&] {
-            std::string shown = view.caption + ":";
-            for (const CheckRow& row : checker.Items.Rows())
-                shown += ' ' + row.Caption + '=' + std::string(row.InfoText())
-                    + (row.Indent != 0 ? "*" : "");
-            for (const int count : view.totals)
-                shown += ' ' + std::to_string(count);
-            if (seen.empty() || seen.back() != shown)
-                seen.push_back(shown);
-            if (stop)
-                checker.Stop();
-        };
-
-        EXPECT_EQ(checker.Make(maker), !stop);
-
-        const std::string caption = "QUORVIN: new.sha256 - SHA256 MODE:";
-        std::vector<std::string> expected {caption + " a=Unchecked* 0 0 0 1"};
-        if (!stop) {
-            expected.push_back(caption + " a=File OK b=Unchecked* 1 0 0 1");
-            expected.push_back(caption + " a=File OK b=File OK c=Unchecked* 2 0 0 1");
-        }
-        EXPECT_EQ(seen, expected) << stop;
-        EXPECT_EQ(view.added, stop ? std::vector<int> {0} : (std::vector<int> {0, 1, 2}));
-        // The list loaded before is back as it was.
-        EXPECT_EQ(view.caption, "QUORVIN: old.sfv - CRC32 MODE");
-        ASSERT_EQ(checker.Items.Count(), 1);
-        EXPECT_EQ(checker.Items[0].Caption, "x");
-        EXPECT_EQ(view.totals, (std::array<int, 4> {0, 0, 1, 0}));
-        EXPECT_FALSE(checker.RunActive());
-    }
 }
 
 } // namespace

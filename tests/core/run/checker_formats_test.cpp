@@ -99,9 +99,9 @@ TEST_F(FormatsTest, LoadTellsTheFormatBySignatureExtensionOrFirstLines)
         {"a PAR file", "set.txt", "PAR" + std::string(200, '\0'), " - MD5 MODE", {}},
     };
     // The format each case is read as, in the cases' order.
-    using F = ListFormat;
-    const ListFormat formats[] = {F::Sum, F::Sum, F::Sum, F::Sum, F::Sum, F::Sum, F::Sum, F::Sum,
-        F::Sum, F::Sfv, F::Sfv, F::Par2, F::Par2, F::Par};
+    using F = ListKind;
+    const ListKind formats[] = {F::Sums, F::Sums, F::Sums, F::Sums, F::Sums, F::Sums, F::Sums,
+        F::Sums, F::Sums, F::Sfv, F::Sfv, F::Par2, F::Par2, F::Par};
     static_assert(std::size(formats) == std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
@@ -222,9 +222,10 @@ TEST_F(FormatsTest, Par2RowsFollowTheMainPacketAndARunTellsWhatTheRecoverySlices
         {"two files damaged, as many slices as can be repaired", oneDamaged, twoDamaged, three,
             {"one: 3 of 4 slices intact", "sub/two: 1 of 2 slices intact",
                 "2 slices damaged or missing, 2 recovery slices available: repairable"}},
-        {"a file outside the recovery set counts for nothing", one, two, "x" + three,
+        {"a file outside the recovery set cannot be repaired", one, two, "x" + three,
             {"three: 0 of 1 slice intact",
-                "0 slices damaged or missing, 2 recovery slices available: repairable"}},
+                "0 slices damaged or missing, 2 recovery slices available: not repairable: 1 "
+                "file outside the recovery set is damaged or missing"}},
     };
     for (const auto& c : cases) {
         write(c.one, c.two, c.three);
