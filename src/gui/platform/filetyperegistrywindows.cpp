@@ -2,7 +2,6 @@
 
 #include "core/platform/widetext.h"
 
-#include <algorithm>
 #include <vector>
 
 // Made, closed, opened again and written: a key that was made but cannot be
@@ -49,14 +48,8 @@ std::optional<std::string> FileTypeRegistryWindows::ReadDefault(const std::strin
         return std::nullopt;
     }
     // The size counts the terminating zero.
-    const int units = int(size / sizeof(wchar_t)) - 1;
-    if (units <= 0)
-        return std::string();
-    const int bytes
-        = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string utf8(std::size_t(std::max(bytes, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), units, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
+    const std::size_t units = size / sizeof(wchar_t);
+    return Utf8FromWide(std::wstring_view(text.data(), units > 0 ? units - 1 : 0));
 }
 
 // HKEY_CURRENT_USER\Software\Classes: written without rights over the
