@@ -1564,7 +1564,9 @@ TEST_F(FormTest, AFileThatIsNoListSaysSoOnceUnderTheTotalsAndKeepsItsRows)
         = "picture.sfv does not look like a checksum list: no CRC of 8 hex digits in it";
     EXPECT_TRUE(w.Label9->isVisible());
     EXPECT_EQ(w.Label9->text(), said);
-    EXPECT_TRUE(boxes.empty());
+    // Said there only; the box tells of the NUL that ended the text.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("ends early at a NUL byte")) << boxes[0].text.toStdString();
 
     // A list with one CRC among lines of junk is a list.
     OpenDialog::SetNextAnswer(
