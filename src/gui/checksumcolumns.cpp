@@ -5,6 +5,7 @@
 #include "core/run/checklist.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -57,8 +58,15 @@ void ChecksumColumns::fitToChecksums()
         option.font = view_->font();
         option.features |= QStyleOptionViewItem::HasDisplay;
         const QModelIndex cell = view_->model()->index(longestRow_, ExpectedColumn);
-        needed
-            = std::max(needed, view_->itemDelegateForIndex(cell)->sizeHint(option, cell).width());
+        // Any checksum of that length: its every digit the widest one.
+        const QFontMetrics metrics(view_->font());
+        const QString text = cell.data().toString();
+        int widest = 0;
+        for (const QChar digit : QStringLiteral("0123456789ABCDEF"))
+            widest = std::max(widest, metrics.horizontalAdvance(digit));
+        needed = std::max(needed,
+            view_->itemDelegateForIndex(cell)->sizeHint(option, cell).width()
+                - metrics.horizontalAdvance(text) + widest * int(text.size()));
     }
     int others = 0;
     for (int column = 0; column < CheckListModel::ColumnCount; ++column)

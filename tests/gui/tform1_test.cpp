@@ -1493,8 +1493,10 @@ TEST_F(FormTest, TheProgressBarTellsItsPercentageAndInItsTipTheFileBytesSpeedAnd
 TEST_F(FormTest, ChecksumColumnsFitLongChecksumsBeyondSfvAndParWhileSfvListsKeepTheirWidths)
 {
     dir.Write("a", "abc");
-    const std::string sha256 = dir.Write(
-        "SHA256SUMS", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n");
+    // The second digest, of the same length, is the wider one in most fonts.
+    const std::string sha256 = dir.Write("SHA256SUMS",
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n"
+        "15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225  b\n");
     const std::string sha512 = dir.Write("SHA512SUMS", std::string(128, '0') + "  a\n");
     TForm1 form({sha256});
     const FormWidgets w(form);
@@ -1517,6 +1519,7 @@ TEST_F(FormTest, ChecksumColumnsFitLongChecksumsBeyondSfvAndParWhileSfvListsKeep
     };
     // The whole digest shows, in both columns; the name takes the rest.
     EXPECT_GE(header->sectionSize(1), needed(0, 1));
+    EXPECT_GE(header->sectionSize(1), needed(1, 1));
     EXPECT_EQ(header->sectionSize(2), header->sectionSize(1));
     EXPECT_GE(header->sectionSize(0), ChecksumColumns::NameMinimum);
     EXPECT_EQ(sum(), w.ListView1->viewport()->width());
