@@ -24,6 +24,22 @@ bool parseJobs(std::string_view text, CommandLine& line)
     return true;
 }
 
+// A whole number from low to high, else the reason in line.Error.
+template <typename Number>
+void parseNumber(std::string_view option, std::string_view text, Number low, Number high,
+    Number& value, CommandLine& line)
+{
+    Number number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+        if (line.Error.empty())
+            line.Error = std::string(option) + " must be a number from " + std::to_string(low)
+                + " to " + std::to_string(high) + ", not '" + std::string(text) + "'";
+        return;
+    }
+    value = number;
+}
+
 } // namespace
 
 int CommandLine::Processors()
@@ -87,6 +103,20 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
                 parseJobs(jobs, line);
             else
                 fail("--jobs needs a number");
+        } else if (const std::string_view name = arg.substr(0, arg.find('=')); name == "--recovery"
+                   || name == "--recovery-slices" || name == "--slice-size"
+                   || name == "--volumes") {
+            std::string value;
+            if (!valueOf(arg, name, value))
+                fail(std::string(name) + " needs a number");
+            else if (name == "--recovery")
+                parseNumber(name, value, 0, 100000, line.RecoveryPercent, line);
+            else if (name == "--recovery-slices")
+                parseNumber(name, value, 0LL, 65535LL, line.RecoverySlices, line);
+            else if (name == "--slice-size")
+                parseNumber(name, value, 4LL, 1LL << 30, line.SliceSize, line);
+            else
+                parseNumber(name, value, 1, 65535, line.Volumes, line);
         } else if (arg[1] == '-') {
             fail("unknown option " + std::string(arg));
         } else {
@@ -124,9 +154,20 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             }
         }
     }
+    const bool recoveryOptions = line.RecoveryPercent >= 0 || line.RecoverySlices >= 0
+        || line.SliceSize > 0 || line.Volumes > 0;
     if (line.Create.empty()) {
         if (line.Tag || line.Force || !line.Output.empty())
             fail("--tag, --output and --force go with --create");
+    } else if (line.Create == "par2") {
+        if (line.RecoveryPercent >= 0 && line.RecoverySlices >= 0)
+            fail("--recovery and --recovery-slices do not go together");
+        else if (line.SliceSize % 4 != 0)
+            fail("--slice-size must be a multiple of 4");
+        else if (line.Tag || line.Tsv)
+            fail("--tag and --tsv do not go with --create par2");
+        else if (line.Output == "-")
+            fail("a PAR2 set is files: -o NAME.par2, not standard output");
     } else if (const auto kind = ListKinds::Named(line.Create); !kind) {
         fail("unknown kind of list '" + line.Create + "': " + ListKinds::NamesText());
     } else if (line.Tag && *kind == DigestKind::CRC32) {
@@ -134,6 +175,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     } else if (line.Tsv) {
         fail("--tsv does not go with --create");
     }
+    if (recoveryOptions && line.Create != "par2")
+        fail("--recovery, --recovery-slices, --slice-size and --volumes go with --create par2");
     if (line.Error.empty() && line.Lists.empty() && !line.Help && !line.Version)
         line.Error = line.Create.empty() ? "no list given" : "no file or folder given";
     return line;
@@ -182,6 +225,16 @@ std::string CommandLine::Usage()
           "      --tag       the BSD form, as sha256sum --tag writes it\n"
           "  -o, --output LIST  write the list to LIST (default: standard output)\n"
           "      --force     replace LIST if it is there\n"
+          "\n"
+          "Making a PAR2 set (--create par2 -o NAME.par2): the index NAME.par2 and\n"
+          "volumes NAME.volA+B.par2 of 1, 2, 4 ... recovery slices (-o defaults to\n"
+          "the first FILE|FOLDER's name with .par2):\n"
+          "      --recovery PERCENT  recovery slices as a share of the files' slices\n"
+          "                  (default: 10)\n"
+          "      --recovery-slices COUNT  that many recovery slices\n"
+          "      --slice-size BYTES  a multiple of 4 (default: chosen for about\n"
+          "                  2000 slices)\n"
+          "      --volumes N at most N volumes, the last taking the rest\n"
           "\n"
           "Control characters in names are shown escaped as their bytes (\\t,\n"
           "\\n, \\x1b, \\xc2\\x9b).\n"

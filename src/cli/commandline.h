@@ -26,6 +26,13 @@ struct CommandLine final {
     bool Tag = false; // the BSD form
     bool Force = false; // an existing Output is replaced
     std::string Output; // the list made; empty or "-": standard output
+    // --create par2: recovery slices as a percentage of the input slices or
+    // as a count (negative: not given), the slice size (0: chosen) and the
+    // most volumes (0: as many as the doubling sizes need).
+    int RecoveryPercent = -1;
+    long long RecoverySlices = -1;
+    long long SliceSize = 0;
+    int Volumes = 0;
     std::vector<std::string> Lists; // "-" is standard input
     std::string Error;
 };

@@ -5,11 +5,14 @@
 #include "controlescape.h"
 #include "core/lists/listkinds.h"
 #include "core/make/listmaking.h"
+#include "core/make/par2maker.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
 #include "core/run/silentview.h"
+#include "core/text/paths.h"
 #include "interrupt.h"
 #include "progressline.h"
+#include "quorvinversion.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,8 +32,41 @@ void CreateCommand::complain(const std::string& message)
     std::fprintf(err_, "quorvin-check: %s\n", ShownText(message).c_str());
 }
 
+void CreateCommand::tellLeftOut(const std::vector<MadeFile>& files)
+{
+    for (const auto& file : files) {
+        if (file.Error.empty())
+            continue;
+        const std::string why = console::WhyUnreadable(file.Path);
+        complain(why.empty() ? file.Error : file.Error + ": " + why);
+    }
+}
+
+void CreateCommand::cacheMade(const std::string& set, const std::vector<MadeFile>& files)
+{
+    if (options_.NoCache)
+        return;
+    SilentView view;
+    Checker checker(view);
+    try {
+        if (!checker.Load(set))
+            return;
+        // The rows come as the files of the set.
+        for (int i = 0; i < checker.Items.Count() && i < static_cast<int>(files.size()); ++i) {
+            const MadeFile& file = files[static_cast<std::size_t>(i)];
+            if (checker.Items.Row(i).Caption == file.Name)
+                checker.TakeRead(i, file.Size, file.Read, file.Sum);
+        }
+        checker.UpdateTotals();
+    } catch (const std::exception&) {
+        // The set stands; only its cache is not kept.
+    }
+}
+
 int CreateCommand::Run()
 {
+    if (options_.Create == "par2")
+        return makeSet();
     const DigestKind kind = ListKinds::Named(options_.Create).value_or(DigestKind::CRC32);
     const ListForm form = kind == DigestKind::CRC32 ? ListForm::Sfv
         : options_.Tag                              ? ListForm::Bsd
@@ -106,12 +142,7 @@ int CreateCommand::Run()
     if (outcome == ListMaking::Outcome::Stopped)
         return CheckCommand::Interrupted;
 
-    for (const auto& file : maker.Files()) {
-        if (file.Error.empty())
-            continue;
-        const std::string why = console::WhyUnreadable(file.Path);
-        complain(why.empty() ? file.Error : file.Error + ": " + why);
-    }
+    tellLeftOut(maker.Files());
     const int errors = maker.Errors();
     if (outcome == ListMaking::Outcome::NothingToList) {
         if (errors == 0)
@@ -125,4 +156,80 @@ int CreateCommand::Run()
         return CheckCommand::Failed;
     }
     return errors > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
+}
+
+int CreateCommand::makeSet()
+{
+    std::string index = options_.Output;
+    if (index.empty()) {
+        index = options_.Lists.front();
+        while (index.size() > 1 && (index.back() == '/' || index.back() == '\\'))
+            index.pop_back();
+        index += ".par2";
+    }
+    if (Par2Set::BaseName(paths::ExtractFileName(index)).empty()) {
+        complain("a PAR2 set's name ends in .par2: " + index);
+        return CheckCommand::Failed;
+    }
+    if (fileio::IsLink(index)) {
+        complain(index + " is a symbolic link: a set is never written through one");
+        return CheckCommand::Failed;
+    }
+    fileio::FileInfo there;
+    if (!options_.Force && fileio::Stat(index, there)) {
+        complain(index + " is there already (--force replaces it)");
+        return CheckCommand::Failed;
+    }
+    Par2Maker::Settings settings;
+    if (options_.RecoveryPercent >= 0)
+        settings.RecoveryPercent = options_.RecoveryPercent;
+    settings.RecoverySlices = options_.RecoverySlices;
+    settings.SliceSize = static_cast<std::uint64_t>(options_.SliceSize);
+    settings.Volumes = static_cast<std::uint32_t>(options_.Volumes);
+    settings.Jobs = options_.Jobs;
+    settings.Replace = options_.Force;
+    Par2Maker maker(index, settings);
+    if (!maker.HasFolder()) {
+        complain("cannot write " + index + ": no folder to put it in");
+        return CheckCommand::Failed;
+    }
+    for (const auto& argument : options_.Lists)
+        maker.Add(argument, options_.Recursive);
+
+    auto progress = !options_.Status && console::IsTerminal(err_)
+        ? std::make_unique<ProgressLine>(err_)
+        : nullptr;
+    const MadeFile* shown = nullptr;
+    std::int64_t started = -1;
+    const Par2Maker::Outcome outcome = maker.Make(
+        [&](const MadeFile& file, std::int64_t done, std::int64_t total) {
+            if (progress) {
+                if (total != started)
+                    progress->Start(total);
+                started = total;
+                if (&file != shown)
+                    progress->File(ShownText(file.Name));
+                shown = &file;
+                progress->Update(done);
+            }
+            return !Interrupt::Requested();
+        },
+        "Quorvin " QUORVIN_VERSION);
+    if (progress)
+        progress->Erase();
+    if (outcome == Par2Maker::Outcome::Stopped)
+        return CheckCommand::Interrupted;
+
+    tellLeftOut(maker.Files());
+    if (outcome == Par2Maker::Outcome::Failed) {
+        complain(maker.Problem());
+        return CheckCommand::Failed;
+    }
+    if (outcome == Par2Maker::Outcome::NoFiles) {
+        if (maker.Files().empty())
+            complain("no files to list");
+        return CheckCommand::NotAllOK;
+    }
+    cacheMade(index, maker.InSetOrder());
+    return maker.Errors() > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
 }

@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+struct MadeFile;
 
 // Makes one list (--create) from the files and folders of the command line:
 // to standard output, or into its file through a temporary file renamed into
-// place, so that no half list is ever seen and a stop leaves none behind.
+// place, so that no half list is ever seen and a stop leaves none behind; or
+// a PAR2 set, its files made alike.
 class CreateCommand final {
 public:
     CreateCommand(const CommandLine& options, std::FILE* out, std::FILE* err);
@@ -18,6 +22,14 @@ public:
 
 private:
     void complain(const std::string& message);
+    // Names on standard error each file left out, and why.
+    void tellLeftOut(const std::vector<MadeFile>& files);
+    // The files of the set were just read: they are verified as a check
+    // would verify them, and cached alike (files in the order of its rows).
+    void cacheMade(const std::string& set, const std::vector<MadeFile>& files);
+    // --create par2: the set's files through temporary files, none left when
+    // stopped or failed.
+    int makeSet();
 
     const CommandLine& options_;
     std::FILE* out_;

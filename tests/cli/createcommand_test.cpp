@@ -182,6 +182,9 @@ TEST_F(CreateCommandTest, UsageErrorsWriteNoListAndExitWithTwo)
         {{"--create", "sha256", "-o", "x.sfv", "a"}, "would be read as another kind than sha256"},
         {{"--create", "b2", "-o", "sums.txt", "a"}, "would be read as another kind than b2"},
         {{"--create", "md5", "-o", "nowhere/x.md5", "a"}, "no folder to put it in"},
+        // Its own cache: the names cached into it would damage the list.
+        {{"--create", "sha256", "-o", "x.FAC", "a"}, "would be a cache of verified names"},
+        {{"--create", "sfv", "-o", "x.fac", "a"}, "would be a cache of verified names"},
     };
     for (const auto& c : cases) {
         const CliResult result = run(c.args);
@@ -192,6 +195,8 @@ TEST_F(CreateCommandTest, UsageErrorsWriteNoListAndExitWithTwo)
     EXPECT_FALSE(exists("x.md5"));
     EXPECT_FALSE(exists("x.sfv"));
     EXPECT_FALSE(exists("sums.txt"));
+    EXPECT_FALSE(exists("x.FAC"));
+    EXPECT_FALSE(exists("x.fac"));
 }
 
 TEST_F(CreateCommandTest, ListMadeWithTwoJobsIsByteIdenticalToOneMadeWithOne)
@@ -222,9 +227,10 @@ TEST_F(CreateCommandTest, ListJustMadeIsCachedAsACheckedOne)
     dir.Write("b", "");
 
     // Files changed just before their read are listed, but vouched for by
-    // nothing: a check reads them again.
+    // nothing, not even a line of the cache, which other programs trust: a
+    // check reads them again.
     ASSERT_EQ(run({"--create", "sfv", "-o", "fresh.sfv", "a", "b"}).status, 0);
-    EXPECT_EQ(TempDir::Read(dir.Path("fresh.FAC")), "a\r\nb\r\n");
+    EXPECT_FALSE(exists("fresh.FAC"));
     const CliResult fresh = run({"fresh.sfv"});
     EXPECT_EQ(fresh.status, 0);
     EXPECT_EQ(lines(fresh.out)[1], "File OK         a");

@@ -106,7 +106,7 @@ TEST(HostileListsCli, AnSfvListCutAtANulSaysHowManyEntriesWereNotRead)
         const CliResult result = RunCli({"--no-cache", "set.sfv"}, dir.Dir());
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.err, c.err) << c.what;
-        EXPECT_NE(result.out.find("good.txt"), std::string::npos) << c.what;
+        EXPECT_NE(result.out.find("Files OK: 1\n"), std::string::npos) << c.what;
     }
     // In a checksum file a line holding a NUL fits no form; those after it are read.
     dir.Write("set.md5",

@@ -176,6 +176,7 @@ TEST_F(QuorvinCheckTest, AReportThatCannotBeWrittenEndsTheCallWithTheReason)
     dir.Write("good.bin", Text);
     dir.Write("a.sfv", std::string("good.bin ") + TextCrc + "\n");
     dir.Write("b.sfv", std::string("good.bin ") + TextCrc + "\n");
+    std::this_thread::sleep_for(HashAheadSettle); // else no read vouches, nothing is cached
     const std::string failed = "quorvin-check: cannot write to standard output: ";
     const std::vector<Case> cases {
         {"a full device", CliOutput::Full, {"--tsv", "a.sfv", "b.sfv"}, 2,
@@ -422,6 +423,41 @@ TEST_F(QuorvinCheckTest, FileChangedAfterItWasCachedIsReadAgain)
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(fields(lines(second.out).at(0))[1], "Error in file");
     EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "");
+}
+
+TEST_F(QuorvinCheckTest, CachedNameWithoutOurRecordOfItsFileIsRead)
+{
+    // A download that came with its cache, its file damaged: as a checker
+    // of checksum files, "FAC OK" would let it pass.
+    dir.Write("a.bin", "123456780");
+    dir.Write(
+        "SHA256SUMS", "15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225  a.bin\n");
+    dir.Write("SHA256SUMS.FAC", "a.bin\r\n");
+    const CliResult shipped = run({"--tsv", "SHA256SUMS"});
+    EXPECT_EQ(shipped.status, 1);
+    EXPECT_EQ(fields(lines(shipped.out).at(0))[1], "Error in file");
+    EXPECT_EQ(TempDir::Read(dir.Path("SHA256SUMS.FAC")), "");
+
+    // Our own line, its records out of reach: no home folder at all.
+    dir.Write("a.bin", Text);
+    dir.Write("set.sfv", std::string("a.bin ") + TextCrc + "\n");
+    std::this_thread::sleep_for(HashAheadSettle);
+    ASSERT_EQ(run({"--tsv", "set.sfv"}).status, 0);
+    ASSERT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\n");
+    ASSERT_EQ(fields(lines(run({"--tsv", "set.sfv"}).out).at(0))[1], "FAC OK");
+    const std::string home = GetEnv("HOME"), cacheHome = GetEnv(CacheHomeVariable);
+    UnsetEnv("HOME");
+    UnsetEnv(CacheHomeVariable);
+    const CliResult homeless = run({"--tsv", "set.sfv"});
+    SetEnv("HOME", home);
+    SetEnv(CacheHomeVariable, cacheHome);
+    EXPECT_EQ(homeless.status, 0);
+    EXPECT_EQ(fields(lines(homeless.out).at(0))[1], "File OK");
+    // Said once, not for every row.
+    const std::string why = "no folder for the records of verified files";
+    const std::size_t said = homeless.err.find(why);
+    EXPECT_NE(said, std::string::npos) << homeless.err;
+    EXPECT_EQ(homeless.err.find(why, said + 1), std::string::npos) << homeless.err;
 }
 
 TEST_F(QuorvinCheckTest, ControlCharactersInNamesAreShownEscaped)
@@ -829,6 +865,7 @@ TEST_F(QuorvinCheckTest, NamesFromWindowsAreFoundAndShownInTheirWindows1252Readi
     std::filesystem::create_directory(dir.Path("sub"));
     dir.Write("sub/st\u00fcck.txt", Text);
     dir.Write("set.sfv", listed + " " + TextCrc + "\r\n");
+    std::this_thread::sleep_for(HashAheadSettle); // else no read vouches, nothing is cached
 
     const CliResult text = run({"set.sfv"});
     const CliResult tsv = run({"--no-cache", "--tsv", "set.sfv"});
@@ -894,6 +931,7 @@ TEST_F(QuorvinCheckTest, CtrlCStopsAtTheNextCheckKeepsTheCacheAndShowsTheTotalsS
     dir.Write("b.bin", Text);
     dir.Write("set.sfv",
         std::string("a.bin ") + TextCrc + "\nhuge.bin 00000000\nb.bin " + TextCrc + "\n");
+    std::this_thread::sleep_for(HashAheadSettle); // else no read vouches, nothing is cached
 
     CliProcess process({"set.sfv"}, dir.Dir());
     // The cache gets its first name once a.bin is done; the run is then
@@ -922,20 +960,30 @@ TEST_F(QuorvinCheckTest, CtrlCStopsTheReadOfAListFromAPipeThatNeverEnds)
 #ifdef _WIN32
     GTEST_SKIP() << "a console's Ctrl-C cannot be sent to a program without one";
 #else
-    // The copy of the list goes to the temporary folder: once it is there,
-    // the program reads standard input and handles Ctrl-C.
+    // The copy of the list is made in the temporary folder, its name taken
+    // away at once: once the program holds it open, it reads standard input
+    // and handles Ctrl-C.
     const std::string temporary = dir.Path("tmp");
     std::filesystem::create_directory(temporary);
     const ScopedEnv copiesThere("TMPDIR", temporary);
     CliProcess process({"-"}, dir.Dir(), CliProcess::EndlessInput {});
+    const auto holdsCopy = [&] {
+        std::error_code error;
+        std::filesystem::directory_iterator fd(
+            "/proc/" + std::to_string(process.Pid()) + "/fd", error);
+        for (; !error && fd != std::filesystem::directory_iterator(); fd.increment(error))
+            if (std::filesystem::read_symlink(fd->path(), error).string().starts_with(temporary))
+                return true;
+        return false;
+    };
     const auto copies = [&] {
         return std::distance(
             std::filesystem::directory_iterator(temporary), std::filesystem::directory_iterator());
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (copies() == 0 && std::chrono::steady_clock::now() < deadline)
+    while (!holdsCopy() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(copies(), 1);
+    ASSERT_TRUE(holdsCopy());
     ::kill(process.Pid(), SIGINT);
 
     // Well within this bound even on a loaded machine; without the stop it

@@ -1,6 +1,7 @@
 #include "core/cache/faccache.h"
 
 #include "core/cache/recordpruning.h"
+#include "core/platform/changetimes.h"
 #include "core/text/paths.h"
 #include "digest/md5.h"
 
@@ -45,6 +46,14 @@ void FacCache::SetPath(std::string path, std::string listKey)
     recordFolder_ = kept_ ? files_->RecordFolder() : std::string();
     const std::string canonical
         = recordFolder_.empty() ? std::string() : fileio::CanonicalPath(path);
+    linkedNote_ = path + " is left as it is: it is a symbolic link, which is never written";
+    file_.SetPath(std::move(path));
+    lookAtVolume();
+    // Without records no name can be vouched for: said at once, not only
+    // once something is to be written.
+    if (kept_ && recordFolder_.empty())
+        giveUp("there is no folder for the records of verified files, so no cached name is "
+               "trusted");
     if (!canonical.empty()) {
         recordPath = recordFolder_ + "/" + VerifiedRecords::FileNameFor(canonical);
         lockPath_ = recordPath.substr(0, recordPath.size() - 3) + "lock";
@@ -55,13 +64,25 @@ void FacCache::SetPath(std::string path, std::string listKey)
             indexPath_ = recordFolder_ + "/" + HexDigest(md5) + ".set";
         }
     }
-    linkedNote_ = path + " is left as it is: it is a symbolic link, which is never written";
-    file_.SetPath(std::move(path));
     records_.SetPath(std::move(recordPath), canonical);
+}
+
+void FacCache::lookAtVolume()
+{
+    // The list's folder stands for the set: a file on another file system
+    // (a mount below it, a name leading out of it) is read every time.
+    const std::string folder = paths::ExtractFilePath(file_.Path());
+    const std::string there = folder.empty() ? std::string(".") : folder;
+    fileio::FileInfo info;
+    volumeKept_ = kept_ && platform::KeepsChangeTimes(there) && fileio::Stat(there, info);
+    volume_ = info.device;
 }
 
 void FacCache::SetSteady(bool steady)
 {
+    // Looked at again before every load and run: a window outlives mounts.
+    if (steady)
+        lookAtVolume();
     file_.SetSteady(steady);
     records_.SetSteady(steady);
 }
@@ -177,13 +198,22 @@ bool FacCache::InFac(const std::string& name)
 bool FacCache::Vouches(const std::string& name, const fileio::FileInfo& file, DigestKind kind,
     const std::string& expected)
 {
-    if (!file.regular || !InFac(name))
+    if (!file.regular || !volumeKept_ || file.device != volume_ || !InFac(name))
         return false;
-    if (const VerifiedRecord* record = records_.Find(name)) {
-        const std::string_view sum = record->Sum(kind);
-        return record->file.Matches(file) && !sum.empty() && sum == expected;
-    }
-    return !records_.AnyOfCase(probe_);
+    // Whoever wrote the line, only our own record of this very file vouches.
+    const VerifiedRecord* record = records_.Find(name);
+    if (!record)
+        return false;
+    const std::string_view sum = record->Sum(kind, expected.size());
+    return record->file.Matches(file) && !sum.empty() && sum == expected;
+}
+
+bool FacCache::MayVouch(const std::string& name)
+{
+    if (!volumeKept_ || !InFac(name))
+        return false;
+    const VerifiedRecord* record = records_.Find(name);
+    return record && record->file.size >= 0;
 }
 
 bool FacCache::listable(const std::string& name)
@@ -226,13 +256,14 @@ void FacCache::AddToFac(const std::string& name)
 void FacCache::AddVerified(
     const std::string& name, const VerifiedFile& file, DigestKind kind, const std::string& checksum)
 {
-    if (!kept_ || !listable(name))
+    // Other programs trust every line: a read that cannot vouch for the
+    // file writes none.
+    if (!kept_ || !listable(name) || file.size < 0)
         return;
     fileio::FileLock held;
     if (!lock(held) || !file_.Writable())
         return;
-    // The record goes first: a name listed without its record would be
-    // trusted by the old rule.
+    // The record goes first, so no line of ours is ever without it.
     if (!records_.Put(name, file, kind, checksum))
         return;
     index();
@@ -262,9 +293,9 @@ void FacCache::RemoveFromFac(const std::string& name)
     if (!lock(held))
         return;
     const std::string gone = folded(name);
-    if (!folded_.Contains(gone) || removeLines(gone))
-        records_.Drop(gone);
-    else
-        // The line stays: a record that vouches for nothing keeps it untrusted.
-        records_.Put(name, VerifiedFile {}, DigestKind::CRC32, {});
+    // The records go first: without them a line that cannot go (a cache we
+    // may not write) is trusted no longer.
+    records_.Drop(gone);
+    if (folded_.Contains(gone))
+        removeLines(gone);
 }

@@ -6,11 +6,11 @@
 //
 // A listed name counts as verified only while this program's record of that
 // very file (see VerifiedRecords) still matches it and holds the checksum
-// the row expects, or when no record of the name exists at all (a name
-// another program listed). The cache and its records are read together and
-// changed together under one lock between processes, each change after
-// reading both again; a name enters the cache only once its record is
-// written. A process that cannot have the lock trusts and writes nothing.
+// the row expects; whoever wrote a line, it only names a file to be read.
+// The cache and its records are read together and changed together under
+// one lock between processes, each change after reading both again; a name
+// enters the cache only once its record is written. A process that cannot
+// have the lock, or has no folder for records, trusts and writes nothing.
 
 #include "core/cache/cachefiles.h"
 #include "core/cache/linefile.h"
@@ -61,13 +61,17 @@ public:
     void RemoveFromFac(const std::string& name);
 
     // True when the name is listed and the file may count as verified
-    // without being read: a regular file that its record names (identity,
-    // size, both times) with the expected checksum of the kind; or any
-    // listed file of whose name no record exists.
+    // without being read: a regular file on the list's file system, which
+    // keeps change times itself, that its record names (identity, size,
+    // both times) with the expected checksum of the kind and length.
     bool Vouches(const std::string& name, const fileio::FileInfo& file, DigestKind kind,
         const std::string& expected);
+    // Whether the name is listed and has a record that may vouch for its
+    // file: a guess, without a look at the file, of what a run need not read.
+    bool MayVouch(const std::string& name);
     // Lists a file that was just verified good, recording the file as read
-    // and the checksum of the kind.
+    // and the checksum of the kind; a read that cannot vouch for the file
+    // (size -1) lists nothing.
     void AddVerified(const std::string& name, const VerifiedFile& file, DigestKind kind,
         const std::string& checksum);
 
@@ -94,6 +98,9 @@ private:
     bool addLine(const std::string& name);
     bool removeLines(const std::string& folded);
     void giveUp(std::string why);
+    // Whether the list's folder lies on a file system that keeps change
+    // times itself, where alone records vouch (see KeepsChangeTimes).
+    void lookAtVolume();
     static bool listable(const std::string& name);
     const std::string& folded(const std::string& name);
 
@@ -112,4 +119,6 @@ private:
     std::chrono::milliseconds lockWait_ = LockWait;
     bool kept_;
     bool indexed_ = false; // the list's index names this cache's records
+    bool volumeKept_ = false;
+    std::uint64_t volume_ = 0; // the device of the list's folder
 };

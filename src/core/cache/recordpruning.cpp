@@ -6,6 +6,7 @@
 #include "core/platform/inputfile.h"
 #include "core/text/paths.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace recordpruning {
@@ -22,13 +23,15 @@ std::string firstLine(const std::string& path)
     return head.substr(0, head.find_first_of("\r\n"));
 }
 
-bool gone(const std::string& cachePath, std::int64_t age)
+// indexed: a list's index still leads to the records, so the set may have
+// moved with its list rather than been deleted.
+bool gone(const std::string& cachePath, std::int64_t age, bool indexed)
 {
     fileio::FileInfo info;
     if (fileio::Stat(cachePath, info))
         return false;
     const std::string folder = paths::ExtractFilePath(cachePath);
-    return age > (fileio::Stat(folder, info) ? DayNs : GoneFolderNs);
+    return age > (!indexed && fileio::Stat(folder, info) ? DayNs : GoneFolderNs);
 }
 
 } // namespace
@@ -48,12 +51,16 @@ void PruneIfDue(const std::string& folder)
     const auto age = [&](const std::string& path) {
         return fileio::Stat(path, info) ? now - info.modified : -1;
     };
+    std::unordered_set<std::string> indexed;
+    for (const auto& entry : entries)
+        if (entry.Name.ends_with(".set"))
+            indexed.insert(firstLine(folder + "/" + entry.Name));
     // Records first, then what pointed to them.
     for (const auto& entry : entries) {
         const std::string path = folder + "/" + entry.Name;
         std::string cachePath;
         if (entry.Name.ends_with(".rec") && VerifiedRecords::CacheNamed(firstLine(path), cachePath)
-            && gone(cachePath, age(path))) {
+            && gone(cachePath, age(path), indexed.contains(entry.Name))) {
             // Under its lock, so no run of that cache is writing meanwhile.
             fileio::FileLock held;
             if (held.Acquire(path.substr(0, path.size() - 3) + "lock", {}))

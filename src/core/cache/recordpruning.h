@@ -8,8 +8,9 @@ namespace recordpruning {
 
 // A cache gone from a folder that is still there was deleted: its records
 // go a day later. A cache whose folder is gone too may be on a disk that is
-// not mounted now, and a set without its records would trust every name
-// again once it is back: its records are kept half a year.
+// not mounted now, and one whose list's index still leads to its records
+// may have moved with its list: their records are kept half a year, so
+// such a set is not read again in full once it is found.
 constexpr long long DayNs = 86'400'000'000'000;
 constexpr long long GoneFolderNs = 182 * DayNs;
 

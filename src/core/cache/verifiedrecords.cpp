@@ -4,6 +4,8 @@
 #include "digest/md5.h"
 
 #include <charconv>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,19 +39,20 @@ template <typename F> void eachSum(std::string_view sums, F f)
     }
 }
 
-// "kind:HEX" joined by ",", each kind once; a checksum is upper-case hex of
-// at least 8 digits.
+// "kind:HEX" joined by ",", each kind and length once (a list chooses the
+// length of a BLAKE2b digest); a checksum is upper-case hex of at least 8
+// digits.
 bool sumsOf(std::string_view text)
 {
-    std::unordered_set<int> kinds;
+    std::set<std::pair<int, std::size_t>> kinds;
     bool valid = true;
     eachSum(text, [&](std::string_view sum) {
         const std::size_t colon = sum.find(':');
         int kind = 0;
         const std::string_view digits = sum.substr(std::min(sum.size(), colon + 1));
         valid = valid && colon != std::string_view::npos && numberOf(sum.substr(0, colon), kind)
-            && kind >= 0 && kinds.insert(kind).second && digits.size() >= 8
-            && hex(digits, digits.size());
+            && kind >= 0 && digits.size() >= 8 && hex(digits, digits.size())
+            && kinds.emplace(kind, digits.size()).second;
     });
     return valid;
 }
@@ -107,12 +110,12 @@ bool parseOlder(std::string_view line, std::string_view& name)
 
 } // namespace
 
-std::string_view VerifiedRecord::Sum(DigestKind kind) const
+std::string_view VerifiedRecord::Sum(DigestKind kind, std::size_t digits) const
 {
     const std::string prefix = std::to_string(static_cast<int>(kind)) + ':';
     std::string_view found;
     eachSum(sums, [&](std::string_view sum) {
-        if (sum.starts_with(prefix))
+        if (sum.starts_with(prefix) && sum.size() == prefix.size() + digits)
             found = sum.substr(prefix.size());
     });
     return found;
@@ -143,9 +146,8 @@ void VerifiedRecords::SetPath(std::string path, std::string cachePath)
 {
     records_.Clear();
     written_.clear();
-    folded_.clear();
     unread_.clear();
-    foldedMade_ = current_ = damaged_ = false;
+    current_ = false;
     lines_ = 0;
     cachePath_ = std::move(cachePath);
     file_.SetPath(std::move(path));
@@ -160,26 +162,17 @@ std::string VerifiedRecords::lineOf(std::string_view name, const VerifiedRecord&
     return line;
 }
 
-void VerifiedRecords::index(std::string_view name, std::string_view line)
-{
-    if (records_.Put(name, line) && foldedMade_)
-        folded_.insert(paths::UpperAZ(name));
-}
-
 void VerifiedRecords::Refresh(bool force)
 {
     if (Path().empty() || !file_.Refresh(force))
         return;
     records_.Clear();
     written_.clear();
-    folded_.clear();
     unread_.clear();
-    foldedMade_ = false;
     const auto& lines = file_.Lines();
     lines_ = lines.size();
     std::string cache;
     current_ = !lines.empty() && CacheNamed(lines.front(), cache);
-    damaged_ = file_.Unreadable();
     records_.Reserve(lines.size());
     std::string_view name;
     // A later line for a name supersedes an earlier one; a damaged line is
@@ -187,13 +180,12 @@ void VerifiedRecords::Refresh(bool force)
     for (std::size_t i = current_ ? 1 : 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         if (current_ && nameOf(line, name)) {
-            index(name, line);
+            records_.Put(name, line);
         } else if (!current_ && parseOlder(line, name)) {
             // An older record names no file: it stays as one that vouches for nothing.
             const std::string_view kept = written_.emplace_back(lineOf(name, {}));
-            index(kept.substr(0, name.size()), kept);
+            records_.Put(kept.substr(0, name.size()), kept);
         } else {
-            damaged_ = true;
             unread_.push_back(line);
         }
     }
@@ -206,21 +198,6 @@ const VerifiedRecord* VerifiedRecords::Find(std::string_view name)
     if (!line || !parse(*line, parsed, found_))
         return nullptr;
     return &found_;
-}
-
-bool VerifiedRecords::AnyOfCase(const std::string& folded)
-{
-    if (!foldedMade_) {
-        folded_.reserve(records_.Size());
-        std::string_view name;
-        VerifiedRecord record;
-        records_.ForEach([&](std::string_view key, std::string_view line) {
-            folded_.insert(paths::UpperAZ(key));
-            damaged_ = damaged_ || !parse(line, name, record);
-        });
-        foldedMade_ = true;
-    }
-    return damaged_ || folded_.contains(folded);
 }
 
 bool VerifiedRecords::rewrite()
@@ -245,7 +222,7 @@ bool VerifiedRecords::store(const std::string& name, const VerifiedRecord& recor
     if (known && *known == line)
         return true;
     const std::string_view kept = written_.emplace_back(std::move(line));
-    index(kept.substr(0, name.size()), kept);
+    records_.Put(kept.substr(0, name.size()), kept);
     // Superseded lines are dropped once they outnumber the live ones.
     if (current_ && file_.CanAppend() && lines_ < 2 * records_.Size() + 16) {
         if (!file_.Append(kept))
@@ -266,10 +243,11 @@ bool VerifiedRecords::Put(
     if (file.size >= 0) {
         const VerifiedRecord* known = Find(name);
         const std::string prefix = std::to_string(static_cast<int>(kind)) + ':';
-        // The other kinds' checksums still hold only for the very same file.
+        // The other kinds' checksums still hold only for the very same file;
+        // one of another length is another digest (BLAKE2b-256 and -512).
         if (known && known->file == file)
             eachSum(known->sums, [&](std::string_view sum) {
-                if (!sum.starts_with(prefix))
+                if (!sum.starts_with(prefix) || sum.size() != prefix.size() + checksum.size())
                     record.sums.append(sum).push_back(',');
             });
         record.sums += prefix + checksum;
@@ -287,6 +265,5 @@ bool VerifiedRecords::Drop(const std::string& folded)
         [&](std::string_view name, std::string_view) { return paths::UpperAZ(name) == folded; });
     if (records_.Size() == before)
         return true;
-    folded_.erase(folded);
     return rewrite();
 }

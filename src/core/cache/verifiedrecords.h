@@ -20,14 +20,13 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 struct VerifiedRecord {
     VerifiedFile file;
     std::string sums; // "kind:HEX,kind:HEX"; empty when it vouches for nothing
-    // The checksum of a kind, or empty.
-    std::string_view Sum(DigestKind kind) const;
+    // The checksum of a kind of so many hex digits, or empty.
+    std::string_view Sum(DigestKind kind, std::size_t digits) const;
     bool operator==(const VerifiedRecord&) const = default;
 };
 
@@ -59,10 +58,6 @@ public:
 
     // The record of a name as listed, or none; valid until the next call.
     const VerifiedRecord* Find(std::string_view name);
-    // Whether a record may exist of a name that differs from this one only
-    // in "a" to "z" letter case (folded: the name upper-cased so): one is
-    // there, or the file is there but holds what cannot be read.
-    bool AnyOfCase(const std::string& folded);
 
     // The caller holds the lock for these; each reads the file again first
     // and is true once the file holds the change.
@@ -74,7 +69,6 @@ public:
     bool Drop(const std::string& folded);
 
 private:
-    void index(std::string_view name, std::string_view line);
     bool store(const std::string& name, const VerifiedRecord& record);
     bool rewrite();
     static std::string lineOf(std::string_view name, const VerifiedRecord& record);
@@ -85,14 +79,9 @@ private:
     // the lines written since.
     ViewTable records_;
     std::deque<std::string> written_;
-    // Every record's name folded, made only when first asked for: names
-    // without a record of their own are few.
-    std::unordered_set<std::string> folded_;
-    bool foldedMade_ = false;
     VerifiedRecord found_;
     std::size_t lines_ = 0; // lines in the file, superseded ones included
     bool current_ = false; // the file is in this format, its first line first
-    bool damaged_ = false;
     // Lines that could not be read: kept at a rewrite, as they may be the
     // record of any name.
     std::vector<std::string_view> unread_;

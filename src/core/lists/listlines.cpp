@@ -20,7 +20,7 @@ ListLines::ListLines(
 
 void ListLines::start()
 {
-    begin_ = scanned_ = end_ = 0;
+    begin_ = scanned_ = end_ = heldEnd_ = 0;
     atEnd_ = failed_ = stopped_ = cutAtNul_ = false;
     // Enough of the start to tell its byte-order mark, if any, before a
     // NUL byte may cut anything: text in UTF-16 holds them everywhere.
@@ -58,6 +58,7 @@ void ListLines::Rewind()
     if (whole_) {
         begin_ = scanned_ = 0;
         stopped_ = false;
+        cutAtNul_ = heldEnd_ > end_;
         return;
     }
     if (!file_.Rewind()) {

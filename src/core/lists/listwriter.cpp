@@ -88,7 +88,13 @@ std::string ListWriter::NameProblem(std::string_view listName) const
     const std::string advice = "a list named " + paths::ExtractFileName(listName)
         + " would be read as another kind than " + std::string(ext) + ": name it *."
         + std::string(ext);
-    const bool sfvName = ListKinds::IsSfvName(paths::ExtractFileName(listName));
+    const std::string name = paths::ExtractFileName(listName);
+    // Such a list would be its own cache (or, where letter case does not
+    // count, another's), and the names written into it would damage it.
+    if (paths::UpperAZ(name).ends_with(".FAC"))
+        return "a list named " + name + " would be a cache of verified names: name it *."
+            + std::string(ext);
+    const bool sfvName = ListKinds::IsSfvName(name);
     if (form_ == ListForm::Sfv)
         return SumFile::KindOfName(listName) ? advice : std::string();
     if (sfvName)

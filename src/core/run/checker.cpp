@@ -635,7 +635,7 @@ std::vector<int> Checker::RowsToRead()
     cache_->SetSteady(true);
     for (int i = 0; i < Items.Count(); ++i) {
         const CheckRow& row = Items[i];
-        if ((row.State == Unchecked || row.State == NotOK) && !cache_->InFac(row.Caption))
+        if ((row.State == Unchecked || row.State == NotOK) && !cache_->MayVouch(row.Caption))
             rows.push_back(i);
     }
     cache_->SetSteady(false);
@@ -658,6 +658,13 @@ bool Checker::checkRow(int index, bool toRead)
         ? openAt(index, file, opened)
         : lookAt(index, file);
     opensFirst_ = path != nullptr;
+    CheckRow& row = Items.Row(index);
+    // A good verdict of an earlier run holds only while the file there is
+    // the very one it read, unchanged since; else the row is read again.
+    if (path && row.Actual == row.Expected && row.ReadFile(file).size < 0) {
+        row.Actual.assign(1, '?');
+        row.Size = -1;
+    }
     refreshRow(index, path ? &file : nullptr);
     view_.RowChanged(index);
     setIndent(index, 1);
@@ -693,7 +700,7 @@ void Checker::applyAhead(int index, HashAhead::Result& result, const fileio::Fil
     CheckRow& row = Items.Row(index);
     row.Size = result.size;
     // Settled when opened and unchanged since, or it would not be here.
-    setRead(row, VerifiedFile::Of(result.file));
+    row.SetRead(VerifiedFile::Of(result.file));
     row.Actual = std::move(result.actual);
     refreshRow(index, &found);
     view_.RowChanged(index);
@@ -724,12 +731,10 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     FileDigest digest(row.Kind, row.DigestBytes());
     // Reads ask for whole blocks: one that gets less met the end of the file
     // as it was then, which spares the read that would get nothing. Only
-    // there is the file looked at anew, so one that grows or shrinks while
-    // it is read is followed without a system call per block: where it did
-    // not end at its size when opened, and for a cache, which records only a
-    // file that did not change while it was read.
-    const bool recorded = cache_->Writes();
+    // there is the file looked at anew, so one that grows, shrinks or
+    // changes while it is read is told without a system call per block.
     fileio::FileInfo now = file->InfoAtOpen();
+    int reads = 1;
     for (;;) {
         const std::int64_t got = file->Read(buffer_.data(), BlockSize);
         if (got > 0) {
@@ -741,10 +746,23 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
             if (got == std::int64_t(BlockSize))
                 continue;
         }
-        if (got >= 0 && !recorded && file->Position() == file->SizeAtOpen())
-            break;
-        if (got >= 0 && file->Position() >= (size = (now = file->InfoNow()).size))
-            break; // cut short while we read it: what is there is the file
+        if (got >= 0 && file->Position() >= (size = (now = file->InfoNow()).size)) {
+            // A file changed while it was read is read again, as a worker's
+            // read of it would be: the bytes seen may be neither version.
+            // One that never holds still gets what its last read saw.
+            if (now == file->InfoAtOpen() || reads == ReadsOfAChangingFile)
+                break;
+            std::unique_ptr<InputFile> again = OpenFile(path);
+            if (!again)
+                break;
+            ++reads;
+            file = std::move(again);
+            size = file->SizeAtOpen();
+            now = file->InfoAtOpen();
+            digest = FileDigest(row.Kind, row.DigestBytes());
+            view_.ProgressChanged(0, size, file->Position());
+            continue;
+        }
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
         if (got <= 0) {
@@ -755,18 +773,12 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
         }
     }
     row.Size = size;
-    setRead(row, VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), now, settle_));
+    row.SetRead(VerifiedFile::OfRead(file->InfoAtOpen(), file->OpenedAt(), now, settle_));
     file.reset();
     row.Actual = digest.Text();
     refreshRow(index, &now);
     view_.RowChanged(index);
     return true;
-}
-
-void Checker::setRead(CheckRow& row, const VerifiedFile& file)
-{
-    // What the read saw matters only to a cache that records it.
-    row.SetRead(cache_->Writes() ? file : VerifiedFile {});
 }
 
 std::int64_t Checker::listedLength(int index) const
@@ -798,7 +810,7 @@ void Checker::TakeRead(int index, std::int64_t size, const VerifiedFile& read, s
         return;
     CheckRow& row = Items.Row(index);
     row.Size = size;
-    setRead(row, read);
+    row.SetRead(read);
     row.Actual = std::move(actual);
     UpdateItem(index);
     tellCache();

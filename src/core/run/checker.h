@@ -31,6 +31,8 @@ class SliceCheck;
 class Checker {
 public:
     static constexpr std::size_t BlockSize = 32768;
+    // How often a file that changes while it is read is read at its turn.
+    static constexpr int ReadsOfAChangingFile = 3;
 
     explicit Checker(
         CheckView& view, std::unique_ptr<FacCache> cache = std::make_unique<FacCache>());
@@ -99,8 +101,9 @@ public:
     void SetRunFollowsLoad(bool follows) { runFollowsLoad_ = follows; }
 
     // The rows a run will read unless something changes before their turn:
-    // those not found good, whose names the cache does not list (a listed
-    // name is most likely vouched for, and is read at its turn if not).
+    // those not found good, whose names the cache does not list with a
+    // record (such a name is most likely vouched for, and is read at its
+    // turn if not).
     std::vector<int> RowsToRead();
 
     // One verification run over all rows.
@@ -197,8 +200,6 @@ private:
     // Reads row i's file, found at path and opened there unless file is
     // null, at its turn; false when stopped.
     bool readAtTurn(int index, const std::string& path, std::unique_ptr<InputFile> file);
-    // Keeps what the read of row's file saw (see CheckRow::SetRead).
-    void setRead(CheckRow& row, const VerifiedFile& file);
     // Takes what a worker read for row i, which the look at it proved.
     void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found);
 

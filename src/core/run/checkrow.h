@@ -27,8 +27,8 @@ struct CheckRow {
     std::string Actual = "?"; // "?" until read to its end, or ErrorStart and why
     std::int64_t Size = -1; // as read to its end; -1: not known ("?")
     // The file the read that gave Actual saw, as a fingerprint, when the
-    // read may vouch for it (see VerifiedFile): its record in the cache
-    // vouches for nothing else.
+    // read may vouch for it (see VerifiedFile): neither its record in the
+    // cache nor a later run's trust in Actual holds for any other file.
     std::uint64_t ReadFingerprint = 0;
     ChecksumText Expected; // upper-case hex from the list
     RowInfo Info = RowInfo::NotYet;

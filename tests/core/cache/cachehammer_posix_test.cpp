@@ -70,9 +70,12 @@ TEST(CacheHammer, TwoProcessesLoseNoName)
 
     FacCache cache;
     cache.SetPath(path);
+    fileio::FileInfo folder;
+    ASSERT_TRUE(fileio::Stat(dir.Dir(), folder));
     for (int i = 0; i < Names; ++i) {
         fileio::FileInfo file;
         file.regular = true;
+        file.device = folder.device; // records vouch only on the list's file system
         file.size = file.modified = file.changed = i;
         file.inode = std::uint64_t(i);
         EXPECT_TRUE(cache.Vouches("a" + std::to_string(i), file, DigestKind::CRC32, "00000000"))

@@ -32,23 +32,29 @@ TEST(RecordPruning, RecordsOfCachesGoneGoOnlyOnceSurelyGoneAndAtMostDaily)
         const char* name;
         std::string cache; // the cache the record file names; empty: an older record file
         hours old;
+        bool indexed; // a list's index leads to the records
         bool pruned;
     } cases[] = {
-        {"cache there", kept, hours(48), false},
-        {"cache deleted from its folder", dir.Path("set/deleted.FAC"), hours(48), true},
-        {"cache deleted an hour ago", dir.Path("set/fresh.FAC"), hours(1), false},
-        {"folder gone, as an unmounted disk's", dir.Path("disk/set.FAC"), hours(48), false},
-        {"folder gone for half a year", dir.Path("gone/set.FAC"), hours(24 * 190), true},
-        {"older format, naming no cache", "", hours(48), false},
+        {"cache there", kept, hours(48), true, false},
+        {"cache deleted from its folder", dir.Path("set/deleted.FAC"), hours(48), false, true},
+        {"cache deleted an hour ago", dir.Path("set/fresh.FAC"), hours(1), false, false},
+        // Its list's index still leads to them: the set may have moved.
+        {"set moved out of its folder", dir.Path("set/moved.FAC"), hours(48), true, false},
+        {"set moved half a year ago", dir.Path("set/long.FAC"), hours(24 * 190), true, true},
+        {"folder gone, as an unmounted disk's", dir.Path("disk/set.FAC"), hours(48), false, false},
+        {"folder gone for half a year", dir.Path("gone/set.FAC"), hours(24 * 190), false, true},
+        {"older format, naming no cache", "", hours(48), true, false},
     };
     for (const auto& c : cases) {
         const std::string base = folder + "/" + c.name;
         dir.Write("records/" + std::string(c.name) + ".rec",
             c.cache.empty() ? "A\t1\t1\t\t\r\n" : VerifiedRecords::HeaderFor(c.cache) + "\r\n");
         dir.Write("records/" + std::string(c.name) + ".lock", "");
-        dir.Write("records/" + std::string(c.name) + ".set", std::string(c.name) + ".rec\r\n");
+        if (c.indexed)
+            dir.Write("records/" + std::string(c.name) + ".set", std::string(c.name) + ".rec\r\n");
         for (const char* kind : {".rec", ".lock", ".set"})
-            age(base + kind, c.old);
+            if (fs::exists(base + kind))
+                age(base + kind, c.old);
     }
     recordpruning::PruneIfDue(folder);
     for (const auto& c : cases) {
@@ -56,7 +62,7 @@ TEST(RecordPruning, RecordsOfCachesGoneGoOnlyOnceSurelyGoneAndAtMostDaily)
         const std::string base = folder + "/" + c.name;
         EXPECT_EQ(fs::exists(base + ".rec"), !c.pruned);
         EXPECT_EQ(fs::exists(base + ".lock"), !c.pruned);
-        EXPECT_EQ(fs::exists(base + ".set"), !c.pruned);
+        EXPECT_EQ(fs::exists(base + ".set"), c.indexed && !c.pruned);
     }
 
     // Pruned a moment ago: not again today.

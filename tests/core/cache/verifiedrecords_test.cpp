@@ -14,6 +14,7 @@
 #include "userenv.h"
 #include "writetime.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -231,14 +232,70 @@ TEST_F(RecordsTest, StaleFileThatCannotBeReadLeavesTheCache)
     EXPECT_TRUE(records().empty());
 }
 
-TEST_F(RecordsTest, NamesListedByAnotherProgramFollowTheOldRule)
+TEST_F(RecordsTest, CachedNameWithoutARecordThatVouchesIsReadAtItsTurn)
 {
-    dir.Write("a.bin", "changed after another program listed it");
-    dir.Write("set.FAC", "A.BIN\r\n");
-    checker.Load(list());
-    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
-    EXPECT_FALSE(run());
-    EXPECT_FALSE(fs::exists(recordPath()));
+    // Whoever wrote the line: only our own record of the very file vouches.
+    const auto damage = [](RecordsTest& t) {
+        const auto time = WriteTime(t.file);
+        t.dir.Write("a.bin", "12345678X");
+        SetWriteTime(t.file, time);
+    };
+    const struct {
+        const char* what;
+        std::function<void(RecordsTest&)> arrange;
+        bool good; // the file there holds what the list says
+    } cases[] = {
+        {"a cache that came with a damaged download",
+            [](RecordsTest& t) {
+                t.dir.Write("a.bin", "12345678X");
+                t.dir.Write("set.FAC", "A.BIN\r\n");
+            },
+            false},
+        {"a cache that came with a good download",
+            [](RecordsTest& t) {
+                t.dir.Write("a.bin", "123456789");
+                t.dir.Write("set.FAC", "a.bin\r\n");
+            },
+            true},
+        {"records folder cleared, then the file damaged",
+            [&](RecordsTest& t) {
+                t.verifyOnce();
+                fs::remove_all(t.home.Path("quorvin"));
+                damage(t);
+            },
+            false},
+        {"records folder cleared, the file as it was",
+            [](RecordsTest& t) {
+                t.verifyOnce();
+                fs::remove_all(t.home.Path("quorvin"));
+            },
+            true},
+        {"line restored from a backup after the file was found bad",
+            [&](RecordsTest& t) {
+                t.verifyOnce();
+                const std::string backup = t.cache();
+                damage(t);
+                t.checker.Load(t.list());
+                t.run();
+                ASSERT_EQ(t.cache(), "");
+                t.dir.Write("set.FAC", backup);
+            },
+            false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir.Path("set.FAC"));
+        fs::remove_all(home.Path("quorvin"));
+        c.arrange(*this);
+        checker.Load(list());
+        EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
+        EXPECT_TRUE(run());
+        EXPECT_EQ(checker.Items[0].InfoText(), c.good ? "File OK" : "Error in file");
+        // Read good, it gets a record and stays; read bad, it leaves.
+        EXPECT_EQ(cache(), c.good ? "a.bin\r\n" : "");
+        checker.Load(list());
+        EXPECT_EQ(checker.Items[0].InfoText(), c.good ? "FAC OK" : "Unchecked");
+    }
 }
 
 TEST_F(RecordsTest, RecordsThatCannotBeReadVouchForNothingAndUnkeptOnesListNothing)
@@ -269,9 +326,9 @@ TEST_F(RecordsTest, RecordsThatCannotBeReadVouchForNothingAndUnkeptOnesListNothi
                 fs::create_directory(t.recordPath());
             },
             "Error in file", "", false},
-        // No process can keep records there, so none vouches against the old rule.
+        // No records can be found: nothing is trusted, and nothing is written.
         {"no cache folder", [](RecordsTest&) { UnsetEnv(CacheHomeVariable), UnsetEnv("HOME"); },
-            "FAC OK", "a.bin\r\n", true},
+            "Error in file", "a.bin\r\n", true},
         {"cache folder cannot be made",
             [](RecordsTest& t) { SetEnv(CacheHomeVariable, t.dir.Write("blocker", "")); },
             "Error in file", "a.bin\r\n", true},
@@ -391,42 +448,48 @@ TEST_F(RecordsTest, MovedSetKeepsItsRecordsWhileACopyIsReadAgain)
     EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
 }
 
-TEST_F(RecordsTest, FileChangedShortlyBeforeItsReadGetsARecordThatNeverVouches)
+TEST_F(RecordsTest, FileChangedShortlyBeforeItsReadIsNeitherCachedNorRecorded)
 {
     // On a file system that keeps whole seconds, a change right after the
-    // read could leave the very times the record holds.
-    checker.SetJobs(1, HashAhead::SettleTime);
+    // read could leave the very times a record would hold; other programs
+    // trust every line of the cache.
     dir.Write("a.bin", "123456789");
-    checker.Load(list());
-    ASSERT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
-    EXPECT_EQ(cache(), "a.bin\r\n");
-    EXPECT_EQ(records(), std::vector<std::string> {"a.bin\t-1\t0\t0\t0\t"});
-    checker.Load(list());
-    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
-    EXPECT_TRUE(run());
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        checker.SetJobs(jobs, HashAhead::SettleTime);
+        checker.Load(list());
+        ASSERT_TRUE(run());
+        EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
+        EXPECT_FALSE(fs::exists(dir.Path("set.FAC")));
+        EXPECT_TRUE(records().empty());
+        // Nor does the row's verdict hold for the next run.
+        EXPECT_TRUE(run());
+        checker.Load(list());
+        EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
+    }
 }
 
-TEST_F(RecordsTest, FileChangedWhileItIsReadIsNotVouchedFor)
+TEST_F(RecordsTest, FileChangedWhileItIsReadIsReadAgainWhateverTheJobs)
 {
-    // Changed in the part already read, its write time put back: the read
-    // itself still finds the old bytes good.
+    // Changed in the part already read, its write time put back: the bytes
+    // read first are good, the file is not.
     const std::string bytes(100000, 'q');
-    dir.Write("a.bin", bytes);
-    checker.Load(list(CrcText(bytes)));
-    checker.afterFirstRead = [&] {
-        const auto time = WriteTime(file);
-        std::fstream(TempDir::Native(file), std::ios::in | std::ios::out | std::ios::binary)
-            .put('x');
-        SetWriteTime(file, time);
-    };
-    ASSERT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
-    checker.afterFirstRead = nullptr;
-    checker.Load(list(CrcText(bytes)));
-    EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
-    EXPECT_TRUE(run());
-    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        dir.Write("a.bin", bytes);
+        checker.SetJobs(jobs, std::chrono::nanoseconds(0));
+        checker.Load(list(CrcText(bytes)));
+        checker.afterFirstRead = [&] {
+            checker.afterFirstRead = nullptr; // once
+            const auto time = WriteTime(file);
+            std::fstream(TempDir::Native(file), std::ios::in | std::ios::out | std::ios::binary)
+                .put('x');
+            SetWriteTime(file, time);
+        };
+        ASSERT_TRUE(run());
+        EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
+        EXPECT_EQ(checker.Items[0].Actual, CrcText("x" + bytes.substr(1)));
+    }
 }
 
 TEST_F(RecordsTest, RecordVouchesForItsOwnNameNotForOneOfAnotherCase)
@@ -477,4 +540,105 @@ TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritte
     EXPECT_EQ(TempDir::Read(recordPath()), before);
     ASSERT_EQ(otherView.cacheNotWritten.size(), 1u);
     EXPECT_NE(otherView.cacheNotWritten[0].find("set.FAC is left as it is"), std::string::npos);
+}
+
+TEST_F(RecordsTest, StartReadsAgainARowShownGoodWhoseFileChangedSince)
+{
+    verifyOnce();
+    const auto time = WriteTime(file);
+    dir.Write("a.bin", "12345678X");
+    SetWriteTime(file, time);
+    // Another run, as the command line's, finds it bad meanwhile.
+    RecordingView otherView;
+    Checker other(otherView);
+    other.SetJobs(1, std::chrono::nanoseconds(0));
+    other.Load(list());
+    other.Checkit();
+    ASSERT_EQ(other.Items[0].InfoText(), "Error in file");
+    ASSERT_EQ(cache(), "");
+
+    // Start without a load: the row's earlier verdict was of another file.
+    EXPECT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
+    EXPECT_EQ(cache(), "");
+
+    // Put right: read once more, then vouched for by its new record.
+    dir.Write("a.bin", "123456789");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
+    EXPECT_EQ(cache(), "a.bin\r\n");
+    EXPECT_FALSE(run());
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
+}
+
+TEST_F(RecordsTest, RecordKeepsAChecksumPerKindAndLength)
+{
+    // BLAKE2b of 256 and of 512 bits are two checksums of one kind.
+    const std::string b256 = "16e0bf1f85594a11e75030981c0b670370b3ad83a43f49ae58a2fd6f6513cde9";
+    const std::string b512 = "f5ab8bafa6f2f72b431188ac38ae2de7bb618fb3d38b6cbf639defcdd5e10a86"
+                             "b22fccff571da37e42b23b80b657ee4d936478f582280a87d6dbb1da73f5c47d";
+    dir.Write("a.bin", "123456789");
+    const std::string sums = dir.Write(
+        "set.b2", "BLAKE2b-256 (a.bin) = " + b256 + "\nBLAKE2b (a.bin) = " + b512 + "\n");
+    checker.Load(sums);
+    ASSERT_EQ(checker.Items.Count(), 2);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
+    EXPECT_EQ(checker.Items[1].InfoText(), "File OK");
+    std::string upper256 = b256, upper512 = b512;
+    for (std::string* hex : {&upper256, &upper512})
+        for (char& c : *hex)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(records().back(), recordOfFile("7:" + upper256 + ",7:" + upper512));
+    checker.Load(sums);
+    EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
+    EXPECT_EQ(checker.Items[1].InfoText(), "FAC OK");
+    EXPECT_FALSE(run());
+}
+
+TEST_F(RecordsTest, NameFoundUnderAnotherSpellingIsVouchedForOnlyByItsOwnRecord)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows finds these spellings itself";
+#else
+    // The lookup finds the file as Windows would; the cache matches names by
+    // "a" to "z" alone, and no line vouches without a record of the file found.
+    const struct {
+        const char* what;
+        const char* onDisk;
+        const char* listed;
+    } cases[] = {
+        {"case beyond A to Z", "\xC3\xA9.bin", "\xC3\x89.bin"},
+        {"a trailing dot", "e.bin", "e.bin."},
+        {"a trailing blank", "e.bin", "e.bin "},
+        {"Windows-1252", "\xC3\xA9.bin", "\xE9.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir.Dir()))
+            fs::remove(entry.path());
+        fs::remove_all(home.Path("quorvin"));
+        const std::string onDisk = dir.Write(c.onDisk, "12345678X");
+        const std::string listPath = dir.Write("set.sfv", std::string(c.listed) + " CBF43926\r\n");
+        dir.Write("set.FAC", std::string(c.listed) + "\r\n" + c.onDisk + "\r\n");
+        checker.Load(listPath);
+        EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
+        EXPECT_TRUE(run());
+        EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
+
+        dir.Write(c.onDisk, "123456789");
+        checker.Load(listPath);
+        EXPECT_TRUE(run());
+        EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
+        checker.Load(listPath);
+        EXPECT_EQ(checker.Items[0].InfoText(), "FAC OK");
+        // Another file put in its place under the spelling on disk.
+        const auto time = WriteTime(onDisk);
+        fs::remove(onDisk);
+        dir.Write(c.onDisk, "12345678X");
+        SetWriteTime(onDisk, time);
+        checker.Load(listPath);
+        EXPECT_EQ(checker.Items[0].InfoText(), "Unchecked");
+    }
+#endif
 }

@@ -6,6 +6,7 @@
 #include "recordingview.h"
 #include "tempdir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,7 +107,9 @@ TEST(ListMaker, ListJustMadeLoadsWithEveryRowOfItsFilesCheckedGood)
         EXPECT_EQ(checker.Items[0].Actual, "352441C2") << c.what;
         EXPECT_EQ(checker.Items[0].SizeText(), "3") << c.what;
     }
-    EXPECT_EQ(TempDir::Read(dir.Path("as made.FAC")), "a\r\nb\r\n");
+    // Written a moment before they were read: vouched for by nothing, so not
+    // cached, where other programs would trust them.
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("as made.FAC")));
 }
 
 } // namespace

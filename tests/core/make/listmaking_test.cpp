@@ -31,7 +31,9 @@ TEST(ListMaking, MakesWritesAndLoadsTheListWithItsFilesGoodThroughTheChecker)
     EXPECT_EQ(checker.ListFile(), dir.Path("set.sfv"));
     EXPECT_EQ(view.totals, (std::array<int, 4> {2, 0, 0, 0}));
     EXPECT_EQ(checker.Items[0].Actual, "352441C2");
-    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a\r\nb\r\n");
+    // Written a moment before they were read: shown good, but vouched for by
+    // nothing, so not cached, where other programs would trust them.
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("set.FAC")));
     EXPECT_EQ(maker.Errors(), 1);
     // The checker's view saw each file's progress to its end.
     ASSERT_FALSE(view.progress.empty());

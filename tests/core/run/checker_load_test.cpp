@@ -135,6 +135,7 @@ TEST_F(LoadTest, AnSfvListWithoutASingleCrcIsToldOnceNotToLookLikeOneAndKeepsIts
 TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
 {
     dir.Write("here.bin", "x");
+    // Listed by another program: a name without our record is read.
     dir.Write("set.FAC", "cached.bin\r\n");
     dir.Write("CACHED.BIN", "x");
     const std::string list
@@ -147,13 +148,13 @@ TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
     EXPECT_EQ(rows(),
         (std::vector<Shown> {{"here.bin", "00000000", "Unchecked", Unchecked},
             {"gone.bin", "00000000", "File Not Found", Missing},
-            {"CACHED.BIN", "00000000", "FAC OK", OK}}));
+            {"CACHED.BIN", "00000000", "Unchecked", Unchecked}}));
     for (const auto& row : checker.Items.Rows()) {
         EXPECT_EQ(row.Actual, "?");
         EXPECT_EQ(row.SizeText(), "?");
     }
     EXPECT_EQ(checker.ListDirectory(), dir.Dir());
-    EXPECT_EQ(view.totals, (std::array<int, 4> {1, 0, 1, 1}));
+    EXPECT_EQ(view.totals, (std::array<int, 4> {0, 0, 1, 2}));
 }
 
 TEST_F(LoadTest, SfvNamesUseBackslashFoldersAndKeepThemAsListed)
@@ -321,11 +322,20 @@ TEST_F(LoadTest, ParFileCutShortGivesOnlyTheEntriesItHoldsWholeAndSaysSoOnce)
 TEST_F(LoadTest, SfvAndParOfOneNameShareTheCache)
 {
     dir.Write("a.bin", "x");
-    dir.Write("set.FAC", "a.bin\r\n");
-    checker.Load(dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", TMD5Digest {}).Bytes()));
-    EXPECT_EQ(rows()[0].info, "FAC OK");
-    checker.Load(dir.Write("set.sfv", "a.bin 00000000\r\n"));
-    EXPECT_EQ(rows()[0].info, "FAC OK");
+    checker.SetJobs(1, std::chrono::nanoseconds(0));
+    const std::string par
+        = dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", ParBuilder::Md5Of("x")).Bytes());
+    const std::string sfv = dir.Write("set.sfv", "a.bin 8CDC1683\r\n");
+    for (const std::string& list : {par, sfv}) {
+        checker.Load(list);
+        checker.Checkit();
+        ASSERT_EQ(rows()[0].info, "File OK");
+    }
+    EXPECT_EQ(TempDir::Read(dir.Path("set.FAC")), "a.bin\r\n");
+    for (const std::string& list : {par, sfv}) {
+        checker.Load(list);
+        EXPECT_EQ(rows()[0].info, "FAC OK");
+    }
 }
 
 TEST_F(LoadTest, ParHeaderFieldsAndStatusFlagsChangeNoRow)

@@ -145,10 +145,11 @@ TEST_F(RunTest, RunStoppedWithoutALookAtLoadStillCountsTheRowsItDidNotReach)
 {
     dir.Write("big.bin", pattern(5 * 32768));
     dir.Write("cached.bin", "x");
-    dir.Write("set.FAC", "cached.bin\r\n");
+    checker.Load(dir.Write("set.sfv", "cached.bin 8CDC1683\r\n"));
+    checker.Checkit(); // cached, with its record
     dir.Write("waiting.bin", "y");
     const std::string list = dir.Write("set.sfv",
-        "big.bin 00000000\r\ncached.bin 00000000\r\ngone.bin 00000000\r\n"
+        "big.bin 00000000\r\ncached.bin 8CDC1683\r\ngone.bin 00000000\r\n"
         "waiting.bin 00000000\r\n");
     for (const bool look : {true, false}) {
         checker.SetRunFollowsLoad(!look);
@@ -279,12 +280,18 @@ TEST_F(RunTest, ErrorFromTheFrontEndEndsTheRunCleanly)
     EXPECT_FALSE(checker.RunActive());
 }
 
-TEST_F(RunTest, CacheEditedByAnotherProgramAfterTheLoadIsSeen)
+TEST_F(RunTest, CacheWrittenByAnotherRunAfterTheLoadIsSeen)
 {
     dir.Write("a.txt", "123456789");
-    checker.Load(dir.Write("set.sfv", "a.txt 00000000\r\n"));
+    const std::string list = dir.Write("set.sfv", "a.txt CBF43926\r\n");
+    checker.Load(list);
     EXPECT_EQ(row(0).State, Unchecked);
-    dir.Write("set.FAC", "A.TXT\r\n");
+    RecordingView otherView;
+    Checker other(otherView);
+    other.SetJobs(1, std::chrono::nanoseconds(0));
+    other.Load(list);
+    other.Checkit();
+    ASSERT_EQ(other.Items[0].InfoText(), "File OK");
     checker.Checkit();
     EXPECT_EQ(row(0).InfoText(), "FAC OK");
 }

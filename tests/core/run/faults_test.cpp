@@ -206,6 +206,7 @@ TEST_F(FaultTest, LongLinesAndEscapingNamesAreReadWhereTheyPoint)
         "/abs.txt CBF43926\r\n"
             + longName + " CBF43926\r\n"));
     ASSERT_EQ(checker.Items.Count(), 4);
+    checker.SetJobs(1, std::chrono::nanoseconds(0)); // files written a moment ago are cached
     checker.Checkit();
     EXPECT_EQ(row(0).State, OK);
     EXPECT_EQ(row(1).State, driveFolder ? OK : Missing);

@@ -45,14 +45,13 @@ TEST_F(HostileListsTest, TheRepairableLineNeverLies)
     // Four missing files each said to need 2^62 slices: their sum does not
     // come round to nothing.
     Par2Builder huge(4);
-    std::string descriptions;
-    for (const char* name : {"w", "x", "y", "z"}) {
+    for (const char* name : {"w", "x", "y", "z"})
         huge.AddFile(name, name);
-        const auto& id = huge.Files().back().id;
+    std::string descriptions;
+    for (const auto& file : huge.Files())
         descriptions += huge.Packet(Par2Builder::kDescription,
-            std::string(reinterpret_cast<const char*>(id.data()), id.size()) + std::string(32, 'h')
-                + Par2Builder::le64(UINT64_MAX) + name + "\0\0\0"s);
-    }
+            std::string(reinterpret_cast<const char*>(file.id.data()), file.id.size())
+                + std::string(32, 'h') + Par2Builder::le64(UINT64_MAX) + file.name + "\0\0\0"s);
     EXPECT_EQ(run(huge.Main() + descriptions + huge.Recovery(0)),
         (Lines {"18446744073709551615 slices damaged or missing, 1 recovery slice available: "
                 "not repairable: 18446744073709551614 more needed"}));

@@ -31,6 +31,9 @@ void make(const TempDir& dir, const std::map<std::string, std::string>& entries)
 
 class LookupTest : public ::testing::Test {
 protected:
+    // Files written a moment ago are settled enough to be cached.
+    LookupTest() { checker.SetJobs(1, std::chrono::nanoseconds(0)); }
+
     RecordingView view;
     Checker checker {view};
 };
