@@ -1,6 +1,7 @@
 #include "progressline.h"
 
 #include "console.h"
+#include "core/run/progressfigures.h"
 #include "core/text/textcodec.h"
 
 #include <algorithm>
@@ -12,28 +13,20 @@ namespace {
 // A run done sooner than this is over before a bar would be worth reading.
 constexpr auto FirstDraw = std::chrono::milliseconds(250);
 constexpr auto Redraw = std::chrono::milliseconds(100);
-// Columns the name keeps before the line gives up the bar or a figure.
-constexpr int NameRoom = 16;
+// Columns the name keeps before the line gives up the bar or a figure: at
+// 80 columns the bar goes first.
+constexpr int NameRoom = 24;
+// The widths the speed and the time left are padded to; only a faster read
+// or a longer wait than these makes them wider.
+constexpr std::string_view WidestSpeed = "9999.9 MiB/s";
+constexpr std::string_view WidestLeft = "00:00 left";
 constexpr std::string_view Cut = "...";
 constexpr std::string_view Gap = "  ";
 
-std::string timeText(double seconds)
+// The text right-aligned in the width of widest.
+std::string padded(const std::string& text, std::string_view widest)
 {
-    const auto whole = static_cast<long long>(seconds + 0.5);
-    char text[32];
-    if (whole >= 3600)
-        std::snprintf(
-            text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    return text;
-}
-
-template <typename... Values> std::string format(const char* pattern, Values... values)
-{
-    char text[96];
-    const int length = std::snprintf(text, sizeof text, pattern, values...);
-    return std::string(text, static_cast<std::size_t>(std::clamp<int>(length, 0, sizeof text - 1)));
+    return std::string(widest.size() - std::min(widest.size(), text.size()), ' ') + text;
 }
 
 // East Asian wide and full-width characters take two columns. Counting
@@ -136,19 +129,16 @@ void ProgressLine::Update(std::int64_t done)
 
 std::string ProgressLine::Line(std::int64_t done, double seconds, int columnCount) const
 {
-    // Files may grow while they are read; the bar never runs past its end.
+    const ProgressFigures progress(done, total_, seconds);
+    // Each figure padded to the widest it takes in this run, so that the
+    // room left to the name stays the same while a file is read.
     const std::int64_t total = std::max(total_, done);
-    const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
-    const double speed = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    const bool gib = total >= (std::int64_t(1) << 30);
-    const double unit = gib ? 1024.0 * 1024.0 * 1024.0 : 1024.0 * 1024.0;
     enum { Percent, Bytes, Speed, Left };
     const std::array<std::string, 4> figures {
-        format("%3d%%", static_cast<int>(part * 100)),
-        format("%.1f / %.1f %s", static_cast<double>(done) / unit,
-            static_cast<double>(total) / unit, gib ? "GiB" : "MiB"),
-        format("%.1f MiB/s", speed / (1024.0 * 1024.0)),
-        (speed > 0 ? timeText(static_cast<double>(total - done) / speed) : "?:??") + " left",
+        progress.Percent(),
+        padded(progress.Bytes(), ProgressFigures(total, total, 0).Bytes()),
+        padded(progress.Speed(), WidestSpeed),
+        padded(progress.TimeLeft(), WidestLeft),
     };
     // What gives way when the line is too wide, in turn: the bar shrinks,
     // then goes; then the speed and the bytes, while the name keeps
@@ -175,7 +165,7 @@ std::string ProgressLine::Line(std::int64_t done, double seconds, int columnCoun
     for (const auto& form : forms) {
         rest.clear();
         if (form.bar > 0) {
-            const auto filled = static_cast<std::size_t>(part * form.bar);
+            const auto filled = static_cast<std::size_t>(progress.Part() * form.bar);
             rest = '[' + std::string(filled, '#')
                 + std::string(static_cast<std::size_t>(form.bar) - filled, '.') + "] ";
         }

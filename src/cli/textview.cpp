@@ -143,7 +143,7 @@ void TextView::putTotals(const std::array<int, 4>& totals)
     put("Files Left: " + std::to_string(totals[3]));
 }
 
-void TextView::CacheNotWritten(const std::string& message)
+void TextView::warn(const std::string& message)
 {
     if (format_ == Format::Status)
         return;

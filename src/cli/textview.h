@@ -61,8 +61,9 @@ public:
     bool Stopping() const;
     bool ProcessMessages() override { return Stopping(); }
     void ListEndsEarly(const std::string& message) override { endsEarly_ = message; }
-    void CacheNotWritten(const std::string& message) override;
+    void CacheNotWritten(const std::string& message) override { warn(message); }
     void LinesNotRead(int count) override;
+    void NotAList(const std::string& message) override { warn(message); }
     void RepairabilityChanged(const std::vector<std::string>& lines) override
     {
         repairability_ = lines;
@@ -74,6 +75,8 @@ public:
     int WriteError() const { return writeError_; }
 
 private:
+    // A word on standard error, before which what was written so far goes out.
+    void warn(const std::string& message);
     void report(const CheckRow& row);
     void putTotals(const std::array<int, 4>& totals);
     // Writes a line of the text format, a blank line first when an earlier

@@ -15,4 +15,13 @@ public:
     explicit ByteProgressBar(QWidget* parent);
 
     void SetBytes(std::int64_t minimum, std::int64_t maximum, std::int64_t position);
+    // Tells the figures of the bytes set last, read from file in seconds:
+    // the percentage as the bar's text, and the file, the bytes done of its
+    // bytes, the speed and the time left in its tip. The bar shows no text
+    // before it is first told.
+    void ShowFigures(const QString& file, double seconds);
+
+private:
+    std::int64_t done_ = 0;
+    std::int64_t total_ = 0;
 };

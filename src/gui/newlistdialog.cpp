@@ -26,6 +26,19 @@ namespace {
 // Told in full up to this many; the rest counted.
 constexpr int UnreadShown = 10;
 
+// The choices the last accepted dialog had, for the next one.
+struct Choices {
+    int kind = 0;
+    int form = 0;
+    bool recursive = true;
+};
+
+Choices& lastChoices()
+{
+    static Choices choices;
+    return choices;
+}
+
 QPushButton* makeButton(const char* name, const QString& caption, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
@@ -100,6 +113,10 @@ NewListDialog::NewListDialog(QWidget* owner)
     });
     connect(buttons_, &QDialogButtonBox::accepted, this, &NewListDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &NewListDialog::reject);
+    const Choices& last = lastChoices();
+    kind_->setCurrentIndex(last.kind);
+    form_->setCurrentIndex(last.form);
+    recursive_->setChecked(last.recursive);
     updateButtons();
 }
 
@@ -111,6 +128,11 @@ void NewListDialog::SetChosen(const QStringList& paths)
         list_->addItem(QDir::toNativeSeparators(path));
     recursive_->setEnabled(paths.size() == 1 && QFileInfo(paths.front()).isDir());
     followChoices();
+}
+
+void NewListDialog::ForgetChoices()
+{
+    lastChoices() = {};
 }
 
 bool NewListDialog::Recursive() const
@@ -202,10 +224,11 @@ void NewListDialog::accept()
                QDir::toNativeSeparators(path) + QStringLiteral(" is there already. Replace it?"))
             != QMessageBox::Yes)
         return;
+    lastChoices() = {kind_->currentIndex(), form_->currentIndex(), recursive_->isChecked()};
     QDialog::accept();
 }
 
-void NewListDialog::Run(QWidget* owner, Checker& checker)
+bool NewListDialog::Run(QWidget* owner, Checker& checker)
 {
     std::string list;
     std::unique_ptr<ListMaker> maker;
@@ -213,7 +236,7 @@ void NewListDialog::Run(QWidget* owner, Checker& checker)
     {
         NewListDialog dialog(owner);
         if (dialog.exec() != QDialog::Accepted)
-            return;
+            return true;
         list = filenames::ToCore(dialog.ListPath());
         replaces = dialog.Replaces();
         maker = std::make_unique<ListMaker>(dialog.Kind(), dialog.Form(), list);
@@ -225,7 +248,7 @@ void NewListDialog::Run(QWidget* owner, Checker& checker)
     const ListMaking::Outcome outcome = ListMaking(*maker, making).Make(checker);
     // A stop leaves no list behind.
     if (outcome == ListMaking::Outcome::Stopped)
-        return;
+        return false;
     const int errors = maker->Errors();
     std::string unread;
     int told = 0;
@@ -236,13 +259,14 @@ void NewListDialog::Run(QWidget* owner, Checker& checker)
         unread += "\nand " + std::to_string(errors - UnreadShown) + " more";
     if (outcome == ListMaking::Outcome::NothingToList) {
         MessageBoxes::ShowError("No file to list in what was chosen" + unread);
-        return;
+        return true;
     }
     if (outcome == ListMaking::Outcome::NotWritten) {
         MessageBoxes::ShowError("Cannot write " + list);
-        return;
+        return true;
     }
     if (errors > 0)
         MessageBoxes::ShowError(std::to_string(errors) + (errors == 1 ? " file" : " files")
             + " could not be read and " + (errors == 1 ? "is" : "are") + " not listed:" + unread);
+    return true;
 }

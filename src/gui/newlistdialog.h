@@ -14,7 +14,8 @@ class QListWidget;
 
 // "New List": asks what to list (files, or a folder), the kind and form of
 // the list and where to save it; by default the folder's name with the
-// kind's extension, in that folder.
+// kind's extension, in that folder. Each dialog starts with the kind, form
+// and sub-folder choice the last one was accepted with.
 class NewListDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NewListDialog)
@@ -24,8 +25,9 @@ public:
 
     // Asks, then makes the list as a run goes (its progress shown, Stop
     // ends it, and then no list is written) and loads it into the checker,
-    // every row checked. Files that could not be read are told and left out.
-    static void Run(QWidget* owner, Checker& checker);
+    // every row checked. Files that could not be read are told
+    // and left out. False when a stop ended it.
+    static bool Run(QWidget* owner, Checker& checker);
 
     // What to list, as the buttons choose it: files, or a folder.
     void SetChosen(const QStringList& paths);
@@ -36,6 +38,9 @@ public:
     QString ListPath() const;
     // The list's file is there and the user agreed to replace it.
     bool Replaces() const { return replaces_; }
+
+    // The next dialog starts with the first dialog's choices again.
+    static void ForgetChoices();
 
     // Takes the answers only when a list can be made of them.
     void accept() override;

@@ -75,6 +75,12 @@ void RunDisplay::RowChanged(int index)
     pending_.lastRow = std::max(pending_.lastRow, index);
 }
 
+void RunDisplay::RowStarted(int /*index*/, const CheckRow& row)
+{
+    file_ = QString::fromUtf8(textcodec::ReadableText(row.Caption));
+    fileClock_.start();
+}
+
 void RunDisplay::TotalsChanged(int ok, int notOk, int missing, int left)
 {
     pending_.totals = {ok, notOk, missing, left};
@@ -108,8 +114,11 @@ void RunDisplay::ShowPending()
         setCount(ui_.lblMISSING, (*t)[2]);
         setCount(ui_.lblLEFT, (*t)[3]);
     }
-    if (const auto& p = pending.progress)
+    if (const auto& p = pending.progress) {
         ui_.ProgressBar1->SetBytes((*p)[0], (*p)[1], (*p)[2]);
+        ui_.ProgressBar1->ShowFigures(
+            file_, fileClock_.isValid() ? double(fileClock_.nsecsElapsed()) / 1e9 : 0);
+    }
     if (pending.toTop)
         ui_.ListView1->scrollToTop();
     if (pending.rowsDown > 0) {
@@ -152,15 +161,26 @@ void RunDisplay::LinesNotRead(int count)
         + (count == 1 ? " line" : " lines") + " could not be read");
 }
 
+void RunDisplay::NotAList(const std::string& message)
+{
+    showUnderTotals({QString::fromUtf8(textcodec::ReadableText(message))});
+}
+
 void RunDisplay::RepairabilityChanged(const std::vector<std::string>& lines)
 {
-    // The set's own line; those of its damaged files behind it, in the tip.
     QStringList all;
     for (const auto& line : lines)
         all.append(QString::fromUtf8(textcodec::ReadableText(line)));
-    ui_.Label9->setText(all.isEmpty() ? QString() : all.constLast());
-    ui_.Label9->setToolTip(all.join(QLatin1Char('\n')));
+    showUnderTotals(all);
+}
+
+void RunDisplay::showUnderTotals(const QStringList& lines)
+{
+    // The last line; those before it, in the tip.
+    ui_.Label9->setText(lines.isEmpty() ? QString() : lines.constLast());
+    ui_.Label9->setToolTip(lines.join(QLatin1Char('\n')));
     ui_.Label9->adjustSize();
-    ui_.Label9->setVisible(!all.isEmpty());
-    ui_.Panel2->setFixedHeight(all.isEmpty() ? statisticsHeight_ : statisticsHeight_ + LineSpacing);
+    ui_.Label9->setVisible(!lines.isEmpty());
+    ui_.Panel2->setFixedHeight(
+        lines.isEmpty() ? statisticsHeight_ : statisticsHeight_ + LineSpacing);
 }

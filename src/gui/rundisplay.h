@@ -3,6 +3,8 @@
 #include "core/run/checkview.h"
 
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 
 #include <array>
 #include <chrono>
@@ -48,6 +50,7 @@ private:
     void RowsResetting() override;
     void RowsReset() override;
     void RowChanged(int index) override;
+    void RowStarted(int index, const CheckRow& row) override;
     void TotalsChanged(int ok, int notOk, int missing, int left) override;
     void ProgressChanged(
         std::int64_t minimum, std::int64_t maximum, std::int64_t position) override;
@@ -58,7 +61,10 @@ private:
     void ListEndsEarly(const std::string& message) override;
     void CacheNotWritten(const std::string& message) override;
     void LinesNotRead(int count) override;
+    void NotAList(const std::string& message) override;
     void RepairabilityChanged(const std::vector<std::string>& lines) override;
+    // A line under the counts: the last of lines, with all of them in its tip.
+    void showUnderTotals(const QStringList& lines);
 
     // What the checker has told the display and the widgets do not show yet.
     // Passing each step on at once would cost a repaint per block and
@@ -74,11 +80,13 @@ private:
 
     QWidget& window_;
     const Ui::Form1& ui_;
-    const int statisticsHeight_; // without the line of repairs
+    const int statisticsHeight_; // without the line under the counts
     CheckListModel* model_ = nullptr;
     std::function<void()> afterEvents_;
     Pending pending_;
     std::string fileName_; // the list's, as the caption names it
     QElapsedTimer sinceShown_;
+    QString file_; // the file being read, and since when
+    QElapsedTimer fileClock_;
     std::chrono::nanoseconds repaintInterval_;
 };

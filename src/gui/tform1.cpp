@@ -2,6 +2,7 @@
 
 #include "checklistdelegate.h"
 #include "checklistmodel.h"
+#include "checksumcolumns.h"
 #include "filenames.h"
 #include "messageboxes.h"
 #include "newlistdialog.h"
@@ -258,6 +259,11 @@ void TForm1::setUpListView()
     // A row selected while a list was read went with the view's selection.
     for (auto reset : {&QAbstractItemModel::modelAboutToBeReset, &QAbstractItemModel::modelReset})
         connect(view->model(), reset, this, [this] { selected_ = -1; });
+    columns_ = new ChecksumColumns(view);
+    connect(view->model(), &QAbstractItemModel::modelReset, this, [this] {
+        columns_->Fit(
+            checker.Format == ListKind::Par2 || checker.Format == ListKind::Sums, checker.Items);
+    });
 
     connect(view, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);
     // The Menu key and Shift+F10 come here.
@@ -343,7 +349,11 @@ void TForm1::OpenSFV1Click()
 
 void TForm1::NewListExecute()
 {
-    NewListDialog::Run(this, checker);
+    // A close ends the making too, and needs no word.
+    if (!NewListDialog::Run(this, checker) && !closeWanted_) {
+        display_.ShowPending();
+        MessageBoxes::ShowMessage(QStringLiteral("Stopped: no list was written."));
+    }
     showWhereItEnded();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class ChecksumColumns;
 class QAction;
 class QMenu;
 
@@ -112,6 +113,7 @@ private:
     QMenu* popFile = nullptr;
     QMenu* popHelp = nullptr;
     QMenu* pmListView = nullptr;
+    ChecksumColumns* columns_ = nullptr;
 
     // The row selected in the list, -1 for none. A new list selects none.
     int selected_ = -1;

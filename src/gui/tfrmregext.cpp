@@ -1,6 +1,9 @@
 #include "gui/tfrmregext.h"
 
 #include "gui/platform/filetyperegistryerror.h"
+
+#include "core/lists/listkinds.h"
+#include "core/text/paths.h"
 #include "gui/windowplacement.h"
 
 #include <QCheckBox>
@@ -8,7 +11,14 @@
 #include <QDir>
 #include <QPushButton>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
+
+// The height the two boxes below the first three take.
+constexpr int Added = 48;
 
 FileTypeRegistry::Opener& registryCapture()
 {
@@ -16,10 +26,36 @@ FileTypeRegistry::Opener& registryCapture()
     return capture;
 }
 
+// The registry the window reads and writes: the system's, unless captured.
+FileTypeRegistry::Opener registryOpener()
+{
+    const FileTypeRegistry::Opener& capture = registryCapture();
+    return capture ? capture : FileTypeRegistry::Opener(&FileTypeRegistry::OpenSystem);
+}
+
+constexpr char Description[] = "Quorvin Checker";
+constexpr char OpenCommand[] = "\\shell\\open\\command";
+
+// The extensions of the types beyond SFV and PAR, each its own type key: a
+// checksum file's is its digest's name.
+const std::vector<std::string> Par2Extensions {".PAR2"};
+const std::vector<std::string> SumExtensions = [] {
+    std::vector<std::string> extensions;
+    for (const DigestKindName& digest : ListKinds::Digests())
+        if (digest.Kind != DigestKind::CRC32)
+            extensions.push_back(paths::UpperAZ("." + std::string(digest.Name)));
+    return extensions;
+}();
+
 // The running program's full path, read afresh each time it is needed.
 std::string ProgramPath()
 {
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+}
+
+std::string CommandText()
+{
+    return '"' + ProgramPath() + "\" \"%1\"";
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, QRect place)
@@ -51,18 +87,25 @@ TfrmRegExt::TfrmRegExt(QWidget* owner)
     setObjectName(QStringLiteral("frmRegExt"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Register Extensions"));
-    resize(228, 147);
+    resize(228, 147 + Added);
 
     chkbxSFV = MakeCheckBox(this, "chkbxSFV", QStringLiteral("SFV"), {8, 8, 49, 17});
     chkbxPAR = MakeCheckBox(this, "chkbxPAR", QStringLiteral("PAR"), {8, 32, 57, 17});
     CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("CHK"), {8, 56, 49, 17});
     CheckBox3->setEnabled(false);
-    btnOK = MakeButton(this, "btnOK", QStringLiteral("Register"), {136, 112, 75, 25});
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"), {16, 112, 75, 25});
+    chkbxPAR2 = MakeCheckBox(this, "chkbxPAR2", QStringLiteral("PAR2"), {8, 80, 57, 17});
+    chkbxSums
+        = MakeCheckBox(this, "chkbxSums", QStringLiteral("Checksum files"), {8, 104, 113, 17});
+    // The buttons keep their places below the boxes.
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("Register"), {136, 112 + Added, 75, 25});
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("Cancel"), {16, 112 + Added, 75, 25});
     setTabOrder(chkbxSFV, chkbxPAR);
     setTabOrder(chkbxPAR, CheckBox3);
-    setTabOrder(CheckBox3, btnOK);
+    setTabOrder(CheckBox3, chkbxPAR2);
+    setTabOrder(chkbxPAR2, chkbxSums);
+    setTabOrder(chkbxSums, btnOK);
     setTabOrder(btnOK, btnCancel);
+    tickRegistered();
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmRegExt::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmRegExt::btnCancelClick);
@@ -77,11 +120,16 @@ void TfrmRegExt::SetRegistryCapture(FileTypeRegistry::Opener capture)
 
 void TfrmRegExt::btnOKClick()
 {
-    // Both types carry the same description and are their own type key.
+    // Every type carries the same description and is its own type key.
     if (chkbxSFV->isChecked())
-        RegisterType(".SFV", "Quorvin Checker", ".SFV");
+        RegisterType(".SFV", Description, ".SFV");
     if (chkbxPAR->isChecked())
-        RegisterType(".PAR", "Quorvin Checker", ".PAR");
+        RegisterType(".PAR", Description, ".PAR");
+    for (const auto& [box, extensions] :
+        {std::pair {chkbxPAR2, &Par2Extensions}, {chkbxSums, &SumExtensions}})
+        if (box->isChecked())
+            for (const std::string& extension : *extensions)
+                RegisterType(extension, Description, extension);
     close();
 }
 
@@ -94,10 +142,23 @@ void TfrmRegExt::RegisterType(
     const std::string& extension, const std::string& description, const std::string& typeKey)
 {
     const std::string icon = '"' + ProgramPath() + '"';
-    const std::string command = '"' + ProgramPath() + "\" \"%1\"";
-    const FileTypeRegistry::Opener& capture = registryCapture();
-    WriteTypeKeys(capture ? capture : FileTypeRegistry::Opener(&FileTypeRegistry::OpenSystem),
-        extension, typeKey, description, icon, command);
+    const std::string command = CommandText();
+    WriteTypeKeys(registryOpener(), extension, typeKey, description, icon, command);
+}
+
+void TfrmRegExt::tickRegistered()
+{
+    const std::unique_ptr<FileTypeRegistry> registry = registryOpener()();
+    const std::string command = CommandText();
+    auto registered = [&](const std::vector<std::string>& extensions) {
+        return std::all_of(extensions.begin(), extensions.end(), [&](const std::string& type) {
+            return registry->ReadDefault(type + OpenCommand) == command;
+        });
+    };
+    chkbxSFV->setChecked(registered({".SFV"}));
+    chkbxPAR->setChecked(registered({".PAR"}));
+    chkbxPAR2->setChecked(registered(Par2Extensions));
+    chkbxSums->setChecked(registered(SumExtensions));
 }
 
 void WriteTypeKeys(const FileTypeRegistry::Opener& openRegistry, const std::string& extension,

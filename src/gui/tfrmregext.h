@@ -8,7 +8,9 @@
 class QCheckBox;
 class QPushButton;
 
-// Registers the program as the handler of .sfv and .par files. At most one.
+// Registers the program as the handler of the list files it opens: .sfv,
+// .par, and below them PAR2 sets and checksum files. A type already
+// registered to this program is ticked when the window opens. At most one.
 class TfrmRegExt final : public SingleWindow<TfrmRegExt> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmRegExt)
@@ -22,6 +24,8 @@ public:
     QCheckBox* chkbxSFV = nullptr;
     QCheckBox* chkbxPAR = nullptr;
     QCheckBox* CheckBox3 = nullptr;
+    QCheckBox* chkbxPAR2 = nullptr;
+    QCheckBox* chkbxSums = nullptr; // every extension of a checksum file
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -35,6 +39,8 @@ private:
 
     void RegisterType(
         const std::string& extension, const std::string& description, const std::string& typeKey);
+    // Ticks the boxes of the types whose every extension opens with this program.
+    void tickRegistered();
 };
 
 // Writes one file type's entries: the extension names its type key, the type

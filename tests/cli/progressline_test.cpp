@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -28,28 +29,49 @@ TEST(ProgressLine, GivesWayInTurnBarSpeedBytesNameTimeLeftPercentage)
         int columns;
         std::string line;
     };
-    const std::string all = "  50%  50.0 / 100.0 MiB  10.0 MiB/s  0:05 left";
+    // Each figure padded to its widest: the name's room does not follow the speed.
+    const std::string all = "  50%   50.0 / 100.0 MiB    10.0 MiB/s   0:05 left";
     const std::vector<Case> cases {
         {"f.bin", 80, "f.bin  [##########..........]" + all},
         {"", 80, "[##########..........]" + all},
-        {LongName, 120, LongName + "  [##########..........]" + all},
-        {LongName, 100, "folder/a-long...-read-now.bin  [##########..........]" + all},
-        {LongName, 80, "folder/a...-now.bin  [#####.....]" + all},
-        {LongName, 70, "folder/a-...ad-now.bin " + all},
-        {LongName, 60, "folder/a-l...ead-now.bin   50%  50.0 / 100.0 MiB  0:05 left"},
-        {LongName, 45, "folder/a-lon...read-now.bin   50%  0:05 left"},
-        {LongName, 30, "fold...w.bin   50%  0:05 left"},
-        {LongName, 20, " 50%  0:05 left"},
+        {LongName, 120,
+            "folder/a-long-name-of...le-being-read-now.bin  [##########..........]" + all},
+        {LongName, 100, "folder/a-lo...ead-now.bin  [##########..........]" + all},
+        {LongName, 80, "folder/a-lon...-read-now.bin " + all},
+        {LongName, 70, "folder/a-long-...ng-read-now.bin   50%   50.0 / 100.0 MiB   0:05 left"},
+        {LongName, 60, "folder/a-long-name-...-being-read-now.bin   50%   0:05 left"},
+        {LongName, 45, "folder/a-lo...read-now.bin   50%   0:05 left"},
+        {LongName, 30, "fold....bin   50%   0:05 left"},
+        {LongName, 20, " 50%   0:05 left"},
         {LongName, 12, "f...n   50%"},
         {LongName, 8, " 50%"},
         {LongName, 4, ""},
         {LongName, 0, ""},
         {WideName, 100, WideName + "  [##########..........]" + all},
-        {WideName, 80, "\u6587\u4ef6\u540d\u79f0...\u6587\u4ef6.bin  [#####.....]" + all},
-        {WideName, 30, "\u6587\u4ef6....bin   50%  0:05 left"},
+        {WideName, 80, WideName + " " + all},
+        {WideName, 30, "\u6587\u4ef6....bin   50%   0:05 left"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(halfway(c.name, c.columns), c.line) << c.columns << " " << c.name;
+}
+
+TEST(ProgressLine, TheNameKeepsItsWidthWhileAFileIsReadWhateverTheFigures)
+{
+    ProgressLine progress(nullptr);
+    progress.Start(100 * MiB);
+    progress.File(LongName);
+    std::set<std::size_t> nameEnds, widths;
+    // From no speed known to thousands of MiB/s, from 10% to 99%.
+    for (const double seconds : {0.0, 0.01, 0.5, 5.0, 20.0})
+        for (const std::int64_t done : {10 * MiB, 50 * MiB, 99 * MiB}) {
+            const std::string line = progress.Line(done, seconds, 80);
+            nameEnds.insert(line.find("  "));
+            widths.insert(line.size());
+        }
+    EXPECT_EQ(nameEnds.size(), 1u);
+    EXPECT_EQ(widths.size(), 1u);
+    // At 80 columns the bar gives way before the name is cut below this.
+    EXPECT_GE(*nameEnds.begin(), 28u);
 }
 
 TEST(ProgressLine, NeverFillsTheLastColumnNorCutsAFigure)
@@ -71,9 +93,9 @@ TEST(ProgressLine, CountsHoursAndGibibytesOnceThereAreThatMany)
 
     // 1 GiB in 100 seconds: 7 GiB more take 700.
     EXPECT_EQ(progress.Line(std::int64_t(1) << 30, 100, 80),
-        "big.bin  [##..................]  12%  1.0 / 8.0 GiB  10.2 MiB/s  11:40 left");
+        "big.bin  [##..................]  12%  1.0 / 8.0 GiB    10.2 MiB/s  11:40 left");
     EXPECT_EQ(progress.Line(std::int64_t(1) << 30, 1000, 80),
-        "big.bin  [##..................]  12%  1.0 / 8.0 GiB  1.0 MiB/s  1:56:40 left");
+        "big.bin  [##..................]  12%  1.0 / 8.0 GiB     1.0 MiB/s  1:56:40 left");
 }
 
 } // namespace

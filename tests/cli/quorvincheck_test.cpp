@@ -898,8 +898,8 @@ TEST_F(QuorvinCheckTest, ProgressLineFitsANarrowTerminalNameFirstEveryFigureWhol
     ASSERT_FALSE(line.empty());
     EXPECT_LE(line.size(), 59u) << line;
     EXPECT_TRUE(std::regex_match(line,
-        std::regex(R"(a-rather-[-a-z]*\.\.\.[-a-z]*\.bin +\d+%  \d+\.\d / 64\.0 GiB)"
-                   R"((  \d+\.\d MiB/s)?  (\d+:)?\d+:\d\d left)")))
+        std::regex(R"(a-rather-[-a-z]*\.\.\.[-a-z]*\.bin +\d+% +\d+\.\d / 64\.0 GiB)"
+                   R"(( +\d+\.\d MiB/s)? +(\d+:)?\d+:\d\d left)")))
         << line;
 #endif
 }
@@ -1085,4 +1085,22 @@ TEST_F(QuorvinCheckTest, FolderStandsForItsChecksumFilesAndOneFileOfEachPar2Set)
     EXPECT_EQ(shown,
         (std::vector<std::string> {"lists/a.sha256", "lists/b2sums.txt", "lists/one.par2",
             "lists/SHA256SUMS", "lists/two.vol0+1.par2"}));
+}
+
+TEST_F(QuorvinCheckTest, AFileThatIsNoListSaysSoOnceOnStandardErrorAndKeepsItsRows)
+{
+    // The start of a picture: lines, but none ending in a CRC.
+    dir.Write("picture.sfv", "\x89PNG\r\n\x1a\nIHDR  x\r\n");
+    dir.Write("mostly.sfv", "\x89PNG\r\ngood.bin CBF43926\r\n");
+    const CliResult result = run({"picture.sfv", "mostly.sfv"});
+    EXPECT_EQ(result.err,
+        "quorvin-check: picture.sfv does not look like a checksum list: no CRC of 8 hex digits in "
+        "it\n");
+    // Its rows are read as any SFV list's.
+    const auto shown = lines(result.out);
+    ASSERT_GE(shown.size(), 4u) << result.out;
+    EXPECT_EQ(shown[0], "QUORVIN: picture.sfv - CRC32 MODE");
+    EXPECT_EQ(shown[1].substr(0, 14), "File Not Found");
+    EXPECT_EQ(shown[3].substr(0, 14), "File Not Found");
+    EXPECT_EQ(result.status, 1);
 }

@@ -39,6 +39,7 @@ public:
         cacheNotWritten.push_back(message);
     }
     void LinesNotRead(int count) override { linesNotRead.push_back(count); }
+    void NotAList(const std::string& message) override { notAList.push_back(message); }
     void RepairabilityChanged(const std::vector<std::string>& lines) override
     {
         repairability = lines;
@@ -55,6 +56,7 @@ public:
     std::vector<std::string> endsEarly;
     std::vector<std::string> cacheNotWritten;
     std::vector<int> linesNotRead;
+    std::vector<std::string> notAList;
     std::vector<std::string> repairability;
     int repairabilityChanges = 0;
     std::function<void()> onMessages;

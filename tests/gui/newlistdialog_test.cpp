@@ -77,8 +77,13 @@ protected:
     void SetUp() override
     {
         MessageBoxes::SetCapture([this](const MessageBoxes::Shown& box) { boxes.push_back(box); });
+        NewListDialog::ForgetChoices();
     }
-    void TearDown() override { MessageBoxes::SetCapture(nullptr); }
+    void TearDown() override
+    {
+        MessageBoxes::SetCapture(nullptr);
+        NewListDialog::ForgetChoices();
+    }
 
     TempDir dir;
     std::vector<MessageBoxes::Shown> boxes;
@@ -216,7 +221,7 @@ TEST_F(NewListTest, ExistingListIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_EQ(form.checker.Items.Count(), 1);
 }
 
-TEST_F(NewListTest, StopWhileTheListIsMadeLeavesNoListAndTheRowsAsTheyWere)
+TEST_F(NewListTest, StopWhileTheListIsMadeWritesNoneSaysSoAndLeavesTheRowsAsTheyWere)
 {
     std::filesystem::create_directories(dir.Path("big"));
     // Holes read back as zeros: long enough to be stopped in the middle of.
@@ -247,7 +252,8 @@ TEST_F(NewListTest, StopWhileTheListIsMadeLeavesNoListAndTheRowsAsTheyWere)
     ASSERT_TRUE(triggered(form, "NewList"));
 
     EXPECT_TRUE(stopped);
-    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Stopped: no list was written.");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path("big")))
         left.push_back(entry.path().filename().string());
@@ -256,6 +262,41 @@ TEST_F(NewListTest, StopWhileTheListIsMadeLeavesNoListAndTheRowsAsTheyWere)
     EXPECT_EQ(form.checker.Items.Count(), 1);
     EXPECT_FALSE(form.checker.RunActive());
     EXPECT_TRUE(form.findChild<QAction*>("NewList")->isEnabled());
+}
+
+TEST_F(NewListTest, TheNextDialogStartsWithTheLastKindFormAndSubFolderChoice)
+{
+    std::filesystem::create_directories(dir.Path("Album"));
+    dir.Write("Album/a", "abc");
+    TForm1 form({});
+    whenShown([&](NewListDialog& dialog) {
+        dialog.SetChosen({qs(dir.Path("Album"))});
+        chooseKind(dialog, "sha256");
+        dialog.findChild<QComboBox*>("cmbForm")->setCurrentIndex(1);
+        dialog.findChild<QCheckBox*>("chkRecursive")->setChecked(false);
+        pressMake(dialog);
+    });
+    ASSERT_TRUE(triggered(form, "NewList"));
+    ASSERT_TRUE(boxes.empty());
+    EXPECT_EQ(TempDir::Read(dir.Path("Album/Album.sha256")), "SHA256 (a) = " + AbcSha256 + "\n");
+
+    NewListDialog next(nullptr);
+    EXPECT_EQ(next.Kind(), DigestKind::SHA256);
+    EXPECT_EQ(next.Form(), ListForm::Bsd);
+    EXPECT_TRUE(next.findChild<QComboBox*>("cmbForm")->isEnabled());
+    EXPECT_FALSE(next.findChild<QCheckBox*>("chkRecursive")->isChecked());
+    // The name follows the kind kept.
+    next.SetChosen({qs(dir.Path("Album"))});
+    EXPECT_EQ(next.ListPath(), qs(dir.Path("Album/Album.sha256")));
+    EXPECT_FALSE(next.Recursive());
+
+    // A cancelled dialog changes nothing of them.
+    whenShown([&](NewListDialog& dialog) {
+        chooseKind(dialog, "md5");
+        dialog.reject();
+    });
+    ASSERT_TRUE(triggered(form, "NewList"));
+    EXPECT_EQ(NewListDialog(nullptr).Kind(), DigestKind::SHA256);
 }
 
 } // namespace

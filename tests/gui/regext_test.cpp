@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +21,11 @@ namespace {
 using Result = FileTypeRegistry::WriteResult;
 using Write = std::pair<std::string, std::string>; // key, value
 
-// Everything the window asked of the registries it opened.
+// Everything the window asked of the registries it opened, and what they hold.
 struct RegistryLog {
     std::vector<Write> writes;
     std::map<std::string, Result> failing; // key -> what its write returns
+    std::map<std::string, std::string> values; // key -> default value
     int opened = 0;
     int released = 0;
 };
@@ -41,7 +43,15 @@ public:
     {
         log_.writes.emplace_back(key, value);
         const auto failing = log_.failing.find(key);
-        return failing == log_.failing.end() ? Result::Written : failing->second;
+        if (failing != log_.failing.end())
+            return failing->second;
+        log_.values[key] = value;
+        return Result::Written;
+    }
+    std::optional<std::string> ReadDefault(const std::string& key) override
+    {
+        const auto value = log_.values.find(key);
+        return value == log_.values.end() ? std::nullopt : std::optional(value->second);
     }
 
 private:
@@ -53,10 +63,15 @@ std::string Program()
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
 }
 
+std::string Command()
+{
+    return "\"" + Program() + "\" \"%1\"";
+}
+
 std::vector<Write> TypeWrites(const std::string& ext)
 {
     const std::string icon = "\"" + Program() + "\"";
-    const std::string command = "\"" + Program() + "\" \"%1\"";
+    const std::string command = Command();
     return {{ext, ext}, {ext, "Quorvin Checker"}, {ext + "\\defaulticon", icon},
         {ext + "\\shell\\open\\command", command}, {ext + "\\shell\\check\\command", command}};
 }
@@ -89,8 +104,9 @@ protected:
 TEST_F(RegExtWindow, ControlsAreAtTheirPlaces)
 {
     EXPECT_EQ(window->windowTitle(), "Register Extensions");
-    EXPECT_EQ(window->size(), QSize(228, 147));
-    EXPECT_EQ(window->pos(), QPoint(100 + (618 - 228) / 2, 100 + (428 - 147) / 2));
+    // Two boxes below the first three; the buttons moved down below them.
+    EXPECT_EQ(window->size(), QSize(228, 195));
+    EXPECT_EQ(window->pos(), QPoint(100 + (618 - 228) / 2, 100 + (428 - 195) / 2));
     EXPECT_EQ(window->parentWidget(), owner.get());
     struct Control {
         QAbstractButton* button;
@@ -101,8 +117,10 @@ TEST_F(RegExtWindow, ControlsAreAtTheirPlaces)
         {window->chkbxSFV, "SFV", {8, 8, 49, 17}},
         {window->chkbxPAR, "PAR", {8, 32, 57, 17}},
         {window->CheckBox3, "CHK", {8, 56, 49, 17}},
-        {window->btnOK, "Register", {136, 112, 75, 25}},
-        {window->btnCancel, "Cancel", {16, 112, 75, 25}},
+        {window->chkbxPAR2, "PAR2", {8, 80, 57, 17}},
+        {window->chkbxSums, "Checksum files", {8, 104, 113, 17}},
+        {window->btnOK, "Register", {136, 160, 75, 25}},
+        {window->btnCancel, "Cancel", {16, 160, 75, 25}},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.caption);
@@ -113,7 +131,9 @@ TEST_F(RegExtWindow, ControlsAreAtTheirPlaces)
     EXPECT_FALSE(window->CheckBox3->isEnabled());
     EXPECT_EQ(window->chkbxSFV->nextInFocusChain(), window->chkbxPAR);
     EXPECT_EQ(window->chkbxPAR->nextInFocusChain(), window->CheckBox3);
-    EXPECT_EQ(window->CheckBox3->nextInFocusChain(), window->btnOK);
+    EXPECT_EQ(window->CheckBox3->nextInFocusChain(), window->chkbxPAR2);
+    EXPECT_EQ(window->chkbxPAR2->nextInFocusChain(), window->chkbxSums);
+    EXPECT_EQ(window->chkbxSums->nextInFocusChain(), window->btnOK);
     EXPECT_EQ(window->btnOK->nextInFocusChain(), window->btnCancel);
 }
 
@@ -135,23 +155,32 @@ TEST_F(RegExtWindow, EnterAndEscapePressNoButton)
     DeleteClosed();
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(log.opened, 0);
+    EXPECT_TRUE(log.writes.empty());
 }
 
 TEST_F(RegExtWindow, RegisterWritesTheTickedTypesInOrderThenCloses)
 {
+    const std::vector<std::string> sums {
+        ".MD5", ".SHA1", ".SHA224", ".SHA256", ".SHA384", ".SHA512", ".B2"};
     struct Case {
         const char* name;
-        bool sfv;
-        bool par;
+        bool sfv, par, par2, sums;
         std::vector<std::string> types;
     };
+    std::vector<std::string> all {".SFV", ".PAR", ".PAR2"};
+    all.insert(all.end(), sums.begin(), sums.end());
     const Case cases[] = {
-        {"none", false, false, {}},
-        {"sfv", true, false, {".SFV"}},
-        {"par", false, true, {".PAR"}},
-        {"both_sfvFirst", true, true, {".SFV", ".PAR"}},
+        {"none", false, false, false, false, {}},
+        {"sfv", true, false, false, false, {".SFV"}},
+        {"par", false, true, false, false, {".PAR"}},
+        {"both_sfvFirst", true, true, false, false, {".SFV", ".PAR"}},
+        {"par2", false, false, true, false, {".PAR2"}},
+        {"checksumFiles_everyExtension", false, false, false, true, sums},
+        {"all_inTheBoxesOrder", true, true, true, true, all},
     };
+    // Each case opens a window of its own.
+    window->close();
+    DeleteClosed();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log = {};
@@ -159,6 +188,8 @@ TEST_F(RegExtWindow, RegisterWritesTheTickedTypesInOrderThenCloses)
         window->show();
         window->chkbxSFV->setChecked(c.sfv);
         window->chkbxPAR->setChecked(c.par);
+        window->chkbxPAR2->setChecked(c.par2);
+        window->chkbxSums->setChecked(c.sums);
         QTest::mouseClick(window->btnOK, Qt::LeftButton);
 
         std::vector<Write> expected;
@@ -167,7 +198,8 @@ TEST_F(RegExtWindow, RegisterWritesTheTickedTypesInOrderThenCloses)
             expected.insert(expected.end(), writes.begin(), writes.end());
         }
         EXPECT_EQ(log.writes, expected);
-        EXPECT_EQ(log.opened, static_cast<int>(c.types.size()));
+        // One to see what is registered, then one per type.
+        EXPECT_EQ(log.opened, 1 + static_cast<int>(c.types.size()));
         EXPECT_EQ(log.released, log.opened);
         EXPECT_FALSE(window->isVisible());
         DeleteClosed();
@@ -208,7 +240,7 @@ TEST_F(RegExtWindow, AFailedWriteThrowsItsMessageAndKeepsEarlierWritesAndTheWind
         const std::vector<Write> all = TypeWrites(".SFV");
         // Nothing after the failure, ".PAR" included.
         EXPECT_EQ(log.writes, std::vector<Write>(all.begin(), all.begin() + c.writesMade));
-        EXPECT_EQ(log.released, 1);
+        EXPECT_EQ(log.released, log.opened);
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->chkbxSFV->isChecked());
         EXPECT_TRUE(window->chkbxPAR->isChecked());
@@ -231,7 +263,39 @@ TEST_F(RegExtWindow, CancelWritesNothingAndCloses)
     QTest::mouseClick(window->btnCancel, Qt::LeftButton);
     DeleteClosed();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(log.opened, 0);
+    EXPECT_TRUE(log.writes.empty());
+}
+
+TEST_F(RegExtWindow, TicksTheTypesRegisteredToThisProgramWhenItOpens)
+{
+    const std::string open = "\\shell\\open\\command";
+    auto reopened = [&] {
+        window->close();
+        DeleteClosed();
+        window = TfrmRegExt::Instance(owner.get());
+    };
+    // Another program's SFV, our PAR2, and our checksum files but one.
+    log.values[".SFV" + open] = "\"C:\\Other\\other.exe\" \"%1\"";
+    log.values[".PAR2" + open] = Command();
+    for (const char* type : {".MD5", ".SHA1", ".SHA224", ".SHA256", ".SHA384", ".SHA512"})
+        log.values[type + open] = Command();
+    reopened();
+    EXPECT_FALSE(window->chkbxSFV->isChecked());
+    EXPECT_FALSE(window->chkbxPAR->isChecked());
+    EXPECT_FALSE(window->CheckBox3->isChecked());
+    EXPECT_TRUE(window->chkbxPAR2->isChecked());
+    EXPECT_FALSE(window->chkbxSums->isChecked());
+
+    // What the window registers, it ticks the next time.
+    window->chkbxSFV->setChecked(true);
+    window->chkbxSums->setChecked(true);
+    window->btnOKClick();
+    DeleteClosed();
+    window = TfrmRegExt::Instance(owner.get());
+    EXPECT_TRUE(window->chkbxSFV->isChecked());
+    EXPECT_FALSE(window->chkbxPAR->isChecked());
+    EXPECT_TRUE(window->chkbxPAR2->isChecked());
+    EXPECT_TRUE(window->chkbxSums->isChecked());
 }
 
 TEST_F(RegExtWindow, OneInstanceTheSameWhileOpenFreshAfterAClose)

@@ -1,5 +1,6 @@
 #include "gui/byteprogressbar.h"
 #include "gui/checklistmodel.h"
+#include "gui/checksumcolumns.h"
 #include "gui/messageboxes.h"
 #include "gui/opendialog.h"
 #include "gui/tform1.h"
@@ -1442,5 +1443,138 @@ TEST_F(FormTest, AChecksumFilesCaptionNamesItsKindAndItsRowsAreChecked)
     idle();
     EXPECT_EQ(label(w.lblOK), "1");
     EXPECT_EQ(label(w.lblMISSING), "1");
+    EXPECT_FALSE(w.Label9->isVisible());
+}
+
+TEST_F(FormTest, TheProgressBarTellsItsPercentageAndInItsTipTheFileBytesSpeedAndTimeLeft)
+{
+    TForm1 form({writeListWithLargeFile()});
+    const FormWidgets w(form);
+    // Nothing to tell before a file is read.
+    EXPECT_FALSE(w.ProgressBar1->isTextVisible());
+    idle();
+    QString text, tip;
+    double shown = 0;
+    duringRun(
+        form, [&] { return readingLargeFile(form); },
+        [&] {
+            text = w.ProgressBar1->text();
+            tip = w.ProgressBar1->toolTip();
+            shown = double(w.ProgressBar1->value()) / w.ProgressBar1->maximum();
+            form.checker.Stop();
+        });
+    ASSERT_TRUE(trigger(form, "Start"));
+
+    EXPECT_TRUE(w.ProgressBar1->isTextVisible());
+    // The percentage of the bytes, as the bar shows them.
+    const QRegularExpressionMatch percent = QRegularExpression("^(\\d+)%$").match(text);
+    ASSERT_TRUE(percent.hasMatch()) << text.toStdString();
+    EXPECT_NEAR(percent.captured(1).toInt(), shown * 100, 1);
+    const QStringList lines = tip.split('\n');
+    ASSERT_EQ(lines.size(), 4) << tip.toStdString();
+    EXPECT_EQ(lines[0], "large.bin");
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d / 64\\.0 MiB$").match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d MiB/s$").match(lines[2]).hasMatch())
+        << lines[2].toStdString();
+    EXPECT_TRUE(QRegularExpression("^(\\d+:\\d\\d|\\?:\\?\\?) left$").match(lines[3]).hasMatch())
+        << lines[3].toStdString();
+
+    // Told at the yields only: a run without one tells the last file once,
+    // at its end.
+    form.checker.SetYieldInterval(std::chrono::hours(1));
+    form.checker.Items.Row(1).State = OK; // the large file is not read again
+    ASSERT_TRUE(trigger(form, "Start"));
+    EXPECT_EQ(w.ProgressBar1->text(), "100%");
+    EXPECT_TRUE(w.ProgressBar1->toolTip().startsWith("last.bin\n"))
+        << w.ProgressBar1->toolTip().toStdString();
+}
+
+TEST_F(FormTest, ChecksumColumnsFitLongChecksumsBeyondSfvAndParWhileSfvListsKeepTheirWidths)
+{
+    dir.Write("a", "abc");
+    // The second digest, of the same length, is the wider one in most fonts.
+    const std::string sha256 = dir.Write("SHA256SUMS",
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n"
+        "15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225  b\n");
+    const std::string sha512 = dir.Write("SHA512SUMS", std::string(128, '0') + "  a\n");
+    TForm1 form({sha256});
+    const FormWidgets w(form);
+    form.resize(1260, 600);
+    form.show();
+    idle();
+    const QHeaderView* header = w.ListView1->header();
+    const QAbstractItemModel* model = w.ListView1->model();
+    auto needed = [&](int row, int column) {
+        QStyleOptionViewItem option;
+        option.initFrom(w.ListView1);
+        option.font = w.ListView1->font();
+        return w.ListView1->itemDelegate()->sizeHint(option, model->index(row, column)).width();
+    };
+    auto sum = [&] {
+        int total = 0;
+        for (int column = 0; column < CheckListModel::ColumnCount; ++column)
+            total += header->sectionSize(column);
+        return total;
+    };
+    // The whole digest shows, in both columns; the name takes the rest.
+    EXPECT_GE(header->sectionSize(1), needed(0, 1));
+    EXPECT_GE(header->sectionSize(1), needed(1, 1));
+    EXPECT_EQ(header->sectionSize(2), header->sectionSize(1));
+    EXPECT_GE(header->sectionSize(0), ChecksumColumns::NameMinimum);
+    EXPECT_EQ(sum(), w.ListView1->viewport()->width());
+    EXPECT_EQ(header->sectionSize(3), 100);
+    EXPECT_EQ(header->sectionSize(5), 70);
+
+    // Too long for the window: the columns share its width, the name keeps room.
+    OpenDialog::SetNextAnswer(QString::fromStdString(sha512));
+    form.resize(640, 480);
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    idle();
+    EXPECT_LT(header->sectionSize(1), needed(0, 1));
+    EXPECT_GE(header->sectionSize(0), ChecksumColumns::NameMinimum);
+    EXPECT_LE(sum(), w.ListView1->viewport()->width());
+
+    // A width the user chose stays when the window is resized.
+    w.ListView1->header()->resizeSection(0, 300);
+    form.resize(900, 480);
+    idle();
+    EXPECT_EQ(header->sectionSize(0), 300);
+
+    // An SFV list has the columns' usual widths again.
+    OpenDialog::SetNextAnswer(QString::fromStdString(writeMixedList()));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    idle();
+    const int usual[] = {260, 90, 80, 100, 0, 70};
+    for (int column = 0; column < CheckListModel::ColumnCount; ++column)
+        EXPECT_EQ(header->sectionSize(column), usual[column]) << column;
+}
+
+TEST_F(FormTest, AFileThatIsNoListSaysSoOnceUnderTheTotalsAndKeepsItsRows)
+{
+    // The start of a picture: lines, but none ending in a CRC.
+    const std::string start = "\x89PNG\r\n\x1a\n";
+    const std::string picture = start + std::string("\0\0\0\rIHDR\0\0\0\x10 x\xff\n", 17);
+    const std::string path = dir.Write("picture.sfv", picture);
+    TForm1 form({path});
+    const FormWidgets w(form);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
+    idle();
+    EXPECT_GT(form.checker.Items.Count(), 0);
+    const QString said
+        = "picture.sfv does not look like a checksum list: no CRC of 8 hex digits in it";
+    EXPECT_TRUE(w.Label9->isVisible());
+    EXPECT_EQ(w.Label9->text(), said);
+    // Said there only; the box tells of the NUL that ended the text.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("ends early at a NUL byte")) << boxes[0].text.toStdString();
+
+    // A list with one CRC among lines of junk is a list.
+    OpenDialog::SetNextAnswer(
+        QString::fromStdString(dir.Write("mostly.sfv", start + "good.bin CBF43926\r\n")));
+    ASSERT_TRUE(trigger(form, "OpenSFV"));
+    idle();
     EXPECT_FALSE(w.Label9->isVisible());
 }

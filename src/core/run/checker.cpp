@@ -56,6 +56,14 @@ std::string listKey(const std::string& fileName, DigestKind mode)
         + HexDigest(md5);
 }
 
+// A CRC as an SFV list gives it: 8 hex digits.
+bool isCrcText(std::string_view text)
+{
+    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    });
+}
+
 // The caption's name of a kind: "SHA256", "BLAKE2B", "BLAKE2B-256".
 std::string modeName(DigestKind kind, std::size_t bytes)
 {
@@ -160,11 +168,12 @@ bool Checker::loadGoesOn()
     return !stopped_;
 }
 
-void Checker::prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
-    const std::string& cacheOf)
+void Checker::prepare(const std::string& fileName, ListKind format, DigestKind mode,
+    const std::string& modeText, const std::string& cacheOf)
 {
     // Workers a previous load started read the rows and their folder.
     ahead_.reset();
+    Format = format;
     Mode = mode;
     view_.CaptionChanged({paths::ExtractFileName(fileName), modeText});
     listFile_ = fileName;
@@ -253,18 +262,25 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
     const std::uint64_t after = lines.EntriesAfterNul();
     if (lines.Failed())
         return;
-    prepare(fileName, DigestKind::CRC32, " - CRC32 MODE");
+    prepare(fileName, ListKind::Sfv, DigestKind::CRC32, " - CRC32 MODE");
+    bool crcSeen = false;
     if (!stopped_) {
         Items.Reserve(rows);
         lines.Rewind();
-        while (loadGoesOn() && list.Next(entry))
+        while (loadGoesOn() && list.Next(entry)) {
+            crcSeen = crcSeen || isCrcText(entry.Crc);
             addRow(std::string(entry.Name), paths::UpperAZ(entry.Crc), DigestKind::CRC32);
+        }
     }
     finishLoad();
     if (!stopped_ && after > 0)
         view_.ListEndsEarly(fileName
             + " ends early at a NUL byte: " + counted(after, "line", "lines") + " after it "
             + (after == 1 ? "was" : "were") + " not read");
+    // A picture or a program opened by mistake still reads as rows.
+    if (!stopped_ && !lines.Failed() && Items.Count() > 0 && !crcSeen)
+        view_.NotAList(paths::ExtractFileName(fileName)
+            + " does not look like a checksum list: no CRC of 8 hex digits in it");
 }
 
 void Checker::Loadsum(const std::string& fileName, ListLines& lines)
@@ -286,7 +302,7 @@ void Checker::Loadsum(const std::string& fileName, ListLines& lines)
         return;
     const DigestKind mode
         = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
-    prepare(fileName, mode,
+    prepare(fileName, ListKind::Sums, mode,
         mixed ? " - MIXED MODE" : " - " + modeName(mode, first.Expected.size() / 2) + " MODE");
     if (!stopped_) {
         Items.Reserve(rows);
@@ -308,7 +324,7 @@ void Checker::Loadpar2(const std::string& fileName, const std::string& source)
     auto set = std::make_unique<Par2Set>(fileName, source, [this] { return loadGoesOn(); });
     // One cache for the set, whichever of its files was opened: the index's.
     const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
-    prepare(fileName, DigestKind::MD5, " - MD5 MODE",
+    prepare(fileName, ListKind::Par2, DigestKind::MD5, " - MD5 MODE",
         base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
     // A set stopped while it was read is not all of it: no rows.
     if (stopped_) {
@@ -338,7 +354,7 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
 {
     // Opened before anything changes, so an unreadable file leaves the old list.
     InputFile file(source.empty() ? fileName : source, fileName);
-    prepare(fileName, DigestKind::MD5, " - MD5 MODE");
+    prepare(fileName, ListKind::Par, DigestKind::MD5, " - MD5 MODE");
     ParFile par(file);
     if (par.Count() > 0)
         Items.Reserve(

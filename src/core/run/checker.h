@@ -8,6 +8,7 @@
 // yield per block.
 
 #include "core/cache/faccache.h"
+#include "core/lists/listkinds.h"
 #include "core/platform/fileio.h"
 #include "core/platform/inputfile.h"
 #include "core/run/checklist.h"
@@ -48,6 +49,8 @@ public:
     // The rows' kind, which the caption names (of a list of several kinds,
     // its first row's): CRC-32 for SFV lists, MD5 for PAR files and sets.
     DigestKind Mode = DigestKind::CRC32;
+    // The kind of the list loaded last.
+    ListKind Format = ListKind::Sfv;
     CheckList Items;
     // After a whole run over a PAR2 set: for each file found bad, how many
     // of its slices are intact, then whether the set's recovery slices can
@@ -161,8 +164,8 @@ private:
     // Yields to the front end when due; false once a stop was asked for.
     bool loadGoesOn();
     // cacheOf: the list whose cache the list shares, when not its own.
-    void prepare(const std::string& fileName, DigestKind mode, const std::string& modeText,
-        const std::string& cacheOf = {});
+    void prepare(const std::string& fileName, ListKind format, DigestKind mode,
+        const std::string& modeText, const std::string& cacheOf = {});
     void finishLoad();
     void addRow(std::string caption, std::string expected, DigestKind kind,
         std::string fullName = {}, bool keepsBackslash = false);

@@ -49,6 +49,10 @@ public:
     // A checksum file was read, but this many of its lines fit no form
     // (blank lines and "#" comments aside). Told once, at the end of the load.
     virtual void LinesNotRead(int /*count*/) { }
+    // An SFV list none of whose rows gives a CRC of 8 hex digits: most
+    // likely no list at all. Its rows stand. Told once, at the end of the
+    // load, in words for the user.
+    virtual void NotAList(const std::string& /*message*/) { }
     // Checker::Repairability changed to lines: emptied by a load, filled by
     // a whole run over a PAR2 set.
     virtual void RepairabilityChanged(const std::vector<std::string>& /*lines*/) { }

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 // The resources live in a static library, so they are registered by hand; the
@@ -26,6 +27,7 @@ struct KnownType {
 constexpr KnownType knownTypes[] = {
     {QLatin1StringView(".sfv"), ListKind::Sfv},
     {QLatin1StringView(".par"), ListKind::Par},
+    {QLatin1StringView(".par2"), ListKind::Par2},
 };
 
 // The installed desktop entry and MIME package are the templates: the
@@ -91,13 +93,22 @@ DesktopAssociation::DesktopAssociation(
 
 QString DesktopAssociation::MimeTypeOf(const QString& extension)
 {
-    for (const KnownType& known : knownTypes) {
-        if (extension.compare(known.extension, Qt::CaseInsensitive) == 0) {
-            const std::string_view type = ListKinds::Of(known.kind).MimeType;
-            return QString::fromLatin1(type.data(), std::ssize(type));
-        }
+    std::optional<ListKind> kind;
+    for (const KnownType& known : knownTypes)
+        if (extension.compare(known.extension, Qt::CaseInsensitive) == 0)
+            kind = known.kind;
+    // A checksum file's extension is its digest's name (".sha256"); an SFV
+    // list's is not one of them.
+    if (!kind && extension.startsWith(u'.')) {
+        const std::optional<DigestKind> digest
+            = ListKinds::Named(extension.mid(1).toLatin1().toStdString());
+        if (digest && *digest != DigestKind::CRC32)
+            kind = ListKind::Sums;
     }
-    return {};
+    if (!kind)
+        return {};
+    const std::string_view type = ListKinds::Of(*kind).MimeType;
+    return QString::fromLatin1(type.data(), std::ssize(type));
 }
 
 QString DesktopAssociation::ExecValue(const QString& program)

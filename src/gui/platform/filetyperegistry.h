@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Where the program records itself as the handler of a file type: the
@@ -26,6 +27,9 @@ public:
     // Creates the key, with any missing parents, when it is not there yet, then
     // sets its default (unnamed) value to the text.
     virtual WriteResult WriteDefault(const std::string& key, const std::string& value) = 0;
+    // The key's default value; nothing when the key, or a text value of it,
+    // is not there or cannot be read.
+    virtual std::optional<std::string> ReadDefault(const std::string& key) = 0;
 
     // The registry of this system for the running user; each system's back
     // end defines it.

@@ -119,6 +119,12 @@ FileTypeRegistry::WriteResult FileTypeRegistryLinux::WriteDefault(
     return associate(key);
 }
 
+std::optional<std::string> FileTypeRegistryLinux::ReadDefault(const std::string& key)
+{
+    const Key* entry = load() ? find(key) : nullptr;
+    return entry != nullptr ? entry->value : std::nullopt;
+}
+
 // The desktop learns of a type once its "open" command is set, as the
 // registry's shell does.
 FileTypeRegistry::WriteResult FileTypeRegistryLinux::associate(const std::string& key)

@@ -33,6 +33,7 @@ public:
     static void RunToolIfPresent(const QString& program, const QStringList& arguments);
 
     WriteResult WriteDefault(const std::string& key, const std::string& value) override;
+    std::optional<std::string> ReadDefault(const std::string& key) override;
 
 private:
     struct Key {

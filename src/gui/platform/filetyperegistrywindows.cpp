@@ -2,6 +2,8 @@
 
 #include "core/platform/widetext.h"
 
+#include <vector>
+
 // Made, closed, opened again and written: a key that was made but cannot be
 // opened is passed over without a value.
 FileTypeRegistry::WriteResult FileTypeRegistryWindows::WriteDefault(
@@ -28,6 +30,26 @@ FileTypeRegistry::WriteResult FileTypeRegistryWindows::WriteDefault(
         : ERROR_INVALID_DATA;
     RegCloseKey(opened);
     return set == ERROR_SUCCESS ? WriteResult::Written : WriteResult::DataNotSet;
+}
+
+std::optional<std::string> FileTypeRegistryWindows::ReadDefault(const std::string& key)
+{
+    const std::optional<std::wstring> path = WideFromUtf8(under_ + key);
+    DWORD size = 0;
+    if (!path
+        || RegGetValueW(root_, path->c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &size)
+            != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<wchar_t> text(size / sizeof(wchar_t) + 1);
+    size = DWORD(text.size() * sizeof(wchar_t));
+    if (RegGetValueW(root_, path->c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text.data(), &size)
+        != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    // The size counts the terminating zero.
+    const std::size_t units = size / sizeof(wchar_t);
+    return Utf8FromWide(std::wstring_view(text.data(), units > 0 ? units - 1 : 0));
 }
 
 // HKEY_CURRENT_USER\Software\Classes: written without rights over the

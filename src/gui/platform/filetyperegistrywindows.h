@@ -18,6 +18,7 @@ public:
     }
 
     WriteResult WriteDefault(const std::string& key, const std::string& value) override;
+    std::optional<std::string> ReadDefault(const std::string& key) override;
 
 private:
     HKEY root_;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 // Digests of "hello", as sha*sum, md5sum and b2sum give them.
@@ -96,8 +98,15 @@ TEST_F(FormatsTest, LoadTellsTheFormatBySignatureExtensionOrFirstLines)
         {"a PAR2 set whatever its name", "set.sfv", par2.Index(), " - MD5 MODE", {DigestKind::MD5}},
         {"a PAR file", "set.txt", "PAR" + std::string(200, '\0'), " - MD5 MODE", {}},
     };
-    for (const auto& c : cases) {
+    // The format each case is read as, in the cases' order.
+    using F = ListKind;
+    const ListKind formats[] = {F::Sums, F::Sums, F::Sums, F::Sums, F::Sums, F::Sums, F::Sums,
+        F::Sums, F::Sums, F::Sfv, F::Sfv, F::Par2, F::Par2, F::Par};
+    static_assert(std::size(formats) == std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
         checker.Load(dir.Write(c.name, c.text));
+        EXPECT_EQ(checker.Format, formats[i]) << c.what;
         EXPECT_EQ(mode(), c.mode) << c.what;
         std::vector<DigestKind> kinds;
         for (const auto& row : checker.Items.Rows())

@@ -96,6 +96,42 @@ TEST_F(LoadTest, SfvSkipsOnlyEmptyAndCommentLinesWhateverTheLineEnds)
     }
 }
 
+TEST_F(LoadTest, AnSfvListWithoutASingleCrcIsToldOnceNotToLookLikeOneAndKeepsItsRows)
+{
+    const struct {
+        const char* what;
+        std::string list;
+        int rows;
+        bool told;
+    } cases[] = {
+        {"the start of a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2, true},
+        {"a CRC too short", "a 1234567\r\nb 123\r\n", 2, true},
+        {"a letter beyond F", "a 1234567G\r\n", 1, true},
+        {"one CRC among junk", "junk\r\nmore junk\r\na 0badC0DE\r\n", 3, false},
+        {"nothing but a CRC", "00000000\r\n", 1, false},
+        {"no rows", "; comments only\r\n", 0, false},
+        {"no bytes", "", 0, false},
+    };
+    for (const auto& c : cases) {
+        view.notAList.clear();
+        checker.Load(dir.Write("list.sfv", c.list));
+        EXPECT_EQ(checker.Items.Count(), c.rows) << c.what;
+        EXPECT_EQ(view.notAList,
+            c.told
+                ? std::vector<std::string> {"list.sfv does not look like a checksum list: no CRC "
+                                            "of 8 hex digits in it"}
+                : std::vector<std::string> {})
+            << c.what;
+    }
+    // Only an SFV list is read for a CRC.
+    view.notAList.clear();
+    dir.Write("a", "abc");
+    checker.Load(dir.Write(
+        "SHA256SUMS", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a\n"));
+    EXPECT_EQ(checker.Items.Count(), 1);
+    EXPECT_TRUE(view.notAList.empty());
+}
+
 TEST_F(LoadTest, SfvLoadSetsModeCaptionPathsAndTotals)
 {
     dir.Write("here.bin", "x");

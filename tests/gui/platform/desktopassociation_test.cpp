@@ -10,6 +10,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+// The MIME package is a resource of a static library, registered by hand;
+// the macro must stand outside any namespace.
+static void InitDesktopResources()
+{
+    Q_INIT_RESOURCE(desktop);
+}
+
 namespace {
 
 TEST(DesktopAssociation, ExecValueQuotesTheProgramOnlyWhereDesktopEntryRulesAskForIt)
@@ -42,13 +49,33 @@ TEST(DesktopAssociation, ExecValueQuotesTheProgramOnlyWhereDesktopEntryRulesAskF
     }
 }
 
-TEST(DesktopAssociation, MimeTypeOfKnowsSfvAndParInAnyCase)
+TEST(DesktopAssociation, MimeTypeOfKnowsEveryListTypeInAnyCaseAsTheMimePackageGlobsIt)
 {
     EXPECT_EQ(DesktopAssociation::MimeTypeOf(".SFV"), "text/x-sfv");
     EXPECT_EQ(DesktopAssociation::MimeTypeOf(".sfv"), "text/x-sfv");
     EXPECT_EQ(DesktopAssociation::MimeTypeOf(".PaR"), "application/x-par");
+    EXPECT_EQ(DesktopAssociation::MimeTypeOf(".PAR2"), "application/x-par2");
+    EXPECT_EQ(DesktopAssociation::MimeTypeOf(".Sha256"), "text/x-checksums");
     EXPECT_EQ(DesktopAssociation::MimeTypeOf(".CHK"), "");
     EXPECT_EQ(DesktopAssociation::MimeTypeOf("SFV"), "");
+
+    // The type the desktop is told of must be the one whose glob matches.
+    InitDesktopResources();
+    QFile package(QStringLiteral(":/desktop/mime.xml"));
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(package.readAll());
+    for (const char* extension : {".sfv", ".par", ".par2", ".md5", ".sha1", ".sha224", ".sha256",
+             ".sha384", ".sha512", ".b2"}) {
+        SCOPED_TRACE(extension);
+        const QString type = DesktopAssociation::MimeTypeOf(QString::fromLatin1(extension));
+        ASSERT_FALSE(type.isEmpty());
+        const qsizetype start = xml.indexOf("<mime-type type=\"" + type + '"');
+        const qsizetype end = xml.indexOf(QLatin1StringView("</mime-type>"), start);
+        ASSERT_GE(start, 0);
+        const qsizetype glob
+            = xml.indexOf("<glob pattern=\"*" + QString::fromLatin1(extension) + "\"/>", start);
+        EXPECT_TRUE(glob > start && glob < end);
+    }
 }
 
 TEST(DesktopAssociation, WithDefaultSetsOursFirstAndKeepsEverythingElse)

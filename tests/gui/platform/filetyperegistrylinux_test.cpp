@@ -222,6 +222,14 @@ TEST_F(LinuxRegistry, StoreValuesRoundTripAnyBytes)
         "@=\"a\\\\b\\\"c\\nd\\re;[x]@=\\\"\"\n"
         "[.OTHER]\n"
         "@=\"y\"\n");
+    // And a third reads each value back as written, in any letter case of
+    // the key; a key without a value, or none, reads as nothing.
+    const std::unique_ptr<FileTypeRegistry> registry = opener()();
+    EXPECT_EQ(registry->ReadDefault(".odd"), odd);
+    EXPECT_EQ(registry->ReadDefault(".OTHER"), "y");
+    EXPECT_EQ(registry->ReadDefault(".NONE"), std::nullopt);
+    registerType(".SFV");
+    EXPECT_EQ(opener()()->ReadDefault(".SFV\\shell"), std::nullopt);
 }
 
 } // namespace

@@ -71,8 +71,12 @@ TEST(FileTypeRegistryWindows, WritesDefaultTextsMakingMissingKeys)
         EXPECT_EQ(registry.WriteDefault(c.key, c.value), WriteResult::Written) << c.key;
         const std::wstring key(c.key.begin(), c.key.end());
         EXPECT_EQ(root.Default(key), c.stored) << c.key;
+        // Read back as it was written.
+        EXPECT_EQ(registry.ReadDefault(c.key), c.value) << c.key;
     }
     EXPECT_EQ(root.Default(L"SFVFile\\shell"), std::nullopt);
+    EXPECT_EQ(registry.ReadDefault("SFVFile\\shell"), std::nullopt);
+    EXPECT_EQ(registry.ReadDefault(".NONE"), std::nullopt);
 }
 
 TEST(FileTypeRegistryWindows, WritesThatFailAreReportedByKind)
