@@ -10,6 +10,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,16 +122,31 @@ TEST_F(RepairCommandTest, CtrlCMidRepairLeavesEveryFileAsItWasAndNoTemporaryFile
         std::ofstream(TempDir::Native(dir.Path("big.bin")), std::ios::binary) << bytes;
     }
     const auto before = snapshot(dir.Dir());
+    // The first name the repair makes in the folder is its rebuilt file's
+    // temporary one: from then on it is surely under way and not yet done,
+    // however fast this machine is.
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.Dir().c_str(), IN_CREATE), 0);
     CliProcess process(
         {"--repair", "-j1", "--memory", "1", "set.par2"}, dir.Dir(), {}, CliOutput::Caught, 100);
-    std::string shown;
+    bool created = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (shown.find("recovering lost slices") == std::string::npos
-        && std::chrono::steady_clock::now() < deadline
-        && process.WaitFor(std::chrono::milliseconds(0)) < 0)
-        shown += process.ReadTerminal(std::chrono::milliseconds(100));
-    ASSERT_NE(shown.find("recovering lost slices"), std::string::npos)
-        << "the repair ended before it could be stopped";
+    while (!created && std::chrono::steady_clock::now() < deadline
+        && process.WaitFor(std::chrono::milliseconds(0)) < 0) {
+        pollfd ready {watch, POLLIN, 0};
+        if (::poll(&ready, 1, 10) <= 0)
+            continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            created = created || (event->len > 0 && std::string(event->name) != "set.FAC");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    ASSERT_TRUE(created) << "the repair ended before it could be stopped: " << process.Out();
     ::kill(process.Pid(), SIGINT);
     EXPECT_EQ(process.Wait(), 130) << process.Out();
     EXPECT_TRUE(snapshot(dir.Dir()) == before);

@@ -312,6 +312,9 @@ TEST_F(FormTest, StartedWithAListTheFirstActivationChecksEveryRowOnce)
     EXPECT_EQ(form.windowTitle(), "QUORVIN: list.sfv - CRC32 MODE");
     EXPECT_TRUE(form.checker.Stopped());
     EXPECT_FALSE(form.Activated);
+    // Its files were written just now: without a settle time their reads may
+    // vouch, and the run caches them.
+    form.checker.SetJobs(1, std::chrono::nanoseconds(0));
     ASSERT_EQ(form.checker.Items.Count(), 5);
     EXPECT_EQ(w.ListView1->model()->rowCount(), 5);
     EXPECT_EQ(label(w.lblLEFT), "4");
@@ -974,6 +977,7 @@ TEST_F(FormTest, MarkUncheckedIsEnabledOnlyForASelectedGoodRow)
     const std::string list = writeMixedList();
     TForm1 form({list});
     const FormWidgets w(form);
+    form.checker.SetJobs(1, std::chrono::nanoseconds(0));
     ASSERT_TRUE(trigger(form, "Start"));
     ASSERT_EQ(form.checker.Items[0].State, OK);
     ASSERT_EQ(TempDir::Read(dir.Path("list.FAC")), "good.bin\r\nfox.bin\r\nempty.bin\r\n");
@@ -1388,7 +1392,12 @@ TEST_F(FormTest, CloseDuringALoadStopsTheLoadThenCloses)
 
 TEST_F(FormTest, Par2RepairsShowUnderTheTotalsAndInTheReport)
 {
-    const std::string one(256, '1'), two(100, '2');
+    // Slices of bytes of their own: a copy of the damaged slice elsewhere
+    // would stand in for it.
+    std::string one(256, '1');
+    for (std::size_t i = 0; i < one.size(); ++i)
+        one[i] = static_cast<char>(i);
+    const std::string two(100, '2');
     Par2Builder set(64);
     set.AddFile("one", one).AddFile("two", two);
     std::string damaged = one;
