@@ -1,6 +1,6 @@
 #include "core/platform/randomfile.h"
 
-#include "core/platform/widepath_win32.h"
+#include "core/platform/widetext.h"
 
 #include <algorithm>
 #include <windows.h>
