@@ -272,6 +272,14 @@ std::uint8_t DigestByte(TMD5& md5, std::int32_t index)
     return WordByte(md5.Digest, index);
 }
 
+TMD5Digest RawDigest(TMD5& md5)
+{
+    TMD5Digest digest;
+    for (std::int32_t i = 0; i < 16; ++i)
+        digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);
+    return digest;
+}
+
 std::string HexDigest(TMD5& md5)
 {
     std::string text;

@@ -28,6 +28,8 @@ public:
 };
 
 std::uint8_t DigestByte(TMD5& md5, std::int32_t index);
+// The 16 digest bytes in storage order; finalizes first, as DigestByte does.
+TMD5Digest RawDigest(TMD5& md5);
 std::string HexDigest(TMD5& md5);
 std::uint8_t RawDigestByte(TMD5Digest value, std::int32_t index);
 std::string RawDigestHex(TMD5Digest value);

@@ -178,10 +178,7 @@ bool Par2Set::readFile(InputFile& file, const std::string& path, bool given)
         }
     };
     const auto complete = [&](std::unique_ptr<Candidate> c) {
-        TMD5Digest got;
-        for (int i = 0; i < 16; ++i)
-            got[static_cast<std::size_t>(i)] = DigestByte(c->md5, i);
-        const bool intact = got == c->expected;
+        const bool intact = RawDigest(c->md5) == c->expected;
         damaged_ += !intact;
         closed(*c, intact);
         if (!intact)

@@ -36,11 +36,7 @@ TMD5Digest md5Of(std::string_view bytes)
     TMD5 md5;
     md5.Init();
     md5.Update(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    md5.Final();
-    TMD5Digest digest;
-    for (int i = 0; i < 16; ++i)
-        digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);
-    return digest;
+    return RawDigest(md5);
 }
 
 } // namespace

@@ -31,15 +31,6 @@ std::int64_t slicesOf(std::uint64_t length, std::uint64_t sliceSize)
     return static_cast<std::int64_t>((length + sliceSize - 1) / sliceSize);
 }
 
-TMD5Digest digestOf(TMD5& md5)
-{
-    md5.Final();
-    TMD5Digest digest;
-    for (int i = 0; i < 16; ++i)
-        digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);
-    return digest;
-}
-
 } // namespace
 
 // Adds batches of input slices into the recovery slices of a pass, a batch
@@ -177,7 +168,7 @@ bool Par2Maker::plan()
         TMD5 md5;
         md5.Init();
         md5.Update(head.data(), static_cast<std::int32_t>(head.size()));
-        made.Hash16k = digestOf(md5);
+        made.Hash16k = RawDigest(md5);
         ids.emplace_back(Par2Writer::FileId(made), made_.size());
         made_.push_back(std::move(made));
         order_.push_back(i);
@@ -401,8 +392,8 @@ Par2Maker::Outcome Par2Maker::readPass(const Pass& pass, std::uint8_t* recovery,
                 TMD5 md5;
                 md5.Init();
                 md5.Update(slice, static_cast<std::int32_t>(sliceSize_));
-                made.Slices.push_back(
-                    {digestOf(md5), CRC32Final(CRC32UpdateBuffer(slice, sliceSize_, CRC32Init()))});
+                made.Slices.push_back({RawDigest(md5),
+                    CRC32Final(CRC32UpdateBuffer(slice, sliceSize_, CRC32Init()))});
             }
             ++filled;
             ++next;
@@ -415,7 +406,7 @@ Par2Maker::Outcome Par2Maker::readPass(const Pass& pass, std::uint8_t* recovery,
             && fileio::Stat(file.Path, now) && now.size == input->InfoAtOpen().size
             && now.modified == input->InfoAtOpen().modified;
         if (first) {
-            made.Hash = digestOf(whole);
+            made.Hash = RawDigest(whole);
             // As a check's digest gives it: upper-case hex.
             file.Sum = RawDigestHex(made.Hash);
             std::transform(file.Sum.begin(), file.Sum.end(), file.Sum.begin(),
@@ -424,7 +415,7 @@ Par2Maker::Outcome Par2Maker::readPass(const Pass& pass, std::uint8_t* recovery,
             file.Read = VerifiedFile::OfRead(
                 input->InfoAtOpen(), input->OpenedAt(), input->InfoNow(), HashAhead::SettleTime);
         }
-        if (!same || (first && digestOf(head) != made.Hash16k)
+        if (!same || (first && RawDigest(head) != made.Hash16k)
             || file.Modified != input->ModifiedAtOpen()) {
             leaveOut(file, file.Path + " changed while it was read");
             changed = true;

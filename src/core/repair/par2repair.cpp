@@ -426,9 +426,7 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
         if (!slices.Finish(
                 [&] { return !goOn || goOn(listed.Name, listed.Length, listed.Length); }))
             return stop();
-        TMD5Digest digest;
-        for (int i = 0; i < 16; ++i)
-            digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);
+        const TMD5Digest digest = RawDigest(md5);
         const bool slicesGood
             = listed.Slices.size() != slices.Slices() || slices.Intact() == slices.Slices();
         if (digest != listed.Hash || !slicesGood)

@@ -59,10 +59,7 @@ void SliceCheck::endSlice()
     if (slice_ < file_.Slices.size()) {
         const Par2Slice& expected = file_.Slices[slice_];
         if (CRC32Final(crc_) == expected.Crc) {
-            TMD5Digest digest;
-            for (int i = 0; i < 16; ++i)
-                digest[static_cast<std::size_t>(i)] = DigestByte(md5_, i);
-            intact_ += digest == expected.Hash;
+            intact_ += RawDigest(md5_) == expected.Hash;
         }
     }
     ++slice_;

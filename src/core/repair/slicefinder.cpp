@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
-TMD5Digest digestOf(TMD5& md5)
-{
-    TMD5Digest digest;
-    for (int i = 0; i < 16; ++i)
-        digest[static_cast<std::size_t>(i)] = DigestByte(md5, i);
-    return digest;
-}
-
 // MD5 of bytes followed by zeros up to size.
 TMD5Digest paddedMd5(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t size)
 {
@@ -34,7 +26,7 @@ TMD5Digest paddedMd5(const std::uint8_t* bytes, std::uint64_t count, std::uint64
         md5.Update(zeros, static_cast<std::int32_t>(n));
         done += n;
     }
-    return digestOf(md5);
+    return RawDigest(md5);
 }
 
 } // namespace
