@@ -86,6 +86,9 @@ TEST(ListMaking, AListWithoutAPathGoesToTheWriterGivenAndIsNotLoaded)
 {
     TempDir dir;
     dir.Write("a", "abc");
+    // Names on standard output are relative to the current folder.
+    if (std::filesystem::relative(dir.Path("a"), std::filesystem::current_path()).empty())
+        GTEST_SKIP() << "no relative path leads to another drive";
     for (const bool writes : {true, false}) {
         ListMaker maker(DigestKind::CRC32, ListForm::Sfv, {});
         maker.Add(dir.Path("a"), false);
