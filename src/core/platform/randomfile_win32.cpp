@@ -14,6 +14,15 @@ HANDLE handleOf(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// A read or write at position, without moving the file's own pointer.
+OVERLAPPED overlappedAt(std::uint64_t position)
+{
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return at;
+}
+
 } // namespace
 
 RandomFile::~RandomFile()
@@ -60,10 +69,7 @@ std::int64_t RandomFile::ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::
 {
     std::size_t done = 0;
     while (done < count) {
-        OVERLAPPED at {};
-        const std::uint64_t position = offset + done;
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        OVERLAPPED at = overlappedAt(offset + done);
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         DWORD got = 0;
         if (!ReadFile(handleOf(handle_), bytes + done, chunk, &got, &at)) {
@@ -82,10 +88,7 @@ bool RandomFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::s
 {
     std::size_t done = 0;
     while (done < count) {
-        OVERLAPPED at {};
-        const std::uint64_t position = offset + done;
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        OVERLAPPED at = overlappedAt(offset + done);
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         DWORD put = 0;
         if (!WriteFile(handleOf(handle_), bytes + done, chunk, &put, &at) || put == 0)
