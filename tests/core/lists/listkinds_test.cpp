@@ -55,7 +55,7 @@ TEST(ListKinds, TheMimePackageHoldsEachKindsTypeAndGlobs)
     EXPECT_EQ(packageGlobs(), expected);
 }
 
-TEST(ListKinds, TheBashCompletionOffersEveryKindsName)
+TEST(ListKinds, TheBashCompletionOffersEveryKindsNameAndPar2)
 {
     const std::smatch words = [] {
         static const std::string completion = BashCompletion;
@@ -67,8 +67,9 @@ TEST(ListKinds, TheBashCompletionOffersEveryKindsName)
     ASSERT_EQ(words.size(), 2u);
     std::string names;
     for (const DigestKindName& kind : ListKinds::Digests())
-        names += (names.empty() ? "" : " ") + std::string(kind.Name);
-    EXPECT_EQ(words[1], names);
+        names += std::string(kind.Name) + " ";
+    // A PAR2 set is made by a maker of its own, not from a digest kind.
+    EXPECT_EQ(words[1], names + "par2");
 }
 
 // A glob of the MIME package ("*", "[0-9]" and letters) as a pattern.
