@@ -371,6 +371,8 @@ void Par2Set::accept(const Candidate& packet, const std::string& path)
         break;
     }
     case Type::Recovery:
+        if (bodySize < 4)
+            return;
         // Exponents equal modulo 65535 give the same coefficients: one slice.
         p.recovery.try_emplace(little32(body) % 65535,
             Packets::Slice {

@@ -144,9 +144,11 @@ TEST_F(Par2SetTest, PacketsAcrossTheReadsChunksAreFound)
 
 TEST_F(Par2SetTest, RecoverySlicesCountOncePerExponentAndOnlyOfTheSetsSize)
 {
-    // Exponents equal modulo 65535 give the same slice.
+    // Exponents equal modulo 65535 give the same slice; a packet with no
+    // room for its exponent is none.
     const std::string bytes = set.Index({0, 1}) + set.Recovery(1) + set.Recovery(5)
-        + set.Recovery(7, 60) + set.Recovery(9, 68) + set.Recovery(65535 + 5) + set.Recovery(65535);
+        + set.Recovery(7, 60) + set.Recovery(9, 68) + set.Recovery(65535 + 5) + set.Recovery(65535)
+        + set.Packet(Par2Builder::kRecovery, "");
     EXPECT_EQ(Par2Set(dir.Write("set.par2", bytes)).RecoverySlices(), 3);
 }
 
