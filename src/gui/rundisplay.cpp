@@ -58,6 +58,8 @@ void RunDisplay::RowsResetting()
     pending_.firstRow = pending_.lastRow = -1;
     model_->BeginReset();
     ui_.Label7->clear();
+    listNotes_.clear();
+    showUnderTotals();
 }
 
 void RunDisplay::RowsReset()
@@ -161,21 +163,31 @@ void RunDisplay::LinesNotRead(int count)
         + (count == 1 ? " line" : " lines") + " could not be read");
 }
 
+// Beside the rows, not in a box: the rows before the NUL stand and are
+// checked, and the line stays for as long as they do.
+void RunDisplay::ListEndsAtNul(const std::string& message)
+{
+    listNotes_.append(QString::fromUtf8(textcodec::ReadableText(message)));
+    showUnderTotals();
+}
+
 void RunDisplay::NotAList(const std::string& message)
 {
-    showUnderTotals({QString::fromUtf8(textcodec::ReadableText(message))});
+    listNotes_.append(QString::fromUtf8(textcodec::ReadableText(message)));
+    showUnderTotals();
 }
 
 void RunDisplay::RepairabilityChanged(const std::vector<std::string>& lines)
 {
-    QStringList all;
+    repairability_.clear();
     for (const auto& line : lines)
-        all.append(QString::fromUtf8(textcodec::ReadableText(line)));
-    showUnderTotals(all);
+        repairability_.append(QString::fromUtf8(textcodec::ReadableText(line)));
+    showUnderTotals();
 }
 
-void RunDisplay::showUnderTotals(const QStringList& lines)
+void RunDisplay::showUnderTotals()
 {
+    const QStringList lines = listNotes_ + repairability_;
     // The last line; those before it, in the tip.
     ui_.Label9->setText(lines.isEmpty() ? QString() : lines.constLast());
     ui_.Label9->setToolTip(lines.join(QLatin1Char('\n')));

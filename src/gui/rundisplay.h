@@ -59,12 +59,14 @@ private:
     void ElapsedText(const std::string& text) override;
     bool ProcessMessages() override;
     void ListEndsEarly(const std::string& message) override;
+    void ListEndsAtNul(const std::string& message) override;
     void CacheNotWritten(const std::string& message) override;
     void LinesNotRead(int count) override;
     void NotAList(const std::string& message) override;
     void RepairabilityChanged(const std::vector<std::string>& lines) override;
-    // A line under the counts: the last of lines, with all of them in its tip.
-    void showUnderTotals(const QStringList& lines);
+    // A line under the counts: the last of what the load and the runs told
+    // of the list, with all of it in its tip.
+    void showUnderTotals();
 
     // What the checker has told the display and the widgets do not show yet.
     // Passing each step on at once would cost a repaint per block and
@@ -85,6 +87,8 @@ private:
     std::function<void()> afterEvents_;
     Pending pending_;
     std::string fileName_; // the list's, as the caption names it
+    QStringList listNotes_; // what the load told of the list itself
+    QStringList repairability_; // the last run's, for a PAR2 set
     QElapsedTimer sinceShown_;
     QString file_; // the file being read, and since when
     QElapsedTimer fileClock_;

@@ -1559,7 +1559,7 @@ TEST_F(FormTest, ChecksumColumnsFitLongChecksumsBeyondSfvAndParWhileSfvListsKeep
         EXPECT_EQ(header->sectionSize(column), usual[column]) << column;
 }
 
-TEST_F(FormTest, AFileThatIsNoListSaysSoOnceUnderTheTotalsAndKeepsItsRows)
+TEST_F(FormTest, AFileThatIsNoListOrEndsAtANulSaysSoOnceUnderTheTotalsAndKeepsItsRows)
 {
     // The start of a picture: lines, but none ending in a CRC.
     const std::string start = "\x89PNG\r\n\x1a\n";
@@ -1576,9 +1576,12 @@ TEST_F(FormTest, AFileThatIsNoListSaysSoOnceUnderTheTotalsAndKeepsItsRows)
         = "picture.sfv does not look like a checksum list: no CRC of 8 hex digits in it";
     EXPECT_TRUE(w.Label9->isVisible());
     EXPECT_EQ(w.Label9->text(), said);
-    // Said there only; the box tells of the NUL that ended the text.
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.contains("ends early at a NUL byte")) << boxes[0].text.toStdString();
+    // Said there only, as is the NUL that ended the text (in the line's
+    // tip), both still there after the run: no box holds up the check.
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(
+        w.Label9->toolTip().contains("ends early at a NUL byte: 1 line after it was not read"))
+        << w.Label9->toolTip().toStdString();
 
     // A list with one CRC among lines of junk is a list.
     OpenDialog::SetNextAnswer(

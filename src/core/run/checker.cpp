@@ -274,7 +274,7 @@ void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
     }
     finishLoad();
     if (!stopped_ && after > 0)
-        view_.ListEndsEarly(fileName
+        view_.ListEndsAtNul(fileName
             + " ends early at a NUL byte: " + counted(after, "line", "lines") + " after it "
             + (after == 1 ? "was" : "were") + " not read");
     // A picture or a program opened by mistake still reads as rows.

@@ -42,6 +42,9 @@ public:
     // A list was read only in part (a PAR file that ends early); its rows
     // so far stand. Told once, at the end of the load, in words for the user.
     virtual void ListEndsEarly(const std::string& /*message*/) { }
+    // An SFV list whose text ends at a NUL byte with rows after it: told as
+    // a list that ends early, unless the view keeps it beside the rows.
+    virtual void ListEndsAtNul(const std::string& message) { ListEndsEarly(message); }
     // The cache could not be kept (its lock held elsewhere, no folder for
     // its records): from now on it is neither trusted nor written. Told once
     // per load and run, in words for the user.
