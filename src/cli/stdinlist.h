@@ -5,9 +5,10 @@
 
 // A list read from standard input, kept in a temporary file for as long as
 // this object lives, so the loaders can read it like any list. The copy
-// holds at most MaxBytes; where the system lets a file be read through its
-// descriptor, it has no name from the start, so no way out of the program
-// (a signal that kills it included) leaves it behind.
+// holds at most MaxBytes. No way out of the program (a signal that kills it
+// included) leaves it behind: where the system lets a file be read through
+// its descriptor it has no name from the start; on Windows the system
+// deletes it when its last handle closes.
 class StdinList final {
 public:
     static constexpr std::int64_t MaxBytes = std::int64_t(256) << 20;
@@ -29,5 +30,5 @@ public:
 private:
     std::int64_t most_;
     std::string path_;
-    std::intptr_t kept_ = -1; // the open copy, where it has no name
+    std::intptr_t kept_ = -1; // the open copy: where it has no name, and on Windows
 };

@@ -27,8 +27,10 @@ bool waitForPipe(HANDLE input)
 
 StdinList::~StdinList()
 {
-    if (const auto wide = WidePath(path_))
-        DeleteFileW(wide->c_str());
+    // The system deletes the copy with its last handle, however the
+    // program ends.
+    if (kept_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(kept_));
 }
 
 bool StdinList::Read()
@@ -39,10 +41,15 @@ bool StdinList::Read()
     if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"qvl", 0, name) == 0)
         return false;
     path_ = Utf8FromWide(name);
-    const HANDLE file = CreateFileW(
-        name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // Deleted on close: a program ended from outside leaves no copy behind.
+    // The loaders open it sharing its deletion, as they open every file.
+    const HANDLE file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileW(name);
         return false;
+    }
+    kept_ = reinterpret_cast<std::intptr_t>(file);
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const bool pipe = GetFileType(input) == FILE_TYPE_PIPE;
     char block[65536];
@@ -71,7 +78,6 @@ bool StdinList::Read()
             break;
         }
     }
-    ok = CloseHandle(file) && ok;
     if (ok)
         errno = 0;
     else if (Interrupt::Requested())

@@ -46,6 +46,10 @@ inline std::string ReadFromStart(std::FILE* file)
 // input given, its standard output and error caught in files.
 class CliProcess {
 public:
+    // Standard input a pipe that stays open and empty for as long as the
+    // process is kept.
+    struct EndlessInput { };
+
     CliProcess(const std::vector<std::string>& args, const std::string& folder,
         const std::string& input = {})
         : in_(temporary())
@@ -55,32 +59,29 @@ public:
         std::fwrite(input.data(), 1, input.size(), in_);
         std::fflush(in_);
         std::rewind(in_);
-        std::wstring command = quoted(wide(QUORVIN_CHECK));
-        for (const auto& arg : args)
-            command += L" " + quoted(wide(arg));
-        STARTUPINFOW start {};
-        start.cb = sizeof start;
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdInput = inherited(in_);
-        start.hStdOutput = inherited(out_);
-        start.hStdError = inherited(err_);
-        PROCESS_INFORMATION started {};
-        if (CreateProcessW(wide(QUORVIN_CHECK).c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                nullptr, wide(folder).c_str(), &start, &started)) {
-            CloseHandle(started.hThread);
-            process_ = started.hProcess;
-        } else {
-            status_ = 127;
+        start(args, folder, inherited(in_));
+    }
+    CliProcess(const std::vector<std::string>& args, const std::string& folder, EndlessInput)
+        : in_(temporary())
+        , out_(temporary())
+        , err_(temporary())
+    {
+        SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
+        HANDLE read = nullptr;
+        if (CreatePipe(&read, &endlessInput_, &inherit, 0)) {
+            SetHandleInformation(endlessInput_, HANDLE_FLAG_INHERIT, 0);
+            start(args, folder, read);
+            CloseHandle(read);
         }
     }
     ~CliProcess()
     {
-        if (status_ < 0) {
-            TerminateProcess(process_, 137);
-            Wait();
-        }
+        if (status_ < 0)
+            EndFromOutside();
         if (process_)
             CloseHandle(process_);
+        if (endlessInput_)
+            CloseHandle(endlessInput_);
         std::fclose(in_);
         std::fclose(out_);
         std::fclose(err_);
@@ -101,7 +102,35 @@ public:
     std::string Out() { return ReadFromStart(out_); }
     std::string Err() { return ReadFromStart(err_); }
 
+    // Ended as the task manager ends a program: it runs no code of its own.
+    int EndFromOutside()
+    {
+        if (status_ < 0)
+            TerminateProcess(process_, 137);
+        return Wait();
+    }
+
 private:
+    void start(const std::vector<std::string>& args, const std::string& folder, HANDLE input)
+    {
+        std::wstring command = quoted(wide(QUORVIN_CHECK));
+        for (const auto& arg : args)
+            command += L" " + quoted(wide(arg));
+        STARTUPINFOW start {};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = input;
+        start.hStdOutput = inherited(out_);
+        start.hStdError = inherited(err_);
+        PROCESS_INFORMATION started {};
+        if (CreateProcessW(wide(QUORVIN_CHECK).c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                nullptr, wide(folder).c_str(), &start, &started)) {
+            CloseHandle(started.hThread);
+            process_ = started.hProcess;
+        } else {
+            status_ = 127;
+        }
+    }
     static std::wstring wide(const std::string& utf8)
     {
         std::wstring text(utf8.size(), L'\0');
@@ -147,6 +176,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     HANDLE process_ = nullptr;
+    HANDLE endlessInput_ = nullptr;
     int status_ = -1;
 };
 #else
