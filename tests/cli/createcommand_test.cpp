@@ -1,4 +1,5 @@
 #include "cliprocess.h"
+#include "recordsvouch.h"
 #include "socketfile.h"
 #include "tempdir.h"
 
@@ -223,6 +224,7 @@ TEST_F(CreateCommandTest, ListMadeWithTwoJobsIsByteIdenticalToOneMadeWithOne)
 
 TEST_F(CreateCommandTest, ListJustMadeIsCachedAsACheckedOne)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     dir.Write("a", "abc");
     dir.Write("b", "");
 

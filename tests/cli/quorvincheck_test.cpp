@@ -2,6 +2,7 @@
 #include "par2builder.h"
 #include "parbuilder.h"
 #include "quorvinversion.h"
+#include "recordsvouch.h"
 #include "socketfile.h"
 #include "tempdir.h"
 #include "userenv.h"
@@ -375,6 +376,7 @@ TEST_F(QuorvinCheckTest, SecondListFollowsAfterABlankLine)
 
 TEST_F(QuorvinCheckTest, CacheBesideTheListIsUsedAndUpdated)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     dir.Write("a.bin", Text);
     dir.Write("b.bin", Text);
     dir.Write("set.sfv", std::string("a.bin ") + TextCrc + "\nb.bin " + TextCrc + "\n");
@@ -427,6 +429,7 @@ TEST_F(QuorvinCheckTest, FileChangedAfterItWasCachedIsReadAgain)
 
 TEST_F(QuorvinCheckTest, CachedNameWithoutOurRecordOfItsFileIsRead)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     // A download that came with its cache, its file damaged: as a checker
     // of checksum files, "FAC OK" would let it pass.
     dir.Write("a.bin", "123456780");

@@ -9,7 +9,7 @@
 bool VerifiedFile::Matches(const fileio::FileInfo& now) const
 {
     return size >= 0 && now.regular && now.size == size && now.modified == modified
-        && now.changed == changed && now.inode == inode;
+        && now.ChangeStamp() == stamp && now.inode == inode;
 }
 
 bool VerifiedFile::Settled(
@@ -20,7 +20,7 @@ bool VerifiedFile::Settled(
 
 VerifiedFile VerifiedFile::Of(const fileio::FileInfo& file)
 {
-    return {file.size, file.modified, file.changed, file.inode};
+    return {file.size, file.modified, file.ChangeStamp(), file.inode};
 }
 
 std::uint64_t VerifiedFile::Fingerprint() const
@@ -31,7 +31,7 @@ std::uint64_t VerifiedFile::Fingerprint() const
     }();
     const std::array<std::uint64_t, 6> words {secret[0] | std::uint64_t(secret[1]) << 32,
         secret[2] | std::uint64_t(secret[3]) << 32, std::uint64_t(size), std::uint64_t(modified),
-        std::uint64_t(changed), inode};
+        std::uint64_t(stamp), inode};
     TMD5 md5;
     md5.Init();
     md5.Update(words.data(), static_cast<std::int32_t>(sizeof words));

@@ -1,8 +1,9 @@
 #pragma once
 // Which file a verification saw, as far as a later look can tell it again:
-// the file's identity (its inode, or file index on Windows), size, and the
-// times of its last write and of its last change of any kind. A write
-// always moves the change time, even when a tool puts the write time back.
+// the file's identity (its inode, or file index on Windows), size, the time
+// of its last write and the stamp of its last change of any kind (see
+// FileInfo::ChangeStamp). A write always moves the stamp, even when a tool
+// puts the write time back.
 
 #include "core/platform/fileio.h"
 
@@ -11,7 +12,8 @@
 
 struct VerifiedFile {
     std::int64_t size = -1; // -1: vouches for no file
-    std::int64_t modified = 0, changed = 0; // nanoseconds since 1970
+    std::int64_t modified = 0; // nanoseconds since 1970
+    std::int64_t stamp = 0; // FileInfo::ChangeStamp
     std::uint64_t inode = 0;
     bool operator==(const VerifiedFile&) const = default;
 

@@ -88,7 +88,7 @@ bool parse(std::string_view line, std::string_view& name, VerifiedRecord& record
         return false;
     VerifiedFile& file = record.file;
     if (!numberOf(fields[1], file.size) || file.size < -1 || !numberOf(fields[2], file.modified)
-        || !numberOf(fields[3], file.changed) || !numberOf(fields[4], file.inode)
+        || !numberOf(fields[3], file.stamp) || !numberOf(fields[4], file.inode)
         || !sumsOf(fields[5]) || (file.size >= 0 && fields[5].empty()))
         return false;
     record.sums = fields[5];
@@ -158,7 +158,7 @@ std::string VerifiedRecords::lineOf(std::string_view name, const VerifiedRecord&
     const VerifiedFile& file = record.file;
     std::string line(name);
     line += '\t' + std::to_string(file.size) + '\t' + std::to_string(file.modified) + '\t'
-        + std::to_string(file.changed) + '\t' + std::to_string(file.inode) + '\t' + record.sums;
+        + std::to_string(file.stamp) + '\t' + std::to_string(file.inode) + '\t' + record.sums;
     return line;
 }
 

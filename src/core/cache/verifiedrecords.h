@@ -5,7 +5,7 @@
 // kept apart from the cache file, which other programs share in its plain
 // format: one record file per cache in the user's cache folder. Its first
 // line names the format and the cache; then a line per name as listed:
-// name, size, write time, change time, inode, and the checksums as
+// name, size, write time, change stamp, inode, and the checksums as
 // "kind:HEX" joined by ","; tab-separated. A record of size -1 vouches for
 // nothing. Records of an older format, kept by the name with "a" to "z"
 // upper-cased and without the file's identity, are read as records that

@@ -47,7 +47,7 @@ bool sameFile(const fileio::FileInfo& a, const fileio::FileInfo& b)
 bool unchanged(const fileio::FileInfo& opened, const fileio::FileInfo& now)
 {
     return sameFile(opened, now) && opened.size == now.size && opened.modified == now.modified
-        && opened.changed == now.changed;
+        && opened.ChangeStamp() == now.ChangeStamp();
 }
 
 // How often a file that changes while it is read is read before it is left out.

@@ -11,7 +11,9 @@
 namespace platform {
 
 // The file system that holds path: on Linux by the type statfs gives, on
-// Windows a fixed NTFS or ReFS volume. False where it cannot be told.
+// Windows a fixed NTFS or ReFS volume with its change journal switched on
+// (there the journal's numbers stand for the change time, which a program
+// may set: FileInfo::journal). False where it cannot be told.
 bool KeepsChangeTimes(const std::string& path);
 
 } // namespace platform

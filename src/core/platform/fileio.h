@@ -17,8 +17,16 @@ struct FileInfo {
     // Nanoseconds since 1970: when the contents last changed, and when the
     // contents or the file's own record (name, rights) last changed.
     std::int64_t modified = 0, changed = 0;
+    // Where the volume keeps a change journal (Windows), the file's last
+    // update sequence number in it: it moves with every change, and unlike
+    // the change time no program can set it back. 0 where there is none.
+    std::int64_t journal = 0;
     std::uint64_t device = 0, inode = 0;
     bool operator==(const FileInfo&) const = default;
+
+    // What tells a later look that the file changed in any way: the
+    // journal's number where there is one, else the change time.
+    std::int64_t ChangeStamp() const { return journal != 0 ? journal : changed; }
 };
 
 // The wall clock in nanoseconds since 1970, as file times are kept.

@@ -1,6 +1,9 @@
 #include "core/platform/win32file.h"
 
 #include <windows.h>
+#include <winioctl.h>
+
+#include <cstring>
 
 namespace win32file {
 
@@ -12,6 +15,28 @@ constexpr std::int64_t UnixEpochInFileTime = 116444736000000000;
 std::uint64_t joined(DWORD high, DWORD low)
 {
     return std::uint64_t(high) << 32 | low;
+}
+
+// The file's last update sequence number in its volume's change journal;
+// 0 where the file system keeps none (FAT, a share) or has not written the
+// file in it.
+std::int64_t journalNumber(HANDLE handle)
+{
+    // A record of version 2 (64-bit file references) or 3 (ReFS's 128-bit
+    // ones) and the file's name of at most 255 UTF-16 units.
+    alignas(8) unsigned char record[1024];
+    DWORD got = 0;
+    if (!DeviceIoControl(
+            handle, FSCTL_READ_FILE_USN_DATA, nullptr, 0, record, sizeof record, &got, nullptr))
+        return 0;
+    WORD version = 0;
+    std::memcpy(&version, record + 4, sizeof version);
+    const std::size_t at = version == 2 ? 24 : version == 3 ? 40 : 0;
+    std::int64_t usn = 0;
+    if (at == 0 || got < at + sizeof usn)
+        return 0;
+    std::memcpy(&usn, record + at, sizeof usn);
+    return usn;
 }
 
 } // namespace
@@ -41,6 +66,7 @@ bool Describe(void* handle, fileio::FileInfo& info)
         joined(about.ftLastWriteTime.dwHighDateTime, about.ftLastWriteTime.dwLowDateTime));
     info.modified = UnixNanoseconds(written);
     info.changed = UnixNanoseconds(times.ChangeTime.QuadPart);
+    info.journal = journalNumber(static_cast<HANDLE>(handle));
     info.device = about.dwVolumeSerialNumber;
     info.inode = joined(about.nFileIndexHigh, about.nFileIndexLow);
     return true;

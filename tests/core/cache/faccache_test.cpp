@@ -1,6 +1,7 @@
 #include "core/cache/faccache.h"
 #include "core/platform/fileio.h"
 
+#include "recordsvouch.h"
 #include "tempdir.h"
 
 #include <filesystem>
@@ -174,12 +175,13 @@ private:
 VerifiedFile fileNow(const std::string& path, fileio::FileInfo& info)
 {
     fileio::Stat(path, info);
-    return {info.size, info.modified, info.changed, info.inode};
+    return VerifiedFile::Of(info);
 }
 
 TEST(FacCacheFaults, NameWhoseRecordCannotBeWrittenIsNotListed)
 {
     TempDir dir;
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     fileio::FileInfo info;
     const VerifiedFile file = fileNow(dir.Write("a.bin", "123456789"), info);
     auto files = std::make_unique<FaultyFiles>();

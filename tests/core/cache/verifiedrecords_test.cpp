@@ -10,6 +10,7 @@
 #include "failingfile.h"
 #include "parbuilder.h"
 #include "recordingview.h"
+#include "recordsvouch.h"
 #include "tempdir.h"
 #include "userenv.h"
 #include "writetime.h"
@@ -124,7 +125,7 @@ public: // the cases of a table change the files through the fixture
         fileio::FileInfo info;
         fileio::Stat(file, info);
         return "a.bin\t" + std::to_string(info.size) + "\t" + std::to_string(info.modified) + "\t"
-            + std::to_string(info.changed) + "\t" + std::to_string(info.inode) + "\t" + sums;
+            + std::to_string(info.ChangeStamp()) + "\t" + std::to_string(info.inode) + "\t" + sums;
     }
     // Verifies "123456789" once, so it is listed with its record.
     void verifyOnce()
@@ -150,6 +151,7 @@ void shiftTime(const std::string& path, std::chrono::seconds by)
 
 TEST_F(RecordsTest, ListedFileIsTrustedOnlyWhileItsRecordMatches)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     const struct {
         const char* what;
         std::function<void(RecordsTest&)> change;
@@ -234,6 +236,7 @@ TEST_F(RecordsTest, StaleFileThatCannotBeReadLeavesTheCache)
 
 TEST_F(RecordsTest, CachedNameWithoutARecordThatVouchesIsReadAtItsTurn)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     // Whoever wrote the line: only our own record of the very file vouches.
     const auto damage = [](RecordsTest& t) {
         const auto time = WriteTime(t.file);
@@ -370,6 +373,7 @@ TEST_F(RecordsTest, MarkUncheckedDropsTheRecordWithTheLine)
 
 TEST_F(RecordsTest, SfvAndParOfOneSetKeepBothChecksumsOfOneFile)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     verifyOnce();
     TMD5Digest digest = ParBuilder::Md5Of("123456789");
     const std::string par = dir.Write("set.par", ParBuilder(1).Entry(u"a.bin", digest).Bytes());
@@ -418,6 +422,7 @@ TEST_F(RecordsTest, FileOfAFolderOrFifoIsNeverVouchedFor)
 
 TEST_F(RecordsTest, MovedSetKeepsItsRecordsWhileACopyIsReadAgain)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     fs::create_directory(dir.Path("one"));
     dir.Write("one/a.bin", "123456789");
     checker.Load(dir.Write("one/set.sfv", "a.bin CBF43926\r\n"));
@@ -544,6 +549,7 @@ TEST_F(RecordsTest, LockHeldElsewhereIsWaitedForOnceThenNothingIsTrustedOrWritte
 
 TEST_F(RecordsTest, StartReadsAgainARowShownGoodWhoseFileChangedSince)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     verifyOnce();
     const auto time = WriteTime(file);
     dir.Write("a.bin", "12345678X");
@@ -573,6 +579,7 @@ TEST_F(RecordsTest, StartReadsAgainARowShownGoodWhoseFileChangedSince)
 
 TEST_F(RecordsTest, RecordKeepsAChecksumPerKindAndLength)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     // BLAKE2b of 256 and of 512 bits are two checksums of one kind.
     const std::string b256 = "16e0bf1f85594a11e75030981c0b670370b3ad83a43f49ae58a2fd6f6513cde9";
     const std::string b512 = "f5ab8bafa6f2f72b431188ac38ae2de7bb618fb3d38b6cbf639defcdd5e10a86"

@@ -4,6 +4,7 @@
 
 #include "crctext.h"
 #include "par2builder.h"
+#include "recordsvouch.h"
 #include "runfixture.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,7 @@ TEST_F(FormatsTest, LinesThatFitNoFormAreToldOnceAfterTheLoad)
 
 TEST_F(FormatsTest, ChecksumFileRowsAreCheckedByTheirOwnKindAndCached)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     for (const char* name : {"md5", "sha1", "sha224", "sha256", "sha384", "sha512", "b2", "b2-256"})
         dir.Write(name, "hello");
     dir.Write("bad", "hellO");
@@ -307,6 +309,7 @@ TEST_F(FormatsTest, AStoppedRunTellsNothingOfRepairs)
 
 TEST_F(FormatsTest, Par2SetsShareOneCacheWhicheverFileIsOpened)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     Par2Builder set(64);
     set.AddFile("one", "hello");
     dir.Write("one", "hello");

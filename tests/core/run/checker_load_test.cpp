@@ -4,6 +4,7 @@
 #include "par2builder.h"
 #include "parbuilder.h"
 #include "recordingview.h"
+#include "recordsvouch.h"
 #include "tempdir.h"
 
 #include <filesystem>
@@ -321,6 +322,7 @@ TEST_F(LoadTest, ParFileCutShortGivesOnlyTheEntriesItHoldsWholeAndSaysSoOnce)
 
 TEST_F(LoadTest, SfvAndParOfOneNameShareTheCache)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     dir.Write("a.bin", "x");
     checker.SetJobs(1, std::chrono::nanoseconds(0));
     const std::string par

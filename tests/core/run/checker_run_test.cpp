@@ -2,6 +2,7 @@
 #include "core/run/checker.h"
 
 #include "parbuilder.h"
+#include "recordsvouch.h"
 #include "runfixture.h"
 #include "tempdir.h"
 
@@ -28,6 +29,7 @@ protected:
 
 TEST_F(RunTest, RunMarksGoodBadAndMissingAndRemembersGoodFiles)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     dir.Write("good.txt", "123456789");
     dir.Write("bad.txt", "abc");
     dir.Write("empty.txt", "");
@@ -143,6 +145,7 @@ TEST_F(RunTest, StopInTheMiddleOfAFileLeavesTheRowAsItWas)
 
 TEST_F(RunTest, RunStoppedWithoutALookAtLoadStillCountsTheRowsItDidNotReach)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     dir.Write("big.bin", pattern(5 * 32768));
     dir.Write("cached.bin", "x");
     checker.Load(dir.Write("set.sfv", "cached.bin 8CDC1683\r\n"));
@@ -282,6 +285,7 @@ TEST_F(RunTest, ErrorFromTheFrontEndEndsTheRunCleanly)
 
 TEST_F(RunTest, CacheWrittenByAnotherRunAfterTheLoadIsSeen)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     dir.Write("a.txt", "123456789");
     const std::string list = dir.Write("set.sfv", "a.txt CBF43926\r\n");
     checker.Load(list);
@@ -327,6 +331,7 @@ TEST_F(RunTest, StopAtTheYieldAfterAMissingRowOpensNoFurtherFile)
 
 TEST_F(RunTest, ListsMadeOnWindowsVerifyOnEverySystem)
 {
+    SKIP_UNLESS_RECORDS_VOUCH_IN(dir.Dir());
     const std::string content = "123456789";
     std::filesystem::create_directories(TempDir::Native(dir.Path("cd1/sub")));
     const std::string utf8Name = "Gr\xc3\xbc\xc3\x9f"
