@@ -716,11 +716,16 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
             if (got == std::int64_t(BlockSize))
                 continue;
         }
-        if (got >= 0 && file->Position() >= (size = (now = file->InfoNow()).size)) {
+        if (got >= 0)
+            size = (now = file->InfoNow()).size;
+        const bool changed = now != file->InfoAtOpen();
+        // A read that got nothing short of the size now met the end too: the
+        // file grew after it.
+        if (got >= 0 && (file->Position() >= size || (got == 0 && changed))) {
             // A file changed while it was read is read again, as a worker's
             // read of it would be: the bytes seen may be neither version.
             // One that never holds still gets what its last read saw.
-            if (now == file->InfoAtOpen() || reads == ReadsOfAChangingFile)
+            if (!changed || reads == ReadsOfAChangingFile)
                 break;
             std::unique_ptr<InputFile> again = OpenFile(path);
             if (!again)

@@ -26,24 +26,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Calls a hook once its first block was read.
+// Calls a hook once its first block was read, or once a read first got
+// nothing, at the end of the file.
 class HookedFile final : public InputFile {
 public:
-    HookedFile(const std::string& path, std::function<void()> hook)
+    HookedFile(const std::string& path, std::function<void()> hook, bool atEnd)
         : InputFile(path, path)
         , hook_(std::move(hook))
+        , atEnd_(atEnd)
     {
     }
     std::int64_t Read(std::uint8_t* buffer, std::int64_t count) override
     {
         const std::int64_t got = InputFile::Read(buffer, count);
-        if (hook_)
+        if (hook_ && (!atEnd_ || got == 0))
             std::exchange(hook_, nullptr)();
         return got;
     }
 
 private:
     std::function<void()> hook_;
+    bool atEnd_;
 };
 
 // Fails the open of every file while asked to, or changes the file while it
@@ -52,7 +55,7 @@ class UnopenableChecker final : public Checker {
 public:
     using Checker::Checker;
     bool failOpen = false;
-    std::function<void()> afterFirstRead;
+    std::function<void()> afterFirstRead, atFirstEnd;
 
 protected:
     std::unique_ptr<InputFile> OpenFile(const std::string& path) override
@@ -60,7 +63,9 @@ protected:
         if (failOpen)
             return nullptr;
         if (afterFirstRead)
-            return OpenedAs<HookedFile>(path, afterFirstRead);
+            return OpenedAs<HookedFile>(path, afterFirstRead, false);
+        if (atFirstEnd)
+            return OpenedAs<HookedFile>(path, atFirstEnd, true);
         return Checker::OpenFile(path);
     }
 };
@@ -494,6 +499,25 @@ TEST_F(RecordsTest, FileChangedWhileItIsReadIsReadAgainWhateverTheJobs)
         ASSERT_TRUE(run());
         EXPECT_EQ(checker.Items[0].InfoText(), "Error in file");
         EXPECT_EQ(checker.Items[0].Actual, CrcText("x" + bytes.substr(1)));
+    }
+}
+
+TEST_F(RecordsTest, FileThatGrowsAtTheEndOfItsReadIsReadAgainNotCalledUnreadable)
+{
+    // Whole blocks: the read after the last one gets nothing, and the file
+    // grows before it is looked at.
+    const std::string bytes(Checker::BlockSize, 'g');
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        dir.Write("a.bin", bytes);
+        checker.SetJobs(jobs, std::chrono::nanoseconds(0));
+        checker.Load(list(CrcText(bytes + "more")));
+        checker.atFirstEnd = [&] {
+            checker.atFirstEnd = nullptr; // once
+            std::ofstream(TempDir::Native(file), std::ios::app | std::ios::binary) << "more";
+        };
+        ASSERT_TRUE(run());
+        EXPECT_EQ(checker.Items[0].InfoText(), "File OK");
     }
 }
 
