@@ -226,6 +226,23 @@ void drawCrossedExclamation(QPainter& p)
     p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
 }
 
+// A wrench, its jaw open to the upper left: the repair.
+void drawWrench(QPainter& p)
+{
+    p.save();
+    p.translate(8, 8);
+    p.rotate(-45);
+    QPainterPath wrench;
+    wrench.addRoundedRect(QRectF(-1.6, -1.5, 3.2, 9), 1.2, 1.2);
+    wrench.addEllipse(QPointF(0, -4.2), 3.6, 3.6);
+    QPainterPath jaw;
+    jaw.addRect(QRectF(-1.2, -8.5, 2.4, 4.6));
+    p.setPen(pen(Outline, 1));
+    p.setBrush(QColor(170, 176, 186));
+    p.drawPath(wrench.simplified().subtracted(jaw));
+    p.restore();
+}
+
 } // namespace
 
 void ImageList::Paint(int index, QPainter& painter)
@@ -269,6 +286,9 @@ void ImageList::Paint(int index, QPainter& painter)
         break;
     case 12:
         drawCrossedExclamation(painter);
+        break;
+    case 13:
+        drawWrench(painter);
         break;
     default:
         break;

@@ -6,12 +6,12 @@
 
 class QPainter;
 
-// The main window's 13 images: row states 0 to 3, then the actions' icons.
+// The main window's 14 images: row states 0 to 3, then the actions' icons.
 // Drawn in code on a 16 x 16 grid and rendered at several sizes, so they
 // stay sharp on high-density screens.
 class ImageList final {
 public:
-    static constexpr int Count = 13;
+    static constexpr int Count = 14;
     static constexpr int Size = 16;
     // The image that stands for the program: its window and desktop icon.
     static constexpr int ProgramIcon = 1;

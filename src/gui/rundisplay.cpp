@@ -59,6 +59,7 @@ void RunDisplay::RowsResetting()
     model_->BeginReset();
     ui_.Label7->clear();
     listNotes_.clear();
+    repairPlan_.clear();
     showUnderTotals();
 }
 
@@ -185,9 +186,25 @@ void RunDisplay::RepairabilityChanged(const std::vector<std::string>& lines)
     showUnderTotals();
 }
 
+void RunDisplay::ShowRepairPlan(std::size_t files, std::uint64_t slices)
+{
+    const QString plan = files == 0 ? QString()
+                                    : QStringLiteral("Repair: %1 %2 from %3 recovery %4")
+                                          .arg(files)
+                                          .arg(files == 1 ? "file" : "files")
+                                          .arg(slices)
+                                          .arg(slices == 1 ? "slice" : "slices");
+    if (plan == repairPlan_)
+        return;
+    repairPlan_ = plan;
+    showUnderTotals();
+}
+
 void RunDisplay::showUnderTotals()
 {
-    const QStringList lines = listNotes_ + repairability_;
+    QStringList lines = listNotes_ + repairability_;
+    if (!repairPlan_.isEmpty())
+        lines.append(repairPlan_);
     // The last line; those before it, in the tip.
     ui_.Label9->setText(lines.isEmpty() ? QString() : lines.constLast());
     ui_.Label9->setToolTip(lines.join(QLatin1Char('\n')));

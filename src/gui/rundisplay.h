@@ -41,6 +41,9 @@ public:
     // Hands what the checker has told the display since the last time over
     // to the widgets.
     void ShowPending();
+    // The line under the counts says what a repair will do: rebuild so many
+    // files from so many recovery slices. 0 files: no repair to make.
+    void ShowRepairPlan(std::size_t files, std::uint64_t slices);
     // The least time between two hand-overs during a run; by default one
     // frame of the screen.
     void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }
@@ -89,6 +92,7 @@ private:
     std::string fileName_; // the list's, as the caption names it
     QStringList listNotes_; // what the load told of the list itself
     QStringList repairability_; // the last run's, for a PAR2 set
+    QString repairPlan_;
     QElapsedTimer sinceShown_;
     QString file_; // the file being read, and since when
     QElapsedTimer fileClock_;

@@ -14,6 +14,8 @@
 #include "ui_form1.h"
 #include "windowplacement.h"
 
+#include "core/repair/par2repair.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +164,7 @@ void TForm1::createActions()
         = makeAction("actMarkUnchecked", "Mark Unchecked", 11, &TForm1::CheckAgainClick);
     actDeleteAllCrcFailedFiles = makeAction("actDeleteAllCrcFailedFiles",
         "Delete all crcfailed files", 12, &TForm1::actDeleteAllCrcFailedFilesExecute);
+    actRepair = makeAction("actRepair", "Repair", 13, &TForm1::actRepairExecute);
 
     popFile = new QMenu(this);
     popFile->setObjectName("popFile");
@@ -169,6 +173,7 @@ void TForm1::createActions()
     popFile->addSeparator()->setObjectName("N6");
     popFile->addAction(StopChecking);
     popFile->addAction(Start);
+    popFile->addAction(actRepair);
     popFile->addSeparator()->setObjectName("N7");
     popFile->addAction(ActReportMissing);
     popFile->addSeparator()->setObjectName("N8");
@@ -225,6 +230,7 @@ void TForm1::fillToolBars()
         {ui_->ToolButton6, ActReportMissing},
         {ui_->ToolButton8, actMarkUnchecked},
         {ui_->ToolButton11, actDeleteAllCrcFailedFiles},
+        {ui_->ToolButton13, actRepair},
     };
     for (const auto& [button, action] : bound)
         button->setDefaultAction(action);
@@ -233,6 +239,7 @@ void TForm1::fillToolBars()
     addSeparatorBefore(ui_->ToolBar1, ui_->ToolButton3, "ToolButton2");
     addSeparatorBefore(ui_->ToolBar1, ui_->ToolButton6, "ToolButton5");
     addSeparatorBefore(ui_->ToolBar1, ui_->ToolButton8, "ToolButton7");
+    addSeparatorBefore(ui_->ToolBar1, ui_->ToolButton13, "ToolButton12");
     // Nor can it reach the margins inside a toolbar.
     for (QToolBar* bar : {ui_->ToolBar2, ui_->ToolBar1}) {
         bar->setContentsMargins(0, 0, 0, 0);
@@ -333,6 +340,13 @@ void TForm1::UpdateActions()
     RegExt->setEnabled(true);
     actMarkUnchecked->setEnabled(selected_ >= 0 && selected_ < checker.Items.Count()
         && checker.Items[selected_].State == OK);
+    actRepair->setEnabled(idle && repairToMake());
+}
+
+Par2Repair* TForm1::repairToMake()
+{
+    Par2Repair* set = checker.Repair();
+    return set && set->NeedsRepair() && set->Repairable() ? set : nullptr;
 }
 
 void TForm1::OpenSFV1Click()
@@ -341,6 +355,7 @@ void TForm1::OpenSFV1Click()
     if (!fileName)
         return;
     // A load that Stop or a close cut short starts no run.
+    repaired_.clear();
     if (checker.Load(filenames::ToCore(*fileName)))
         runChecks();
     else
@@ -349,6 +364,7 @@ void TForm1::OpenSFV1Click()
 
 void TForm1::NewListExecute()
 {
+    repaired_.clear();
     // A close ends the making too, and needs no word.
     if (!NewListDialog::Run(this, checker) && !closeWanted_) {
         display_.ShowPending();
@@ -374,7 +390,9 @@ void TForm1::RegExtExecute()
 
 void TForm1::ActReportMissingExecute()
 {
-    TfrmReport::ShowReport(this, checker.Items, checker.Repairability);
+    std::vector<std::string> more = checker.Repairability;
+    more.insert(more.end(), repaired_.begin(), repaired_.end());
+    TfrmReport::ShowReport(this, checker.Items, more);
 }
 
 void TForm1::About1Click()
@@ -398,6 +416,44 @@ void TForm1::actDeleteAllCrcFailedFilesExecute()
     MessageBoxes::ShowMessage("Soon!");
 }
 
+void TForm1::actRepairExecute()
+{
+    Par2Repair* set = repairToMake();
+    Par2Repair::Options options;
+    options.Jobs = std::max(1, QThread::idealThreadCount());
+    auto outcome = Par2Repair::Outcome::Nothing;
+    // With the progress bar and Stop of a run; the files are as they were
+    // unless the whole repair is made.
+    checker.RunGuarded([&](const Checker::ReadProgress& progress) {
+        outcome = set->Repair(
+            options, [&progress](const std::string&, std::uint64_t done, std::uint64_t total) {
+                return progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done));
+            });
+        return outcome == Par2Repair::Outcome::Repaired;
+    });
+    display_.ShowPending();
+    if (outcome == Par2Repair::Outcome::Repaired) {
+        repaired_.clear();
+        for (const auto& name : set->Rebuilt())
+            repaired_.push_back("Repaired " + name);
+        for (const auto& path : set->Kept())
+            repaired_.push_back("Damaged file kept as " + path);
+    } else if (outcome == Par2Repair::Outcome::Failed) {
+        MessageBoxes::ShowError("Not repaired, every file is as it was: " + set->Error());
+    } else if (outcome == Par2Repair::Outcome::Stopped && !closeWanted_) {
+        MessageBoxes::ShowMessage(QStringLiteral("Stopped: every file is as it was."));
+    }
+    if (closeWanted_) {
+        showWhereItEnded();
+        return;
+    }
+    // The rows show what the repair left: the set is read and checked anew.
+    if (checker.Load(checker.ListFile()))
+        runChecks();
+    else
+        showWhereItEnded();
+}
+
 void TForm1::runChecks()
 {
     if (closed_)
@@ -409,6 +465,9 @@ void TForm1::runChecks()
 void TForm1::showWhereItEnded()
 {
     display_.ShowPending();
+    const Par2Repair* set = repairToMake();
+    display_.ShowRepairPlan(
+        set ? static_cast<std::size_t>(set->FilesToRebuild()) : 0, set ? set->Lost() : 0);
     UpdateActions();
     if (closeWanted_ && !checker.RunActive()) {
         closeWanted_ = false;

@@ -76,6 +76,7 @@ private:
     void Exit1Click();
     void CheckAgainClick();
     void actDeleteAllCrcFailedFilesExecute();
+    void actRepairExecute();
 
     void FormCreate(const std::vector<std::string>& arguments);
     void FormActivate();
@@ -90,6 +91,8 @@ private:
     // However a load or run ended, the window shows where it ended, and
     // carries out a close asked for meanwhile.
     void showWhereItEnded();
+    // The repair a run over a PAR2 set found it could make, or null.
+    Par2Repair* repairToMake();
     void createActions();
     void fillToolBars();
     void setUpListView();
@@ -109,6 +112,7 @@ private:
     QAction* avtExit = nullptr;
     QAction* actMarkUnchecked = nullptr;
     QAction* actDeleteAllCrcFailedFiles = nullptr;
+    QAction* actRepair = nullptr;
 
     QMenu* popFile = nullptr;
     QMenu* popHelp = nullptr;
@@ -117,6 +121,8 @@ private:
 
     // The row selected in the list, -1 for none. A new list selects none.
     int selected_ = -1;
+    // What the last repair of the list shown rebuilt and kept, for the report.
+    std::vector<std::string> repaired_;
     bool closeWanted_ = false;
     bool closed_ = false;
 };

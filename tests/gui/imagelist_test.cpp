@@ -5,7 +5,7 @@
 
 // Each of the images is drawn, at the list's 16 x 16 size, and no two are
 // the same drawing.
-TEST(ImageListTest, ThirteenDistinctDrawingsAtSixteenPixels)
+TEST(ImageListTest, FourteenDistinctDrawingsAtSixteenPixels)
 {
     ImageList list;
     std::vector<QImage> images;

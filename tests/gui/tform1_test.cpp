@@ -12,9 +12,11 @@
 #include "par2builder.h"
 #include "parbuilder.h"
 #include "qtprinters.h"
+#include "randombytes.h"
 #include "tempdir.h"
 
 #include "core/cache/faccache.h"
+#include "core/make/par2maker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
@@ -549,6 +551,7 @@ TEST_F(FormTest, ActionsHaveTheirCaptionsHintsImagesAndOrder)
         {"avtExit", "Exit", 10},
         {"actMarkUnchecked", "Mark Unchecked", 11},
         {"actDeleteAllCrcFailedFiles", "Delete all crcfailed files", 12},
+        {"actRepair", "Repair", 13},
     };
     QStringList order;
     for (QObject* child : w.ActionList1->children())
@@ -573,7 +576,8 @@ TEST_F(FormTest, ActionsHaveTheirCaptionsHintsImagesAndOrder)
     };
     EXPECT_EQ(names(w.ToolBar1->actions(), w.ToolBar1),
         QStringList({"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton5",
-            "ToolButton6", "ToolButton7", "ToolButton8", "ToolButton11"}));
+            "ToolButton6", "ToolButton7", "ToolButton8", "ToolButton11", "ToolButton12",
+            "ToolButton13"}));
     const std::pair<QToolButton*, QAction*> bound[] = {
         {w.ToolButton1, w.OpenSFV},
         {w.ToolButton3, w.StopChecking},
@@ -585,8 +589,8 @@ TEST_F(FormTest, ActionsHaveTheirCaptionsHintsImagesAndOrder)
     for (const auto& [button, bind] : bound)
         EXPECT_EQ(button->defaultAction(), bind) << button->objectName().toStdString();
     EXPECT_EQ(names(w.popFile->actions()),
-        QStringList({"OpenSFV", "NewList", "N6", "StopChecking", "Start", "N7", "ActReportMissing",
-            "N8", "RegExt", "N9", "avtExit"}));
+        QStringList({"OpenSFV", "NewList", "N6", "StopChecking", "Start", "actRepair", "N7",
+            "ActReportMissing", "N8", "RegExt", "N9", "avtExit"}));
     EXPECT_EQ(names(w.popHelp->actions()), QStringList({"actAbout"}));
     EXPECT_EQ(names(w.pmListView->actions()), QStringList({"actMarkUnchecked"}));
     EXPECT_EQ(w.ToolButton9->text(), "File");
@@ -1589,4 +1593,98 @@ TEST_F(FormTest, AFileThatIsNoListOrEndsAtANulSaysSoOnceUnderTheTotalsAndKeepsIt
     ASSERT_TRUE(trigger(form, "OpenSFV"));
     idle();
     EXPECT_FALSE(w.Label9->isVisible());
+}
+
+// A PAR2 set of a.bin (20 slices of 1 KiB) and c.bin (one), with 8
+// recovery slices, made here; then a slice of a.bin damaged and c.bin gone.
+class RepairTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        dir.Write("a.bin", a);
+        dir.Write("c.bin", c);
+        Par2Maker::Settings settings;
+        settings.SliceSize = 1024;
+        settings.RecoverySlices = 8;
+        Par2Maker maker(dir.Path("set.par2"), settings);
+        maker.Add(dir.Path("a.bin"), false);
+        maker.Add(dir.Path("c.bin"), false);
+        ASSERT_EQ(
+            maker.Make([](const MadeFile&, std::int64_t, std::int64_t) { return true; }, "test"),
+            Par2Maker::Outcome::Made);
+        damaged = a;
+        damaged[5000] = static_cast<char>(~damaged[5000]);
+        dir.Write("a.bin", damaged);
+        std::filesystem::remove(dir.Path("c.bin"));
+    }
+
+    // The window started with the set, after its first run.
+    void checked(TForm1& form)
+    {
+        const FormWidgets w(form);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
+        idle();
+    }
+
+    const std::string a = RandomBytes(20 * 1024, 1), c = RandomBytes(500, 2);
+    std::string damaged;
+};
+
+TEST_F(RepairTest, RepairRebuildsWhatTheRecoverySlicesCoverKeepsTheDamagedFileAndChecksAgain)
+{
+    TForm1 form({dir.Path("set.par2")});
+    const FormWidgets w(form);
+    checked(form);
+    EXPECT_EQ(w.Label9->text(), "Repair: 2 files from 2 recovery slices");
+    EXPECT_EQ(named<QToolButton>(form, "ToolButton13")->defaultAction(), action(form, "actRepair"));
+
+    ASSERT_TRUE(trigger(form, "actRepair"));
+    idle();
+    // Compared whole, not shown: the bytes are random.
+    EXPECT_TRUE(TempDir::Read(dir.Path("a.bin")) == a);
+    EXPECT_TRUE(TempDir::Read(dir.Path("c.bin")) == c);
+    EXPECT_TRUE(TempDir::Read(dir.Path("a.bin.1")) == damaged);
+    // The rows are those of a check made after the repair.
+    ASSERT_EQ(form.checker.Items.Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(form.checker.Items[i].InfoText(), "File OK") << i;
+    EXPECT_FALSE(action(form, "actRepair")->isEnabled());
+    EXPECT_FALSE(w.Label9->text().startsWith("Repair:")) << w.Label9->text().toStdString();
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(RepairTest, AStoppedRepairLeavesEveryFileAsItWasAndTooMuchDamageKeepsRepairDisabled)
+{
+    TForm1 form({dir.Path("set.par2")});
+    const FormWidgets w(form);
+    checked(form);
+    // Stop as soon as the repair lets the window offer it.
+    duringRun(
+        form, [&] { return form.checker.RunActive() && w.StopChecking->isEnabled(); },
+        [&] { ASSERT_TRUE(trigger(form, "StopChecking")); });
+    ASSERT_TRUE(trigger(form, "actRepair"));
+    idle();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Stopped: every file is as it was.");
+    EXPECT_TRUE(TempDir::Read(dir.Path("a.bin")) == damaged);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("c.bin")));
+    // Neither a backup nor a temporary file left behind.
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+        if (entry.path().extension() != ".par2")
+            others.push_back(entry.path().filename().string());
+    EXPECT_EQ(others, std::vector<std::string> {"a.bin"});
+    // Checked again: still to be repaired.
+    EXPECT_TRUE(action(form, "actRepair")->isEnabled());
+
+    // More slices lost than the set has recovery slices.
+    std::filesystem::remove(dir.Path("a.bin"));
+    ASSERT_TRUE(trigger(form, "Start"));
+    idle();
+    EXPECT_FALSE(action(form, "actRepair")->isEnabled());
+    EXPECT_TRUE(w.Label9->text().contains("not repairable: 13 more needed"))
+        << w.Label9->text().toStdString();
 }
