@@ -1417,9 +1417,12 @@ TEST_F(FormTest, Par2RepairsShowUnderTheTotalsAndInTheReport)
     ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
     idle();
     const QString line = "1 slice damaged or missing, 2 recovery slices available: repairable";
+    // The line says what Repair will do; the verdict behind it is in its tip.
+    const QString plan = "Repair: 1 file from 1 recovery slice";
     EXPECT_TRUE(w.Label9->isVisible());
-    EXPECT_EQ(w.Label9->text(), line);
-    EXPECT_EQ(w.Label9->toolTip(), "one: 3 of 4 slices intact\n" + line);
+    EXPECT_EQ(w.Label9->text().toStdString(), plan.toStdString());
+    EXPECT_EQ(w.Label9->toolTip().toStdString(),
+        ("one: 3 of 4 slices intact\n" + line + "\n" + plan).toStdString());
     EXPECT_EQ(w.Label9->pos(), QPoint(112, 40));
     EXPECT_EQ(w.Panel2->height(), 59);
     // Nothing of it overlaps the counts above it.

@@ -169,5 +169,6 @@ bool SliceFinder::Scan(
         }
         p = bufferStart + i;
     }
-    return true;
+    // The whole file was looked through: its progress ends full.
+    return !goOn || goOn(size, size);
 }
