@@ -321,7 +321,8 @@ void Par2Set::accept(const Candidate& packet, const std::string& path)
     Id set;
     std::memcpy(set.data(), bytes, set.size());
     const std::uint8_t* body = bytes + 32;
-    const std::size_t bodySize = packet.type == Type::Recovery ? 4 : packet.bytes.size() - 32;
+    // Of a recovery packet only the exponent is kept: at most 4 bytes here.
+    const std::size_t bodySize = packet.bytes.size() - 32;
     Packets& p = sets_[set];
     switch (packet.type) {
     case Type::Main: {
