@@ -2,6 +2,7 @@
 
 #include "core/platform/posixfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,8 +106,15 @@ bool RandomFile::Rename(const std::string& from, const std::string& to, bool rep
         return false;
     if (replace)
         return ::rename(from.c_str(), to.c_str()) == 0;
-    // A hard link fails where a name is; the old name goes once the new
-    // one stands.
+#ifdef RENAME_NOREPLACE
+    // One step where the file system can refuse a name that is there.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // Else a hard link, which fails where a name is; the old name goes once
+    // the new one stands.
     if (::link(from.c_str(), to.c_str()) != 0)
         return false;
     if (::unlink(from.c_str()) != 0) {
