@@ -5,6 +5,7 @@
 #include "recordingview.h"
 #include "tempdir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,75 @@ TEST(ListMaking, AListWithoutAPathGoesToTheWriterGivenAndIsNotLoaded)
             writes ? ListMaking::Outcome::Made : ListMaking::Outcome::NotWritten);
         EXPECT_NE(written.find(" 352441C2\r\n"), std::string::npos) << written;
         EXPECT_EQ(checker.Items.Count(), 0);
+    }
+}
+
+TEST(ListMaking, APar2SetIsMadeThroughTheSameDriverAndLoadedWithItsFilesGood)
+{
+    TempDir dir;
+    dir.Write("a", "abc");
+    dir.Write("b", std::string(70000, 'x'));
+    dir.Write("empty", "");
+    Par2Maker set(dir.Path("set.par2"), {});
+    for (const char* name : {"a", "b", "empty"})
+        set.Add(dir.Path(name), false);
+    RecordingView view;
+    Checker checker(view);
+    std::int64_t shownTotal = 0;
+    ListMaking::Options options;
+    options.Shown = [&](const MadeFile&, std::int64_t done, std::int64_t total) {
+        EXPECT_LE(done, total);
+        shownTotal = total;
+        return true;
+    };
+    ASSERT_EQ(ListMaking(set, options).Make(checker), ListMaking::Outcome::Made);
+
+    EXPECT_EQ(shownTotal, 70003);
+    EXPECT_EQ(checker.ListFile(), dir.Path("set.par2"));
+    EXPECT_EQ(checker.Format, ListKind::Par2);
+    // The empty file has nothing to recover and is no file of the set.
+    ASSERT_EQ(checker.Items.Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(checker.Items[i].InfoText(), "File OK") << i;
+    EXPECT_EQ(view.totals, (std::array<int, 4> {2, 0, 0, 0}));
+    // Each file's own progress, never beyond its end.
+    ASSERT_FALSE(view.progress.empty());
+    for (const auto& [minimum, maximum, position] : view.progress)
+        EXPECT_LE(position, maximum);
+    EXPECT_FALSE(checker.RunActive());
+}
+
+TEST(ListMaking, ASetStoppedOrNotWrittenLeavesNoFileOfItAndTellsWhy)
+{
+    TempDir dir;
+    dir.Write("a", std::string(100000, 'a'));
+    for (const bool stops : {true, false}) {
+        const std::string index = dir.Path(stops ? "stopped.par2" : "there.par2");
+        if (!stops)
+            dir.Write("there.par2", "kept");
+        Par2Maker set(index, {});
+        set.Add(dir.Path("a"), false);
+        RecordingView view;
+        Checker checker(view);
+        checker.SetYieldInterval(std::chrono::nanoseconds::zero());
+        if (stops)
+            view.onMessages = [&checker] { checker.Stop(); };
+        ListMaking making(set, {});
+        EXPECT_EQ(making.Make(checker),
+            stops ? ListMaking::Outcome::Stopped : ListMaking::Outcome::NotWritten);
+        EXPECT_EQ(making.WhyNotWritten().empty(), stops) << making.WhyNotWritten();
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> expected
+            = stops ? std::vector<std::string> {"a"} : std::vector<std::string> {"a", "there.par2"};
+        EXPECT_EQ(left, expected);
+        if (!stops) {
+            EXPECT_EQ(TempDir::Read(index), "kept");
+        }
+        EXPECT_EQ(checker.Items.Count(), 0);
+        EXPECT_FALSE(checker.RunActive());
     }
 }
 
