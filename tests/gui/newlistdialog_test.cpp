@@ -2,6 +2,8 @@
 #include "gui/newlistdialog.h"
 #include "gui/tform1.h"
 
+#include "core/lists/par2set.h"
+
 #include "tempdir.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -297,6 +300,80 @@ TEST_F(NewListTest, TheNextDialogStartsWithTheLastKindFormAndSubFolderChoice)
     });
     ASSERT_TRUE(triggered(form, "NewList"));
     EXPECT_EQ(NewListDialog(nullptr).Kind(), DigestKind::SHA256);
+}
+
+TEST_F(NewListTest, Par2RecoveryOffersItsShareOfTenPercentAndNamesTheSetsIndex)
+{
+    std::filesystem::create_directories(dir.Path("Album"));
+    NewListDialog dialog(nullptr);
+    auto* recovery = dialog.findChild<QSpinBox*>("spnRecovery");
+    auto* form = dialog.findChild<QComboBox*>("cmbForm");
+    ASSERT_NE(recovery, nullptr);
+    EXPECT_EQ(recovery->value(), 10);
+    EXPECT_FALSE(recovery->isEnabled());
+    EXPECT_FALSE(dialog.MakesSet());
+
+    dialog.SetChosen({qs(dir.Path("Album"))});
+    chooseKind(dialog, "sha1");
+    EXPECT_TRUE(form->isEnabled());
+    chooseKind(dialog, "par2");
+    EXPECT_TRUE(dialog.MakesSet());
+    EXPECT_TRUE(recovery->isEnabled());
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_EQ(dialog.Kind(), DigestKind::MD5);
+    EXPECT_EQ(dialog.ListPath(), qs(dir.Path("Album/Album.par2")));
+
+    // A set's index is known by its name alone.
+    dialog.findChild<QLineEdit*>("edtSaveAs")->setText(qs(dir.Path("Album/Album.md5")));
+    dialog.open();
+    pressMake(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("A PAR2 set's name ends in .par2"))
+        << boxes[0].text.toStdString();
+}
+
+TEST_F(NewListTest, Par2RecoveryMakesTheSetWithItsShareLoadsItWithEveryRowFileOkAndIsKept)
+{
+    std::filesystem::create_directories(dir.Path("Album"));
+    dir.Write("Album/a b.flac", std::string(40000, 'a'));
+    dir.Write("Album/c.flac", "abc");
+    dir.Write("other.sfv", "x 00000000\r\n");
+    TForm1 form({dir.Path("other.sfv")});
+
+    whenShown([&](NewListDialog& dialog) {
+        dialog.SetChosen({qs(dir.Path("Album"))});
+        chooseKind(dialog, "par2");
+        dialog.findChild<QSpinBox*>("spnRecovery")->setValue(20);
+        pressMake(dialog);
+    });
+    ASSERT_TRUE(triggered(form, "NewList"));
+
+    EXPECT_TRUE(boxes.empty());
+    // The volumes' names count their recovery slices: a fifth of the set's.
+    std::int64_t recovery = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path("Album"))) {
+        const std::string name = entry.path().filename().string();
+        if (const auto plus = name.find('+');
+            name.starts_with("Album.vol") && plus != std::string::npos)
+            recovery += std::stoll(name.substr(plus + 1));
+    }
+    Par2Set set(dir.Path("Album/Album.par2"));
+    const std::int64_t slices = (40000 + set.SliceSize() - 1) / set.SliceSize() + 1;
+    EXPECT_EQ(recovery, (slices * 20 + 50) / 100);
+    EXPECT_EQ(form.windowTitle(), "QUORVIN: Album.par2 - MD5 MODE");
+    EXPECT_EQ(form.checker.Format, ListKind::Par2);
+    ASSERT_EQ(form.checker.Items.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(form.checker.Items[i].InfoText(), "File OK") << i;
+        EXPECT_EQ(form.checker.Items[i].State, OK) << i;
+    }
+    EXPECT_EQ(form.findChild<QLabel*>("lblOK")->text(), "2");
+    NewListDialog next(nullptr);
+    EXPECT_TRUE(next.MakesSet());
+    EXPECT_EQ(next.RecoveryPercent(), 20);
+    EXPECT_TRUE(next.findChild<QSpinBox*>("spnRecovery")->isEnabled());
+    EXPECT_FALSE(next.findChild<QComboBox*>("cmbForm")->isEnabled());
 }
 
 } // namespace
