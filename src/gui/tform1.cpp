@@ -267,10 +267,17 @@ void TForm1::setUpListView()
     for (auto reset : {&QAbstractItemModel::modelAboutToBeReset, &QAbstractItemModel::modelReset})
         connect(view->model(), reset, this, [this] { selected_ = -1; });
     columns_ = new ChecksumColumns(view);
-    connect(view->model(), &QAbstractItemModel::modelReset, this, [this] {
+    const auto fit = [this] {
         columns_->Fit(
             checker.Format == ListKind::Par2 || checker.Format == ListKind::Sums, checker.Items);
-    });
+    };
+    connect(view->model(), &QAbstractItemModel::modelReset, this, fit);
+    // A list being made has no rows when it is reset: its first ones fit it.
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this,
+        [fit](const QModelIndex&, int first) {
+            if (first == 0)
+                fit();
+        });
 
     connect(view, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);
     // The Menu key and Shift+F10 come here.
