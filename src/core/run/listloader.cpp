@@ -2,6 +2,7 @@
 
 #include "core/cache/faccache.h"
 #include "core/lists/listlines.h"
+#include "core/lists/par2packets.h"
 #include "core/lists/par2set.h"
 #include "core/lists/parfile.h"
 #include "core/lists/sfvlist.h"
@@ -80,7 +81,7 @@ ListLoader::Form ListLoader::FormOf(const std::string& fileName, const std::stri
     InputFile file(source.empty() ? fileName : source, fileName);
     if (ParFile::Recognizes(file))
         return Form::Par;
-    if (file.Rewind() && Par2Set::Recognizes(file))
+    if (file.Rewind() && Par2Packets::Recognizes(file))
         return Form::Par2;
     return Form::Text;
 }
