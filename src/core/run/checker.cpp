@@ -4,6 +4,7 @@
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
 #include "core/repair/par2repair.h"
+#include "core/run/blockread.h"
 #include "core/run/filedigest.h"
 #include "core/run/par2verdict.h"
 #include "core/run/runclock.h"
@@ -439,29 +440,29 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     }
     view_.ProgressChanged(0, size, file->Position());
     FileDigest digest(row.Kind, row.DigestBytes());
-    // Reads ask for whole blocks: one that gets less met the end of the file
-    // as it was then, which spares the read that would get nothing. Only
-    // there is the file looked at anew, so one that grows, shrinks or
-    // changes while it is read is told without a system call per block.
+    // Only where a read met the end (see ReadBlocks) is the file looked at
+    // anew, so one that grows, shrinks or changes while it is read is told
+    // without a system call per block.
     fileio::FileInfo now = file->InfoAtOpen();
     int reads = 1;
     for (;;) {
-        const std::int64_t got = file->Read(buffer_.data(), BlockSize);
-        if (got > 0) {
-            digest.Add(buffer_.data(), static_cast<std::size_t>(got));
-            view_.ProgressChanged(0, std::max(size, file->Position()), file->Position());
-            yieldIfDue();
-            if (stopped_)
-                return false;
-            if (got == std::int64_t(BlockSize))
-                continue;
-        }
-        if (got >= 0)
+        const BlockRead read = ReadBlocks(
+            *file, buffer_.data(), BlockSize,
+            [&](const std::uint8_t* bytes, std::size_t count) { digest.Add(bytes, count); },
+            [&] {
+                view_.ProgressChanged(0, std::max(size, file->Position()), file->Position());
+                yieldIfDue();
+                return !stopped_;
+            });
+        if (read.end == BlockRead::End::Stopped)
+            return false;
+        const bool failed = read.end == BlockRead::End::Failed;
+        if (!failed)
             size = (now = file->InfoNow()).size;
         const bool changed = now != file->InfoAtOpen();
         // A read that got nothing short of the size now met the end too: the
         // file grew after it.
-        if (got >= 0 && (file->Position() >= size || (got == 0 && changed))) {
+        if (!failed && (file->Position() >= size || (read.last == 0 && changed))) {
             // A file changed while it was read is read again, as a worker's
             // read of it would be: the bytes seen may be neither version.
             // One that never holds still gets what its last read saw.
@@ -480,7 +481,7 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
         }
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
-        if (got <= 0) {
+        if (failed || read.last == 0) {
             row.Actual = std::string(CheckRow::ErrorStart) + "Cannot read file " + listDirectory_
                 + row.Caption;
             view_.RowChanged(index);
