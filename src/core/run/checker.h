@@ -1,6 +1,6 @@
 #pragma once
-// The checking core: loads a list into rows, verifies the listed files and
-// keeps the cache of verified names. Loads and runs go on in the caller's
+// The checking core: loads a list into rows (through a ListLoader), verifies
+// the listed files and keeps the cache of verified names. Loads and runs go on in the caller's
 // thread, which alone touches the rows and the cache; with more than one job,
 // workers read files ahead of the run (see HashAhead). A load or a run yields
 // to the front end through CheckView::ProcessMessages by time, inside a file
@@ -27,7 +27,6 @@
 
 class Par2Repair;
 
-// Loads through a ListLoader, which tells it what the list is.
 class Checker : private ListLoader::Rows {
 public:
     static constexpr std::size_t BlockSize = 32768;
