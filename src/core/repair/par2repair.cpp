@@ -567,7 +567,9 @@ bool Par2Repair::solveLost(
     };
     for (std::uint64_t a = 0; a < n && !stopped && !failed; a += width) {
         const std::uint64_t end = std::min(n, a + width);
-        const std::uint64_t share = ((end - a) / static_cast<std::uint64_t>(jobs) + 63) / 64 * 64;
+        // Rounded up, so the shares cover the whole range.
+        const auto shares = static_cast<std::uint64_t>(jobs);
+        const std::uint64_t share = ((end - a + shares - 1) / shares + 63) / 64 * 64;
         std::vector<std::thread> threads;
         for (int j = 1; j < jobs; ++j) {
             const std::uint64_t lo = std::min(end, a + share * static_cast<std::uint64_t>(j));

@@ -181,6 +181,23 @@ TEST_F(Par2RepairTest, SmallMemoryTakesPassesAndThreadsGiveTheSameFiles)
         }
 }
 
+TEST_F(Par2RepairTest, ThreadsShareEveryByteOfASliceWhoseSizeTheyDoNotDivide)
+{
+    // 30468 bytes in 7 shares, each a multiple of 64, together the whole
+    // slice: the last bytes of each lost one are the last share's.
+    files["a.bin"] = RandomBytes(100000, 11);
+    make("-s30468 -c4");
+    const std::string original = read("a.bin");
+    change("a.bin", [](std::string& b) { b[30467] ^= 1, b[60935] ^= 1, b[91403] ^= 1; });
+    ASSERT_TRUE(check());
+    ASSERT_EQ(checker.Repair()->Lost(), 3u);
+    Par2Repair::Options options;
+    options.Jobs = 7;
+    ASSERT_EQ(checker.Repair()->Repair(options, {}), Par2Repair::Outcome::Repaired)
+        << checker.Repair()->Error();
+    EXPECT_TRUE(read("a.bin") == original);
+}
+
 TEST_F(Par2RepairTest, WhatCannotBeRepairedIsToldAndLeftAlone)
 {
     const struct {
