@@ -49,6 +49,19 @@ bool staysInside(const std::string& name)
     return true;
 }
 
+// Whether no name on path below folder, its own included, is a link.
+bool noLinkBelow(const std::string& folder, const std::string& path)
+{
+    std::string at = folder;
+    for (const auto& part : components(path.substr(folder.size()))) {
+        at += part;
+        if (RandomFile::IsLink(at))
+            return false;
+        at += '/';
+    }
+    return true;
+}
+
 } // namespace
 
 struct Par2Repair::File {
@@ -169,14 +182,7 @@ std::string Par2Repair::writablePath(const File& file) const
     if (path.compare(0, folder_.size(), folder_) != 0 || !staysInside(path.substr(folder_.size())))
         return {};
     // Never through a link: none of its folders under the list's, nor the name.
-    std::string at = folder_;
-    for (const auto& part : components(path.substr(folder_.size()))) {
-        at += part;
-        if (RandomFile::IsLink(at))
-            return {};
-        at += '/';
-    }
-    return path;
+    return noLinkBelow(folder_, path) ? path : std::string();
 }
 
 void Par2Repair::analyse()
@@ -321,14 +327,16 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
         return Outcome::NotRepairable;
     std::vector<Target> targets;
     std::vector<std::string> madeFolders;
+    // Names behind a folder swapped for a link meanwhile are not ours: left alone.
     const auto cleanUp = [&] {
         for (auto& t : targets) {
             t.out.reset();
-            if (!t.temp.empty())
+            if (!t.temp.empty() && noLinkBelow(folder_, t.temp))
                 fileio::RemoveFile(t.temp);
         }
         for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            RandomFile::RemoveFolder(*it);
+            if (noLinkBelow(folder_, *it))
+                RandomFile::RemoveFolder(*it);
     };
     const auto fail = [&](std::string why) {
         error_ = std::move(why);
@@ -440,6 +448,8 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
     // Into place: the damaged file aside first, so a failure can put it back.
     const auto rollBack = [&] {
         for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+            if (!noLinkBelow(folder_, it->path))
+                continue;
             if (it->renamedIn && RandomFile::Rename(it->path, it->temp, false))
                 it->renamedIn = false;
             if (!it->kept.empty() && !it->renamedIn
@@ -448,7 +458,7 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
         }
     };
     for (auto& t : targets) {
-        if (RandomFile::IsLink(t.path)) {
+        if (!noLinkBelow(folder_, t.path)) {
             rollBack();
             return fail(set_.Files()[t.file].Name + " cannot be written safely");
         }
