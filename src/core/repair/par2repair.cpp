@@ -66,6 +66,7 @@ bool noLinkBelow(const std::string& folder, const std::string& path)
 
 struct Par2Repair::File {
     std::string path; // where the check found it
+    fileio::FileInfo seen; // what was there when its slices were looked for
     bool intact = false;
     std::uint64_t slices = 0;
     std::uint64_t firstInput = 0; // of the recovery set's files
@@ -148,10 +149,11 @@ bool Par2Repair::Scan(const GoOn& goOn)
 {
     const std::uint64_t n = set_.SliceSize();
     for (std::size_t i = 0; i < files_.size() && !tooMany_; ++i) {
-        const File& f = files_[i];
+        File& f = files_[i];
         const Par2File& listed = set_.Files()[i];
         if (!listed.Recoverable || f.path.empty())
             continue;
+        fileio::Stat(f.path, f.seen);
         if (f.intact) {
             for (std::uint64_t s = 0; s < f.slices; ++s)
                 finder_->Place(static_cast<std::size_t>(f.firstInput + s),
@@ -462,7 +464,15 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
             rollBack();
             return fail(set_.Files()[t.file].Name + " cannot be written safely");
         }
-        if (RandomFile::Exists(t.path)) {
+        // Only the file the check saw goes aside; one written since stays.
+        fileio::FileInfo now;
+        const File& f = files_[t.file];
+        const bool there = RandomFile::Exists(t.path);
+        if (there && (f.path.empty() || !fileio::Stat(t.path, now) || !(now == f.seen))) {
+            rollBack();
+            return fail(set_.Files()[t.file].Name + " changed since it was checked");
+        }
+        if (there) {
             for (int k = 1; k < 1000 && t.kept.empty(); ++k) {
                 const std::string kept
                     = options.Backup ? t.path + "." + std::to_string(k) : t.path + randomSuffix();

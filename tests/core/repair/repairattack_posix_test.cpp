@@ -186,4 +186,48 @@ TEST_F(RepairAttackTest, ALinkPlantedMidRepairIsNeverWrittenThroughAndNothingOut
         }
 }
 
+TEST_F(RepairAttackTest, AFileWrittenAtANameAfterTheCheckIsNeverThrownAway)
+{
+    const struct {
+        const char* what;
+        bool missing; // the file missing at the check, written meanwhile
+        bool backup;
+    } cases[] = {
+        {"a damaged file replaced, no backup", false, false},
+        {"a damaged file replaced, with a backup", false, true},
+        {"a missing file written, no backup", true, false},
+        {"a missing file written, with a backup", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        if (c.missing)
+            fs::remove(TempDir::Native(list + "sub/d.bin"));
+        checker.Load(list + "set.par2");
+        checker.Checkit();
+        Par2Repair* repair = checker.Repair();
+        ASSERT_TRUE(repair && repair->Repairable()) << checker.Repairability.back();
+        Par2Repair::Options options;
+        options.Backup = c.backup;
+        // Someone's new file, once every file is rebuilt.
+        const auto outcome = repair->Repair(
+            options, [&](const std::string& what, std::uint64_t, std::uint64_t total) {
+                if (what.empty() && total == 0)
+                    std::ofstream(TempDir::Native(list + "sub/d.bin"), std::ios::binary) << "new";
+                return true;
+            });
+        const auto after = FolderSnapshot(TempDir::Native(list));
+        EXPECT_TRUE(std::any_of(
+            after.begin(), after.end(), [](const auto& entry) { return entry.second == "new"; }))
+            << "the new file is gone (" << repair->Error() << ")";
+        for (const auto& [name, bytes] : after)
+            EXPECT_EQ(name.find(".repair-"), std::string::npos) << name;
+        if (outcome != Par2Repair::Outcome::Repaired) {
+            EXPECT_EQ(outcome, Par2Repair::Outcome::Failed);
+            EXPECT_EQ(after.at("sub/d.bin"), "new");
+            EXPECT_TRUE(after.at("a.bin") == damaged("a.bin"));
+        }
+    }
+}
+
 } // namespace
