@@ -43,31 +43,22 @@ struct Damage {
     std::string target; // a file of the set, a volume or the index file
 };
 
-// Where par2 verify's verdict differs from ours: in a file whose slices
-// the two count differently, which of the two finds more, the kinds of
-// damage done to it (each needed), and why. A file whose last slice is
-// full never differs.
+// Where par2 verify's verdict differs from ours: in a file where we find
+// more intact slices than par2 does, the kinds of damage done to it (each
+// needed), and why. A file where par2 finds more, or whose last slice is
+// full, is no known case.
 struct KnownDifference {
-    bool oursMore;
     std::vector<std::string> needs;
     const char* reason;
 };
 const KnownDifference kKnownDifferences[] = {
-    {false, {"appended", "inserted"},
-        "bytes inserted before a short last slice and bytes appended after it: we look for "
-        "that slice only at its place and at the file's end, par2 also right after the slice "
-        "before it"},
-    {false, {"appended", "removed"},
-        "bytes removed before a short last slice and bytes appended after it: we look for "
-        "that slice only at its place and at the file's end, par2 also right after the slice "
-        "before it"},
-    {true, {"appended"},
+    {{"appended"},
         "bytes appended to a file whose last slice is short: par2 does not find that slice "
         "at its place once bytes follow it; we do"},
-    {true, {"inserted"},
+    {{"inserted"},
         "bytes inserted before a short last slice, the slice before it damaged: par2 does not "
         "find the short slice at the file's end, where the inserted bytes moved it; we do"},
-    {true, {"removed"},
+    {{"removed"},
         "bytes removed before a short last slice, the slice before it damaged: par2 does not "
         "find the short slice at the file's end, where the removal moved it; we do"},
 };
@@ -323,7 +314,7 @@ const char* whyTheyDiffer(const Trial& trial, const Ours& ours, const Theirs& th
         counted = true;
         const char* known = nullptr;
         for (const auto& k : kKnownDifferences)
-            if (!known && shortTail && k.oursMore == (mine > par2)
+            if (!known && shortTail && mine > par2
                 && std::all_of(k.needs.begin(), k.needs.end(),
                     [&](const std::string& kind) { return kinds.count(kind) > 0; }))
                 known = k.reason;

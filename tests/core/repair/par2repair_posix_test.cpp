@@ -106,6 +106,13 @@ TEST_F(Par2RepairTest, DamageTheRecoverySlicesCoverIsRepairedAndTheDamagedFileKe
         {"bytes removed",
             [](auto& t) { t.change("b.bin", [](std::string& b) { b.erase(100, 3); }); },
             "1 slice damaged or missing, 6 recovery slices available: repairable", {"b.bin"}},
+        {"bytes inserted before a short last slice and appended after it: found after the "
+         "slice before it",
+            [](auto& t) {
+                t.change(
+                    "a.bin", [](std::string& b) { b.insert(5000, "inserted"), b += "appended"; });
+            },
+            "1 slice damaged or missing, 6 recovery slices available: repairable", {"a.bin"}},
         {"bytes appended to a short last slice: cut back",
             [](auto& t) { t.change("c.bin", [](std::string& b) { b += "appended"; }); },
             "0 slices damaged or missing, 6 recovery slices available: repairable", {"c.bin"}},
