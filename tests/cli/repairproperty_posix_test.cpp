@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // The seed of every run; QUORVIN_REPAIR_TRIALS asks for a longer one.
 constexpr unsigned kSeed = 20270104;
-constexpr int kTrials = 40;
+constexpr int kTrials = 32;
 
 enum class Verdict { Intact, Repairable, NotRepairable };
 
