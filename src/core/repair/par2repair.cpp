@@ -49,10 +49,24 @@ bool staysInside(const std::string& name)
     return true;
 }
 
+// Whether no name on path below folder, its own included, is a link.
+bool noLinkBelow(const std::string& folder, const std::string& path)
+{
+    std::string at = folder;
+    for (const auto& part : components(path.substr(folder.size()))) {
+        at += part;
+        if (RandomFile::IsLink(at))
+            return false;
+        at += '/';
+    }
+    return true;
+}
+
 } // namespace
 
 struct Par2Repair::File {
     std::string path; // where the check found it
+    fileio::FileInfo seen; // what was there when its slices were looked for
     bool intact = false;
     std::uint64_t slices = 0;
     std::uint64_t firstInput = 0; // of the recovery set's files
@@ -135,10 +149,11 @@ bool Par2Repair::Scan(const GoOn& goOn)
 {
     const std::uint64_t n = set_.SliceSize();
     for (std::size_t i = 0; i < files_.size() && !tooMany_; ++i) {
-        const File& f = files_[i];
+        File& f = files_[i];
         const Par2File& listed = set_.Files()[i];
         if (!listed.Recoverable || f.path.empty())
             continue;
+        fileio::Stat(f.path, f.seen);
         if (f.intact) {
             for (std::uint64_t s = 0; s < f.slices; ++s)
                 finder_->Place(static_cast<std::size_t>(f.firstInput + s),
@@ -169,14 +184,7 @@ std::string Par2Repair::writablePath(const File& file) const
     if (path.compare(0, folder_.size(), folder_) != 0 || !staysInside(path.substr(folder_.size())))
         return {};
     // Never through a link: none of its folders under the list's, nor the name.
-    std::string at = folder_;
-    for (const auto& part : components(path.substr(folder_.size()))) {
-        at += part;
-        if (RandomFile::IsLink(at))
-            return {};
-        at += '/';
-    }
-    return path;
+    return noLinkBelow(folder_, path) ? path : std::string();
 }
 
 void Par2Repair::analyse()
@@ -321,14 +329,16 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
         return Outcome::NotRepairable;
     std::vector<Target> targets;
     std::vector<std::string> madeFolders;
+    // Names behind a folder swapped for a link meanwhile are not ours: left alone.
     const auto cleanUp = [&] {
         for (auto& t : targets) {
             t.out.reset();
-            if (!t.temp.empty())
+            if (!t.temp.empty() && noLinkBelow(folder_, t.temp))
                 fileio::RemoveFile(t.temp);
         }
         for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            RandomFile::RemoveFolder(*it);
+            if (noLinkBelow(folder_, *it))
+                RandomFile::RemoveFolder(*it);
     };
     const auto fail = [&](std::string why) {
         error_ = std::move(why);
@@ -440,6 +450,8 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
     // Into place: the damaged file aside first, so a failure can put it back.
     const auto rollBack = [&] {
         for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+            if (!noLinkBelow(folder_, it->path))
+                continue;
             if (it->renamedIn && RandomFile::Rename(it->path, it->temp, false))
                 it->renamedIn = false;
             if (!it->kept.empty() && !it->renamedIn
@@ -448,11 +460,19 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
         }
     };
     for (auto& t : targets) {
-        if (RandomFile::IsLink(t.path)) {
+        if (!noLinkBelow(folder_, t.path)) {
             rollBack();
             return fail(set_.Files()[t.file].Name + " cannot be written safely");
         }
-        if (RandomFile::Exists(t.path)) {
+        // Only the file the check saw goes aside; one written since stays.
+        fileio::FileInfo now;
+        const File& f = files_[t.file];
+        const bool there = RandomFile::Exists(t.path);
+        if (there && (f.path.empty() || !fileio::Stat(t.path, now) || !(now == f.seen))) {
+            rollBack();
+            return fail(set_.Files()[t.file].Name + " changed since it was checked");
+        }
+        if (there) {
             for (int k = 1; k < 1000 && t.kept.empty(); ++k) {
                 const std::string kept
                     = options.Backup ? t.path + "." + std::to_string(k) : t.path + randomSuffix();
@@ -567,7 +587,9 @@ bool Par2Repair::solveLost(
     };
     for (std::uint64_t a = 0; a < n && !stopped && !failed; a += width) {
         const std::uint64_t end = std::min(n, a + width);
-        const std::uint64_t share = ((end - a) / static_cast<std::uint64_t>(jobs) + 63) / 64 * 64;
+        // Rounded up, so the shares cover the whole range.
+        const auto shares = static_cast<std::uint64_t>(jobs);
+        const std::uint64_t share = ((end - a + shares - 1) / shares + 63) / 64 * 64;
         std::vector<std::thread> threads;
         for (int j = 1; j < jobs; ++j) {
             const std::uint64_t lo = std::min(end, a + share * static_cast<std::uint64_t>(j));
