@@ -192,7 +192,7 @@ int CreateCommand::makeSet()
     ListMaking::Options options;
     options.Loads = !options_.NoCache;
     options.Shown = shown();
-    ListMaking making(maker, std::move(options));
+    ListMaking making(maker, index, std::move(options));
     const ListMaking::Outcome outcome = make(making);
     if (outcome == ListMaking::Outcome::Stopped)
         return CheckCommand::Interrupted;

@@ -240,11 +240,11 @@ void NewListDialog::browse()
 void NewListDialog::accept()
 {
     const QString path = ListPath();
-    const std::string problem = !MakesSet()
-        ? ListWriter(Kind(), Form()).NameProblem(filenames::ToCore(path))
-        : Par2Set::BaseName(filenames::ToCore(QFileInfo(path).fileName())).empty()
-        ? "A PAR2 set's name ends in .par2: " + filenames::ToCore(path)
-        : std::string();
+    std::string problem;
+    if (!MakesSet())
+        problem = ListWriter(Kind(), Form()).NameProblem(filenames::ToCore(path));
+    else if (Par2Set::BaseName(filenames::ToCore(QFileInfo(path).fileName())).empty())
+        problem = "A PAR2 set's name ends in .par2: " + filenames::ToCore(path);
     if (!problem.empty()) {
         MessageBoxes::ShowError(problem);
         return;
@@ -277,6 +277,7 @@ bool NewListDialog::Run(QWidget* owner, Checker& checker)
             return true;
         list = filenames::ToCore(dialog.ListPath());
         options.Replaces = dialog.Replaces();
+        options.ShowsRows = true;
         if (dialog.MakesSet()) {
             Par2Maker::Settings settings;
             settings.RecoveryPercent = dialog.RecoveryPercent();
@@ -294,7 +295,7 @@ bool NewListDialog::Run(QWidget* owner, Checker& checker)
         }
     }
     ListMaking making
-        = set ? ListMaking(*set, std::move(options)) : ListMaking(*maker, std::move(options));
+        = set ? ListMaking(*set, list, std::move(options)) : ListMaking(*maker, std::move(options));
     const ListMaking::Outcome outcome = making.Make(checker);
     // A stop leaves nothing behind.
     if (outcome == ListMaking::Outcome::Stopped)

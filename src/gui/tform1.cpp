@@ -345,8 +345,8 @@ void TForm1::UpdateActions()
     StopChecking->setEnabled(!checker.Stopped());
     Start->setEnabled(idle && checker.Items.Count() > 0);
     RegExt->setEnabled(true);
-    actMarkUnchecked->setEnabled(selected_ >= 0 && selected_ < checker.Items.Count()
-        && checker.Items[selected_].State == OK);
+    actMarkUnchecked->setEnabled(!checker.ShowsMaking() && selected_ >= 0
+        && selected_ < checker.Items.Count() && checker.Items[selected_].State == OK);
     actRepair->setEnabled(idle && repairToMake());
 }
 

@@ -18,8 +18,9 @@ ListMaking::ListMaking(ListMaker& maker, Options options)
 {
 }
 
-ListMaking::ListMaking(Par2Maker& set, Options options)
+ListMaking::ListMaking(Par2Maker& set, std::string index, Options options)
     : set_(&set)
+    , index_(std::move(index))
     , options_(std::move(options))
 {
 }
@@ -36,15 +37,30 @@ int ListMaking::Errors() const
 
 ListMaking::Outcome ListMaking::Make(Checker& checker)
 {
+    // Nothing made, or a load failed: the list set aside comes back.
+    const struct PutBack {
+        Checker& checker;
+        ~PutBack() { checker.PutBack(); }
+    } putBack {checker};
     const bool whole = checker.RunGuarded([this, &checker](const Checker::ReadProgress& progress) {
-        return read(checker, progress);
+        if (!options_.ShowsRows)
+            return read(checker, progress);
+        if (list_)
+            checker.ShowMaking(list_->List(),
+                list_->Form() == ListForm::Sfv ? ListKind::Sfv : ListKind::Sums, list_->Kind());
+        else
+            checker.ShowMaking(index_, ListKind::Par2, DigestKind::MD5);
+        const bool whole = read(checker, progress);
+        if (whole)
+            finishRead(checker);
+        return whole;
     });
     if (!whole)
         return Outcome::Stopped;
     const Outcome outcome = write();
     if (outcome != Outcome::Made || !options_.Loads)
         return outcome;
-    const std::string& list = list_ ? list_->List() : set_->Written().front();
+    const std::string& list = list_ ? list_->List() : index_;
     if (!list.empty() && checker.Load(list))
         TakeMade(checker);
     return outcome;
@@ -53,12 +69,16 @@ ListMaking::Outcome ListMaking::Make(Checker& checker)
 bool ListMaking::read(
     Checker& checker, const std::function<bool(std::int64_t, std::int64_t)>& progress)
 {
-    if (list_)
+    if (list_) {
+        toRead_ = static_cast<int>(list_->Files().size()) - list_->Errors();
         return list_->Read(checker.Jobs(),
-            [this, &progress](const MadeFile& file, std::int64_t position, std::int64_t done) {
+            [this, &checker, &progress](
+                const MadeFile& file, std::int64_t position, std::int64_t done) {
+                reading(checker, file);
                 const bool goesOn = progress(file.Size, position);
                 return (!options_.Shown || options_.Shown(file, done, list_->Bytes())) && goesOn;
             });
+    }
     // A set tells the bytes of all its reads: the file's own read starts
     // where the file came up, and again once it is read to its end (one
     // file read in several passes).
@@ -66,6 +86,12 @@ bool ListMaking::read(
     std::int64_t start = 0;
     made_ = set_->Make(
         [&](const MadeFile& file, std::int64_t done, std::int64_t total) {
+            // Made anew without a file that changed: the files of the set now.
+            if (options_.ShowsRows && done == 0 && &file != current) {
+                toRead_ = static_cast<int>(set_->InSetOrder().size());
+                begun_ = 0;
+            }
+            reading(checker, file);
             if (&file != current || done < start)
                 start = done;
             else if (done - start > file.Size)
@@ -108,6 +134,31 @@ bool ListMaking::writeList(const std::string& text)
         return true;
     whyNotWritten_ = fileio::LastError();
     return false;
+}
+
+void ListMaking::reading(Checker& checker, const MadeFile& file)
+{
+    if (!options_.ShowsRows || &file == reading_)
+        return;
+    finishRead(checker);
+    reading_ = &file;
+    // A set reads its files once a pass.
+    if (++begun_ > toRead_)
+        begun_ = 1;
+    const std::vector<MadeFile>& files = Files();
+    rows_.resize(files.size(), -1);
+    int& row = rows_[static_cast<std::size_t>(&file - files.data())];
+    row = checker.MakingRow(
+        file.Name, list_ ? list_->Kind() : DigestKind::MD5, row, toRead_ - begun_ + 1);
+}
+
+void ListMaking::finishRead(Checker& checker)
+{
+    if (!reading_)
+        return;
+    const MadeFile& file = *reading_;
+    checker.MadeRow(rows_[static_cast<std::size_t>(&file - Files().data())], file.Size, file.Sum,
+        file.Error, toRead_ - begun_);
 }
 
 void ListMaking::TakeMade(Checker& checker) const

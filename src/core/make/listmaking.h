@@ -42,10 +42,15 @@ public:
         // Takes the text of a list that has no path (one for standard
         // output); false when it could not be written.
         std::function<bool(const std::string& text)> WriteOut;
+        // The checker shows the list as it is made, a row for each file as
+        // it is read, in place of the list it holds, which comes back as it
+        // was unless the list made is loaded (Checker::ShowMaking).
+        bool ShowsRows = false;
     };
 
     ListMaking(ListMaker& maker, Options options);
-    ListMaking(Par2Maker& set, Options options);
+    // index: the set's index, as the maker was given it.
+    ListMaking(Par2Maker& set, std::string index, Options options);
 
     // A load that fails throws as Checker::Load does, with the list written.
     Outcome Make(Checker& checker);
@@ -66,10 +71,20 @@ private:
     Outcome write();
     bool writeList(const std::string& text);
     void takeMade(Checker& checker, const std::vector<MadeFile>& files) const;
+    // The rows of the list being made, as the files' reads begin and end.
+    void reading(Checker& checker, const MadeFile& file);
+    void finishRead(Checker& checker);
 
     ListMaker* list_ = nullptr;
     Par2Maker* set_ = nullptr;
+    std::string index_;
     Par2Maker::Outcome made_ = Par2Maker::Outcome::Stopped;
     Options options_;
     std::string whyNotWritten_;
+    // Of the list being made: each file's row (by its index in Files()),
+    // the file read last, and how many files a pass reads and has begun.
+    std::vector<int> rows_;
+    const MadeFile* reading_ = nullptr;
+    int toRead_ = 0;
+    int begun_ = 0;
 };
