@@ -267,16 +267,14 @@ void TForm1::setUpListView()
     for (auto reset : {&QAbstractItemModel::modelAboutToBeReset, &QAbstractItemModel::modelReset})
         connect(view->model(), reset, this, [this] { selected_ = -1; });
     columns_ = new ChecksumColumns(view);
-    const auto fit = [this] {
+    connect(view->model(), &QAbstractItemModel::modelReset, this, [this] {
         columns_->Fit(
             checker.Format == ListKind::Par2 || checker.Format == ListKind::Sums, checker.Items);
-    };
-    connect(view->model(), &QAbstractItemModel::modelReset, this, fit);
-    // A list being made has no rows when it is reset: its first ones fit it.
-    connect(view->model(), &QAbstractItemModel::rowsInserted, this,
-        [fit](const QModelIndex&, int first) {
-            if (first == 0)
-                fit();
+    });
+    // A list being made has no checksums when it is reset: its first fits it.
+    connect(view->model(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& first, const QModelIndex& last) {
+            columns_->Refit(checker.Items, first.row(), last.row());
         });
 
     connect(view, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -407,7 +408,8 @@ TEST_F(NewListTest, WhileAListOrSetIsMadeTheWindowShowsItAsARunShowsAListAndAfte
         boxes.clear();
         std::filesystem::remove_all(dir.Path("big"));
         std::filesystem::create_directories(dir.Path("big"));
-        dir.Write("big/a.txt", "abc");
+        // Read over several yields: its row shows before its checksum.
+        std::filesystem::resize_file(dir.Write("big/a.bin", ""), std::uintmax_t(64) << 20);
         std::filesystem::resize_file(dir.Write("big/huge.bin", ""), c.size);
         // The list before: one row found bad, which a load again would not show.
         dir.Write("x", "abc");
@@ -425,7 +427,7 @@ TEST_F(NewListTest, WhileAListOrSetIsMadeTheWindowShowsItAsARunShowsAListAndAfte
         const int value = bar->value();
 
         QString title, ok, left, tip;
-        int rows = -1, indent = -1, okRows = -1;
+        int rows = -1, indent = -1, okRows = -1, checksumWidth = -1;
         whenShown([&](NewListDialog& dialog) {
             dialog.SetChosen({qs(dir.Path("big"))});
             chooseKind(dialog, c.kind);
@@ -446,6 +448,7 @@ TEST_F(NewListTest, WhileAListOrSetIsMadeTheWindowShowsItAsARunShowsAListAndAfte
                     rows = model->rowCount();
                     indent = cell.data(CheckListModel::IndentRole).toInt();
                     okRows = i; // those read before it
+                    checksumWidth = view->header()->sectionSize(1);
                     ok = form.findChild<QLabel*>("lblOK")->text();
                     left = form.findChild<QLabel*>("lblLEFT")->text();
                     tip = bar->toolTip();
@@ -463,6 +466,10 @@ TEST_F(NewListTest, WhileAListOrSetIsMadeTheWindowShowsItAsARunShowsAListAndAfte
         EXPECT_EQ(rows, okRows + 1) << c.kind;
         EXPECT_EQ(indent, 1) << c.kind;
         EXPECT_EQ(ok, QString::number(okRows)) << c.kind;
+        // The checksum read fits the columns, as a load of the list would.
+        if (okRows > 0) {
+            EXPECT_GT(checksumWidth, CheckListModel::ColumnWidth(1)) << c.kind;
+        }
         EXPECT_EQ(left, QString::number(2 - okRows)) << c.kind;
         EXPECT_TRUE(tip.contains(" / ")) << tip.toStdString();
         ASSERT_EQ(boxes.size(), 1u) << c.kind;
@@ -471,7 +478,7 @@ TEST_F(NewListTest, WhileAListOrSetIsMadeTheWindowShowsItAsARunShowsAListAndAfte
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path("big")))
             there.push_back(entry.path().filename().string());
         std::sort(there.begin(), there.end());
-        EXPECT_EQ(there, (std::vector<std::string> {"a.txt", "huge.bin"})) << c.kind;
+        EXPECT_EQ(there, (std::vector<std::string> {"a.bin", "huge.bin"})) << c.kind;
         // The list before is back as it was, its run's result too.
         const QString after[]
             = {form.windowTitle(), elapsed->text(), bar->format(), bar->toolTip()};
