@@ -42,25 +42,44 @@ void CreateCommand::tellLeftOut(const std::vector<MadeFile>& files)
     }
 }
 
-void CreateCommand::cacheMade(const std::string& set, const std::vector<MadeFile>& files)
+CreateCommand::~CreateCommand() = default;
+
+ListMaking::Progress CreateCommand::shown()
 {
-    if (options_.NoCache)
-        return;
+    // Never on a pipe or a file: a log must not fill up with redrawn lines.
+    if (!options_.Status && console::IsTerminal(err_))
+        progress_ = std::make_unique<ProgressLine>(err_);
+    return [&progress = progress_, shown = static_cast<const MadeFile*>(nullptr),
+               started = std::int64_t(-1)](
+               const MadeFile& file, std::int64_t done, std::int64_t total) mutable {
+        if (progress) {
+            if (total != started)
+                progress->Start(total);
+            started = total;
+            if (&file != shown)
+                progress->File(ShownText(file.Name));
+            shown = &file;
+            progress->Update(done);
+        }
+        return !Interrupt::Requested();
+    };
+}
+
+ListMaking::Outcome CreateCommand::make(ListMaking& making)
+{
     SilentView view;
     Checker checker(view);
+    checker.SetJobs(options_.Jobs);
+    ListMaking::Outcome outcome = ListMaking::Outcome::Made;
     try {
-        if (!checker.Load(set))
-            return;
-        // The rows come as the files of the set.
-        for (int i = 0; i < checker.Items.Count() && i < static_cast<int>(files.size()); ++i) {
-            const MadeFile& file = files[static_cast<std::size_t>(i)];
-            if (checker.Items.Row(i).Caption == file.Name)
-                checker.TakeRead(i, file.Size, file.Read, file.Sum);
-        }
-        checker.UpdateTotals();
+        outcome = making.Make(checker);
     } catch (const std::exception&) {
-        // The set stands; only its cache is not kept.
+        // Only the load of what was written throws: it stands, only its
+        // cache is not kept.
     }
+    if (progress_)
+        progress_->Erase();
+    return outcome;
 }
 
 int CreateCommand::Run()
@@ -100,25 +119,10 @@ int CreateCommand::Run()
         return CheckCommand::Failed;
     }
 
-    // Never on a pipe or a file: a log must not fill up with redrawn lines.
-    auto progress = !options_.Status && console::IsTerminal(err_)
-        ? std::make_unique<ProgressLine>(err_)
-        : nullptr;
-    if (progress)
-        progress->Start(maker.Bytes());
-    const MadeFile* shown = nullptr;
     ListMaking::Options options;
     options.Replaces = options_.Force;
     options.Loads = !options_.NoCache;
-    options.Shown = [&](const MadeFile& file, std::int64_t, std::int64_t done) {
-        if (progress) {
-            if (&file != shown)
-                progress->File(ShownText(file.Name));
-            shown = &file;
-            progress->Update(done);
-        }
-        return !Interrupt::Requested();
-    };
+    options.Shown = shown();
     int writeError = 0;
     options.WriteOut = [this, &writeError](const std::string& text) {
         if (std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0)
@@ -126,19 +130,8 @@ int CreateCommand::Run()
         writeError = errno;
         return false;
     };
-    SilentView view;
-    Checker checker(view);
-    checker.SetJobs(options_.Jobs);
     ListMaking making(maker, std::move(options));
-    ListMaking::Outcome outcome = ListMaking::Outcome::Made;
-    try {
-        outcome = making.Make(checker);
-    } catch (const std::exception&) {
-        // Only the load of the list written throws: the list stands, only
-        // its cache is not kept.
-    }
-    if (progress)
-        progress->Erase();
+    const ListMaking::Outcome outcome = make(making);
     if (outcome == ListMaking::Outcome::Stopped)
         return CheckCommand::Interrupted;
 
@@ -196,40 +189,23 @@ int CreateCommand::makeSet()
     for (const auto& argument : options_.Lists)
         maker.Add(argument, options_.Recursive);
 
-    auto progress = !options_.Status && console::IsTerminal(err_)
-        ? std::make_unique<ProgressLine>(err_)
-        : nullptr;
-    const MadeFile* shown = nullptr;
-    std::int64_t started = -1;
-    const Par2Maker::Outcome outcome = maker.Make(
-        [&](const MadeFile& file, std::int64_t done, std::int64_t total) {
-            if (progress) {
-                if (total != started)
-                    progress->Start(total);
-                started = total;
-                if (&file != shown)
-                    progress->File(ShownText(file.Name));
-                shown = &file;
-                progress->Update(done);
-            }
-            return !Interrupt::Requested();
-        },
-        "Quorvin " QUORVIN_VERSION);
-    if (progress)
-        progress->Erase();
-    if (outcome == Par2Maker::Outcome::Stopped)
+    ListMaking::Options options;
+    options.Loads = !options_.NoCache;
+    options.Shown = shown();
+    ListMaking making(maker, index, std::move(options));
+    const ListMaking::Outcome outcome = make(making);
+    if (outcome == ListMaking::Outcome::Stopped)
         return CheckCommand::Interrupted;
 
     tellLeftOut(maker.Files());
-    if (outcome == Par2Maker::Outcome::Failed) {
-        complain(maker.Problem());
+    if (outcome == ListMaking::Outcome::NotWritten) {
+        complain(making.WhyNotWritten());
         return CheckCommand::Failed;
     }
-    if (outcome == Par2Maker::Outcome::NoFiles) {
+    if (outcome == ListMaking::Outcome::NothingToList) {
         if (maker.Files().empty())
             complain("no files to list");
         return CheckCommand::NotAllOK;
     }
-    cacheMade(index, maker.InSetOrder());
     return maker.Errors() > 0 ? CheckCommand::NotAllOK : CheckCommand::AllOK;
 }

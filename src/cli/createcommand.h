@@ -1,12 +1,14 @@
 #pragma once
 
 #include "commandline.h"
+#include "core/make/listmaking.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct MadeFile;
+class ProgressLine;
 
 // Makes one list (--create) from the files and folders of the command line:
 // to standard output, or into its file through a temporary file renamed into
@@ -15,6 +17,7 @@ struct MadeFile;
 class CreateCommand final {
 public:
     CreateCommand(const CommandLine& options, std::FILE* out, std::FILE* err);
+    ~CreateCommand();
 
     // The exit status: 0 every file was read and listed, 1 some were left
     // out (each told on standard error), 2 no list was written, 130 stopped.
@@ -24,9 +27,12 @@ private:
     void complain(const std::string& message);
     // Names on standard error each file left out, and why.
     void tellLeftOut(const std::vector<MadeFile>& files);
-    // The files of the set were just read: they are verified as a check
-    // would verify them, and cached alike (files in the order of its rows).
-    void cacheMade(const std::string& set, const std::vector<MadeFile>& files);
+    // What the making tells: the progress line, when standard error is a
+    // terminal, and Ctrl-C.
+    ListMaking::Progress shown();
+    // Makes the list or set with the progress line; a load of it that fails
+    // only keeps its cache from being kept.
+    ListMaking::Outcome make(ListMaking& making);
     // --create par2: the set's files through temporary files, none left when
     // stopped or failed.
     int makeSet();
@@ -34,4 +40,5 @@ private:
     const CommandLine& options_;
     std::FILE* out_;
     std::FILE* err_;
+    std::unique_ptr<ProgressLine> progress_;
 };

@@ -5,6 +5,7 @@
 #include "core/run/checklist.h"
 #include "core/text/textcodec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -51,12 +52,13 @@ CheckListModel::CheckListModel(
     , items_(items)
     , directory_(directory)
     , images_(images)
+    , shown_(items.Count())
 {
 }
 
 int CheckListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : items_.Count();
+    return parent.isValid() ? 0 : shown_;
 }
 
 int CheckListModel::columnCount(const QModelIndex& parent) const
@@ -105,7 +107,24 @@ int CheckListModel::ColumnWidth(int column)
     return Columns[static_cast<std::size_t>(column)].width;
 }
 
+void CheckListModel::EndReset()
+{
+    shown_ = items_.Count();
+    endResetModel();
+}
+
+void CheckListModel::ShowAddedRows()
+{
+    if (items_.Count() <= shown_)
+        return;
+    beginInsertRows({}, shown_, items_.Count() - 1);
+    shown_ = items_.Count();
+    endInsertRows();
+}
+
 void CheckListModel::RowsChanged(int first, int last)
 {
-    emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    last = std::min(last, shown_ - 1);
+    if (first <= last)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }

@@ -32,7 +32,10 @@ public:
     static int ColumnWidth(int column);
 
     void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
+    void EndReset();
+    // Rows added to the list since it was last shown (a list being made)
+    // show too.
+    void ShowAddedRows();
     // Rows first to last, both included, show new contents.
     void RowsChanged(int first, int last);
 
@@ -40,4 +43,7 @@ private:
     const CheckList& items_;
     const std::string& directory_;
     const ImageList& images_;
+    // The rows the views know of: a list being made grows between the
+    // times it is shown.
+    int shown_ = 0;
 };

@@ -29,11 +29,12 @@ ChecksumColumns::ChecksumColumns(QTreeView* view)
 void ChecksumColumns::Fit(bool toChecksums, const CheckList& items)
 {
     longestRow_ = -1;
+    longest_ = 0;
+    toChecksums_ = toChecksums;
     if (toChecksums) {
-        std::size_t longest = 0;
         for (int i = 0; i < items.Count(); ++i)
-            if (items[i].Expected.size() > longest) {
-                longest = items[i].Expected.size();
+            if (items[i].Expected.size() > longest_) {
+                longest_ = items[i].Expected.size();
                 longestRow_ = i;
             }
         fitToChecksums();
@@ -45,6 +46,20 @@ void ChecksumColumns::Fit(bool toChecksums, const CheckList& items)
     QHeaderView* header = view_->header();
     for (int column = 0; column < CheckListModel::ColumnCount; ++column)
         header->resizeSection(column, CheckListModel::ColumnWidth(column));
+}
+
+void ChecksumColumns::Refit(const CheckList& items, int first, int last)
+{
+    if (!toChecksums_)
+        return;
+    const int row = longestRow_;
+    for (int i = first; i <= last && i < items.Count(); ++i)
+        if (items[i].Expected.size() > longest_) {
+            longest_ = items[i].Expected.size();
+            longestRow_ = i;
+        }
+    if (longestRow_ != row)
+        fitToChecksums();
 }
 
 void ChecksumColumns::fitToChecksums()

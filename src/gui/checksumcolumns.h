@@ -24,6 +24,9 @@ public:
     // After a load: fits the checksum columns to the rows' checksums, or
     // puts every column back to its usual width.
     void Fit(bool toChecksums, const CheckList& items);
+    // Rows first to last show new contents: a longer checksum among them
+    // (a row of a list being made, its file read) fits the columns again.
+    void Refit(const CheckList& items, int first, int last);
 
     // The least width the name column keeps beside fitted checksums.
     static constexpr int NameMinimum = 160;
@@ -37,6 +40,8 @@ private:
 
     QTreeView* view_;
     int longestRow_ = -1; // the row with the longest expected checksum
+    std::size_t longest_ = 0; // its length
+    bool toChecksums_ = false;
     bool fitted_ = false;
     std::array<int, 3> fittedSizes_ {};
 };

@@ -4,6 +4,7 @@
 #include "messageboxes.h"
 
 #include "core/lists/listkinds.h"
+#include "core/lists/par2set.h"
 #include "core/make/listmaking.h"
 #include "core/platform/fileio.h"
 #include "core/run/checker.h"
@@ -20,17 +21,24 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
 // Told in full up to this many; the rest counted.
 constexpr int UnreadShown = 10;
+// The kind's name that stands for a PAR2 set, as on the command line.
+constexpr char SetKind[] = "par2";
 
 // The choices the last accepted dialog had, for the next one.
 struct Choices {
     int kind = 0;
     int form = 0;
     bool recursive = true;
+    int recovery = Par2Maker::Settings().RecoveryPercent;
 };
 
 Choices& lastChoices()
@@ -71,11 +79,18 @@ NewListDialog::NewListDialog(QWidget* owner)
     for (const DigestKindName& kind : ListKinds::Digests())
         kind_->addItem(QString::fromLatin1(kind.Caption.data(), std::ssize(kind.Caption)),
             QString::fromLatin1(kind.Name.data(), std::ssize(kind.Name)));
+    kind_->addItem(QStringLiteral("PAR2 recovery"), QString::fromLatin1(SetKind));
     form_ = new QComboBox(this);
     form_->setObjectName(QStringLiteral("cmbForm"));
     form_->addItem(QStringLiteral("digest  name (as md5sum writes it)"));
     form_->addItem(QStringLiteral("KIND (name) = digest (as md5sum --tag writes it)"));
     form_->setEnabled(false);
+    recovery_ = new QSpinBox(this);
+    recovery_->setObjectName(QStringLiteral("spnRecovery"));
+    recovery_->setRange(1, 100);
+    recovery_->setSuffix(QStringLiteral(" %"));
+    recovery_->setToolTip(QStringLiteral("Recovery data as a share of the files' data"));
+    recovery_->setEnabled(false);
 
     saveAs_ = new QLineEdit(this);
     saveAs_->setObjectName(QStringLiteral("edtSaveAs"));
@@ -95,16 +110,19 @@ NewListDialog::NewListDialog(QWidget* owner)
     grid->addWidget(kind_, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Form:"), this), 5, 0);
     grid->addWidget(form_, 5, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Save as:"), this), 6, 0);
-    grid->addWidget(saveAs_, 6, 1);
-    grid->addWidget(browse, 6, 2);
-    grid->addWidget(buttons_, 7, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Recovery:"), this), 6, 0);
+    grid->addWidget(recovery_, 6, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Save as:"), this), 7, 0);
+    grid->addWidget(saveAs_, 7, 1);
+    grid->addWidget(browse, 7, 2);
+    grid->addWidget(buttons_, 8, 0, 1, 3);
 
     connect(files, &QPushButton::clicked, this, &NewListDialog::chooseFiles);
     connect(folder, &QPushButton::clicked, this, &NewListDialog::chooseFolder);
     connect(browse, &QPushButton::clicked, this, &NewListDialog::browse);
     connect(kind_, &QComboBox::currentIndexChanged, this, [this] {
-        form_->setEnabled(Kind() != DigestKind::CRC32);
+        form_->setEnabled(!MakesSet() && Kind() != DigestKind::CRC32);
+        recovery_->setEnabled(MakesSet());
         followChoices();
     });
     connect(saveAs_, &QLineEdit::textEdited, this, [this] {
@@ -117,6 +135,7 @@ NewListDialog::NewListDialog(QWidget* owner)
     kind_->setCurrentIndex(last.kind);
     form_->setCurrentIndex(last.form);
     recursive_->setChecked(last.recursive);
+    recovery_->setValue(last.recovery);
     updateButtons();
 }
 
@@ -140,8 +159,15 @@ bool NewListDialog::Recursive() const
     return recursive_->isEnabled() && recursive_->isChecked();
 }
 
+bool NewListDialog::MakesSet() const
+{
+    return kind_->currentData().toString() == QLatin1StringView(SetKind);
+}
+
 DigestKind NewListDialog::Kind() const
 {
+    if (MakesSet())
+        return DigestKind::MD5;
     return ListKinds::Named(kind_->currentData().toString().toStdString())
         .value_or(DigestKind::CRC32);
 }
@@ -151,6 +177,11 @@ ListForm NewListDialog::Form() const
     if (Kind() == DigestKind::CRC32)
         return ListForm::Sfv;
     return form_->currentIndex() == 1 ? ListForm::Bsd : ListForm::Gnu;
+}
+
+int NewListDialog::RecoveryPercent() const
+{
+    return recovery_->value();
 }
 
 QString NewListDialog::ListPath() const
@@ -166,8 +197,9 @@ void NewListDialog::followChoices()
         QString name = QFileInfo(folder).fileName();
         if (name.isEmpty())
             name = QStringLiteral("list"); // a root has no name
-        saveAs_->setText(QDir(folder).filePath(
-            name + '.' + QString::fromLatin1(ListKinds::Of(Kind()).Name.data())));
+        saveAs_->setText(QDir(folder).filePath(name + '.'
+            + (MakesSet() ? QString::fromLatin1(SetKind)
+                          : QString::fromLatin1(ListKinds::Of(Kind()).Name.data()))));
     }
     updateButtons();
 }
@@ -208,7 +240,11 @@ void NewListDialog::browse()
 void NewListDialog::accept()
 {
     const QString path = ListPath();
-    const std::string problem = ListWriter(Kind(), Form()).NameProblem(filenames::ToCore(path));
+    std::string problem;
+    if (!MakesSet())
+        problem = ListWriter(Kind(), Form()).NameProblem(filenames::ToCore(path));
+    else if (Par2Set::BaseName(filenames::ToCore(QFileInfo(path).fileName())).empty())
+        problem = "A PAR2 set's name ends in .par2: " + filenames::ToCore(path);
     if (!problem.empty()) {
         MessageBoxes::ShowError(problem);
         return;
@@ -224,7 +260,8 @@ void NewListDialog::accept()
                QDir::toNativeSeparators(path) + QStringLiteral(" is there already. Replace it?"))
             != QMessageBox::Yes)
         return;
-    lastChoices() = {kind_->currentIndex(), form_->currentIndex(), recursive_->isChecked()};
+    lastChoices() = {
+        kind_->currentIndex(), form_->currentIndex(), recursive_->isChecked(), recovery_->value()};
     QDialog::accept();
 }
 
@@ -232,27 +269,41 @@ bool NewListDialog::Run(QWidget* owner, Checker& checker)
 {
     std::string list;
     std::unique_ptr<ListMaker> maker;
-    bool replaces = false;
+    std::unique_ptr<Par2Maker> set;
+    ListMaking::Options options;
     {
         NewListDialog dialog(owner);
         if (dialog.exec() != QDialog::Accepted)
             return true;
         list = filenames::ToCore(dialog.ListPath());
-        replaces = dialog.Replaces();
-        maker = std::make_unique<ListMaker>(dialog.Kind(), dialog.Form(), list);
-        for (const QString& path : dialog.Chosen())
-            maker->Add(filenames::ToCore(path), dialog.Recursive());
+        options.Replaces = dialog.Replaces();
+        options.ShowsRows = true;
+        if (dialog.MakesSet()) {
+            Par2Maker::Settings settings;
+            settings.RecoveryPercent = dialog.RecoveryPercent();
+            settings.Jobs = std::max(1, QThread::idealThreadCount());
+            settings.Replace = dialog.Replaces();
+            set = std::make_unique<Par2Maker>(list, settings);
+        } else {
+            maker = std::make_unique<ListMaker>(dialog.Kind(), dialog.Form(), list);
+        }
+        for (const QString& path : dialog.Chosen()) {
+            if (set)
+                set->Add(filenames::ToCore(path), dialog.Recursive());
+            else
+                maker->Add(filenames::ToCore(path), dialog.Recursive());
+        }
     }
-    ListMaking::Options making;
-    making.Replaces = replaces;
-    const ListMaking::Outcome outcome = ListMaking(*maker, making).Make(checker);
-    // A stop leaves no list behind.
+    ListMaking making
+        = set ? ListMaking(*set, list, std::move(options)) : ListMaking(*maker, std::move(options));
+    const ListMaking::Outcome outcome = making.Make(checker);
+    // A stop leaves nothing behind.
     if (outcome == ListMaking::Outcome::Stopped)
         return false;
-    const int errors = maker->Errors();
+    const int errors = making.Errors();
     std::string unread;
     int told = 0;
-    for (const MadeFile& file : maker->Files())
+    for (const MadeFile& file : making.Files())
         if (!file.Error.empty() && told++ < UnreadShown)
             unread += '\n' + file.Error;
     if (errors > UnreadShown)
@@ -262,7 +313,8 @@ bool NewListDialog::Run(QWidget* owner, Checker& checker)
         return true;
     }
     if (outcome == ListMaking::Outcome::NotWritten) {
-        MessageBoxes::ShowError("Cannot write " + list);
+        MessageBoxes::ShowError(
+            set ? "No PAR2 set was made: " + making.WhyNotWritten() : "Cannot write " + list);
         return true;
     }
     if (errors > 0)

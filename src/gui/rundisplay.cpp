@@ -109,6 +109,7 @@ void RunDisplay::ShowPending()
 {
     sinceShown_.start();
     Pending pending = std::exchange(pending_, {});
+    model_->ShowAddedRows();
     if (pending.firstRow >= 0)
         model_->RowsChanged(pending.firstRow, pending.lastRow);
     if (const auto& t = pending.totals) {
@@ -183,6 +184,35 @@ void RunDisplay::RepairabilityChanged(const std::vector<std::string>& lines)
     repairability_.clear();
     for (const auto& line : lines)
         repairability_.append(QString::fromUtf8(textcodec::ReadableText(line)));
+    showUnderTotals();
+}
+
+void RunDisplay::ListSetAside()
+{
+    ShowPending();
+    const ByteProgressBar* bar = ui_.ProgressBar1;
+    aside_
+        = Shown {window_.windowTitle(), fileName_, listNotes_, ui_.Label7->text(), bar->minimum(),
+            bar->maximum(), bar->value(), bar->format(), bar->isTextVisible(), bar->toolTip()};
+}
+
+void RunDisplay::ListBack()
+{
+    if (!aside_)
+        return;
+    Shown shown = *std::exchange(aside_, std::nullopt);
+    window_.setWindowTitle(shown.caption);
+    fileName_ = std::move(shown.fileName);
+    listNotes_ = std::move(shown.listNotes);
+    ui_.Label7->setText(shown.elapsed);
+    ByteProgressBar* bar = ui_.ProgressBar1;
+    bar->setRange(shown.minimum, shown.maximum);
+    bar->setValue(shown.value);
+    bar->setFormat(shown.format);
+    bar->setTextVisible(shown.textVisible);
+    bar->setToolTip(shown.tip);
+    // The run's figures set last are no longer the bar's.
+    pending_.progress.reset();
     showUnderTotals();
 }
 

@@ -67,6 +67,8 @@ private:
     void LinesNotRead(int count) override;
     void NotAList(const std::string& message) override;
     void RepairabilityChanged(const std::vector<std::string>& lines) override;
+    void ListSetAside() override;
+    void ListBack() override;
     // A line under the counts: the last of what the load and the runs told
     // of the list, with all of it in its tip.
     void showUnderTotals();
@@ -97,4 +99,17 @@ private:
     QString file_; // the file being read, and since when
     QElapsedTimer fileClock_;
     std::chrono::nanoseconds repaintInterval_;
+    // What the window showed of a list set aside beyond its rows, totals
+    // and repairability.
+    struct Shown {
+        QString caption;
+        std::string fileName;
+        QStringList listNotes;
+        QString elapsed;
+        int minimum = 0, maximum = 0, value = 0;
+        QString format;
+        bool textVisible = false;
+        QString tip;
+    };
+    std::optional<Shown> aside_;
 };

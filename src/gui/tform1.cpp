@@ -271,6 +271,11 @@ void TForm1::setUpListView()
         columns_->Fit(
             checker.Format == ListKind::Par2 || checker.Format == ListKind::Sums, checker.Items);
     });
+    // A list being made has no checksums when it is reset: its first fits it.
+    connect(view->model(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& first, const QModelIndex& last) {
+            columns_->Refit(checker.Items, first.row(), last.row());
+        });
 
     connect(view, &QWidget::customContextMenuRequested, this, &TForm1::pmListViewPopup);
     // The Menu key and Shift+F10 come here.
@@ -338,8 +343,8 @@ void TForm1::UpdateActions()
     StopChecking->setEnabled(!checker.Stopped());
     Start->setEnabled(idle && checker.Items.Count() > 0);
     RegExt->setEnabled(true);
-    actMarkUnchecked->setEnabled(selected_ >= 0 && selected_ < checker.Items.Count()
-        && checker.Items[selected_].State == OK);
+    actMarkUnchecked->setEnabled(!checker.ShowsMaking() && selected_ >= 0
+        && selected_ < checker.Items.Count() && checker.Items[selected_].State == OK);
     actRepair->setEnabled(idle && repairToMake());
 }
 

@@ -42,6 +42,8 @@ public:
 
     // The list's path; empty for one on standard output.
     const std::string& List() const { return list_; }
+    DigestKind Kind() const { return kind_; }
+    ListForm Form() const { return form_; }
     // False when the list's folder cannot be found.
     bool HasFolder() const { return !folder_.empty(); }
 

@@ -52,6 +52,17 @@ void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
 
 } // namespace
 
+// The loader keeps the PAR2 set of the list set aside: nothing reads it
+// while a list is made.
+struct Checker::SetAside {
+    CheckList Items;
+    std::string ListFile, ListDirectory;
+    ListKind Format;
+    DigestKind Mode;
+    std::unique_ptr<Par2Repair> Repair;
+    std::vector<std::string> Repairability;
+};
+
 Checker::~Checker() = default;
 
 Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
@@ -97,6 +108,7 @@ void Checker::Begin(const ListLoader::List& list)
 {
     // Workers a previous load started read the rows and their folder.
     ahead_.reset();
+    aside_.reset(); // the new list takes the place of the one set aside
     Format = list.Kind;
     Mode = list.Mode;
     view_.CaptionChanged({paths::ExtractFileName(list.FileName), list.ModeText});
@@ -219,13 +231,14 @@ void Checker::UpdateItem(int index)
 
 void Checker::UpdateTotals()
 {
-    view_.TotalsChanged(
-        Items.Counted(OK), Items.Counted(NotOK), Items.Counted(Missing), Items.Counted(Unchecked));
+    view_.TotalsChanged(Items.Counted(OK), Items.Counted(NotOK), Items.Counted(Missing),
+        aside_ ? makingLeft_ : Items.Counted(Unchecked));
 }
 
 void Checker::MarkUnchecked(int index)
 {
-    if (index < 0 || index >= Items.Count())
+    // The rows of a list being made have no cache yet.
+    if (index < 0 || index >= Items.Count() || aside_)
         return;
     RemoveFromFac(Items[index].Caption);
     Items.Row(index).Actual.assign(1, '?');
@@ -515,6 +528,92 @@ bool Checker::RunGuarded(const std::function<bool(const ReadProgress&)>& work)
     stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
     return work(readProgress());
+}
+
+void Checker::ShowMaking(const std::string& fileName, ListKind format, DigestKind mode)
+{
+    if (!runActive_ || aside_)
+        return;
+    ahead_.reset();
+    view_.ListSetAside();
+    view_.RowsResetting();
+    aside_ = std::make_unique<SetAside>(SetAside {std::move(Items), listFile_, listDirectory_,
+        Format, Mode, std::move(repair_), std::move(Repairability)});
+    Items = CheckList();
+    Repairability.clear();
+    Format = format;
+    Mode = mode;
+    listFile_ = fileName;
+    listDirectory_ = paths::ExtractFilePath(fileName);
+    view_.CaptionChanged({paths::ExtractFileName(fileName), ListLoader::ModeText(mode)});
+    view_.RepairabilityChanged(Repairability);
+    view_.RowsReset();
+    makingLeft_ = 0;
+    UpdateTotals();
+    view_.ScrollToTop();
+}
+
+int Checker::MakingRow(const std::string& name, DigestKind kind, int row, int left)
+{
+    if (!aside_)
+        return -1;
+    if (row < 0 || row >= Items.Count()) {
+        CheckRow made;
+        made.Caption = name;
+        made.Kind = kind;
+        Items.Add(std::move(made));
+        row = Items.Count() - 1;
+        if (row > 8)
+            view_.ScrollOneRowDown();
+    }
+    setIndent(row, 1);
+    view_.RowStarted(row, Items[row]);
+    makingLeft_ = left;
+    UpdateTotals();
+    return row;
+}
+
+void Checker::MadeRow(
+    int row, std::int64_t size, const std::string& sum, const std::string& error, int left)
+{
+    if (!aside_ || row < 0 || row >= Items.Count())
+        return;
+    CheckRow& made = Items.Row(row);
+    made.Indent = 0;
+    if (error.empty()) {
+        made.Size = size;
+        made.Expected = sum;
+        made.Actual = sum;
+        made.Info = RowInfo::FileOK;
+        Items.SetState(row, OK);
+    } else {
+        made.Actual = std::string(CheckRow::ErrorStart) + error;
+        made.Info = RowInfo::ErrorInFile;
+        Items.SetState(row, NotOK);
+    }
+    view_.RowChanged(row);
+    view_.RowFinished(row, made);
+    makingLeft_ = left;
+    UpdateTotals();
+}
+
+void Checker::PutBack()
+{
+    if (!aside_)
+        return;
+    view_.RowsResetting();
+    Items = std::move(aside_->Items);
+    listFile_ = std::move(aside_->ListFile);
+    listDirectory_ = std::move(aside_->ListDirectory);
+    Format = aside_->Format;
+    Mode = aside_->Mode;
+    repair_ = std::move(aside_->Repair);
+    Repairability = std::move(aside_->Repairability);
+    aside_.reset();
+    view_.RepairabilityChanged(Repairability);
+    view_.RowsReset();
+    UpdateTotals();
+    view_.ListBack();
 }
 
 void Checker::TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual)

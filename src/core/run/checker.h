@@ -138,6 +138,25 @@ public:
     // or a run is active.
     void TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual);
 
+    // A list being made shows in place of the list loaded, which is set
+    // aside as it stands: the caption names the list made (fileName, of
+    // format and mode), as a load of it would, and its rows come as their
+    // files are read. A load ends it, and PutBack brings the list set aside
+    // back as it was. Only while RunGuarded's work runs.
+    void ShowMaking(const std::string& fileName, ListKind format, DigestKind mode);
+    bool ShowsMaking() const { return aside_ != nullptr; }
+    // The read of a file of the list being made begins: its row, added now
+    // unless an earlier read of the file added it (row), shows as a run
+    // shows the row it reads. left: the files still to read, this one too,
+    // which the totals count as left.
+    int MakingRow(const std::string& name, DigestKind kind, int row, int left);
+    // The file of the row was read to its end: its checksum, or why it is
+    // left out of the list.
+    void MadeRow(
+        int row, std::int64_t size, const std::string& sum, const std::string& error, int left);
+    // The list set aside comes back as it was, unless a load replaced it.
+    void PutBack();
+
     bool InFac(const std::string& name) { return cache_->InFac(name); }
     void AddToFac(const std::string& name) { cache_->AddToFac(name); }
     void RemoveFromFac(const std::string& name) { cache_->RemoveFromFac(name); }
@@ -219,4 +238,8 @@ private:
     std::unique_ptr<HashAhead> ahead_;
     std::unique_ptr<Par2Repair> repair_; // what the last whole run found of it
     bool toldCache_ = false;
+    // The list loaded, set aside while a list being made shows.
+    struct SetAside;
+    std::unique_ptr<SetAside> aside_;
+    int makingLeft_ = 0;
 };

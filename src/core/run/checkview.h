@@ -59,4 +59,10 @@ public:
     // Checker::Repairability changed to lines: emptied by a load, filled by
     // a whole run over a PAR2 set.
     virtual void RepairabilityChanged(const std::vector<std::string>& /*lines*/) { }
+    // The list shown is set aside while a list being made shows in its
+    // place (Checker::ShowMaking), and is back when none was made: the
+    // checker tells its rows, totals and repairability again, the view
+    // brings back what else it showed of it, its caption too.
+    virtual void ListSetAside() { }
+    virtual void ListBack() { }
 };

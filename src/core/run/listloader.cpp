@@ -67,6 +67,11 @@ std::string modeName(DigestKind kind, std::size_t bytes)
 
 } // namespace
 
+std::string ListLoader::ModeText(DigestKind mode, std::size_t digestBytes)
+{
+    return " - " + modeName(mode, digestBytes) + " MODE";
+}
+
 ListLoader::ListLoader(Rows& rows, CheckView& view)
     : rows_(rows)
     , view_(view)
@@ -165,7 +170,7 @@ void ListLoader::Loadsfv(const std::string& fileName, ListLines& lines)
     const std::uint64_t after = lines.EntriesAfterNul();
     if (lines.Failed())
         return;
-    begin(fileName, ListKind::Sfv, DigestKind::CRC32, " - CRC32 MODE");
+    begin(fileName, ListKind::Sfv, DigestKind::CRC32, ModeText(DigestKind::CRC32));
     bool crcSeen = false;
     if (!rows_.LoadStopped()) {
         rows_.Reserve(rows);
@@ -206,7 +211,7 @@ void ListLoader::Loadsum(const std::string& fileName, ListLines& lines)
     const DigestKind mode
         = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
     begin(fileName, ListKind::Sums, mode,
-        mixed ? " - MIXED MODE" : " - " + modeName(mode, first.Expected.size() / 2) + " MODE");
+        mixed ? " - MIXED MODE" : ModeText(mode, first.Expected.size() / 2));
     if (!rows_.LoadStopped()) {
         rows_.Reserve(rows);
         lines.Rewind();
@@ -227,7 +232,7 @@ void ListLoader::Loadpar2(const std::string& fileName, const std::string& source
     auto set = std::make_unique<Par2Set>(fileName, source, [this] { return rows_.LoadGoesOn(); });
     // One cache for the set, whichever of its files was opened: the index's.
     const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
-    begin(fileName, ListKind::Par2, DigestKind::MD5, " - MD5 MODE",
+    begin(fileName, ListKind::Par2, DigestKind::MD5, ModeText(DigestKind::MD5),
         base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
     // A set stopped while it was read is not all of it: no rows.
     if (rows_.LoadStopped()) {
@@ -257,7 +262,7 @@ void ListLoader::Loadpar(const std::string& fileName, const std::string& source)
 {
     // Opened before anything changes, so an unreadable file leaves the old list.
     InputFile file(source.empty() ? fileName : source, fileName);
-    begin(fileName, ListKind::Par, DigestKind::MD5, " - MD5 MODE");
+    begin(fileName, ListKind::Par, DigestKind::MD5, ModeText(DigestKind::MD5));
     ParFile par(file);
     if (par.Count() > 0)
         rows_.Reserve(

@@ -57,6 +57,10 @@ public:
     ListLoader(const ListLoader&) = delete;
     ListLoader& operator=(const ListLoader&) = delete;
 
+    // The caption's part after the name for rows of mode (" - SHA256
+    // MODE"); digestBytes: a BLAKE2b digest's length, 0 for its usual one.
+    static std::string ModeText(DigestKind mode, std::size_t digestBytes = 0);
+
     // The form of the list at fileName (its bytes in source, when given), by
     // the signatures of PAR files and PAR2 sets. Throws EFOpenError when it
     // cannot be opened.
