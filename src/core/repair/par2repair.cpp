@@ -218,6 +218,12 @@ std::string Par2Repair::Verdict() const
     return line + "repairable";
 }
 
+std::string Par2Repair::Plan() const
+{
+    return counted(rebuild_.size(), "file", "files") + " from "
+        + counted(lost_, "recovery slice", "recovery slices");
+}
+
 namespace {
 
 // Reads slices' bytes, keeping the last file open: slices come file by file.

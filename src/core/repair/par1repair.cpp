@@ -1,0 +1,380 @@
+#include "core/repair/par1repair.h"
+
+#include "core/platform/inputfile.h"
+#include "core/platform/randomfile.h"
+#include "core/repair/safereplace.h"
+#include "recovery/muladd.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+TMD5Digest md5Of(const void* bytes, std::size_t count)
+{
+    TMD5 md5;
+    md5.Init();
+    md5.Update(bytes, static_cast<std::int32_t>(count));
+    return RawDigest(md5);
+}
+
+// Whether the file's bytes from offset 32 to its end give its control hash.
+// Stopped: false, and stopped is set.
+bool controlHashGood(InputFile& file, const ParHeader& header, const std::string& name,
+    const SetRepair::GoOn& goOn, bool& stopped)
+{
+    if (!file.Rewind())
+        return false;
+    TMD5 md5;
+    md5.Init();
+    std::vector<std::uint8_t> block(1 << 20);
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.SizeAtOpen(), 0));
+    std::uint64_t at = 0;
+    for (;;) {
+        const std::int64_t got = file.Read(block.data(), static_cast<std::int64_t>(block.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        const auto count = static_cast<std::uint64_t>(got);
+        if (at + count > 32) {
+            const std::uint64_t skip = at >= 32 ? 0 : 32 - at;
+            md5.Update(block.data() + skip, static_cast<std::int32_t>(count - skip));
+        }
+        at += count;
+        if (goOn && !goOn(name, std::min(at, size), size)) {
+            stopped = true;
+            return false;
+        }
+    }
+    return at >= 32 && RawDigest(md5) == header.ControlHash;
+}
+
+// A volume's name after the index's base: .p01 to .p99, then .q00 on.
+std::string volumeExtension(std::uint64_t number, bool upper)
+{
+    std::string ext = ".";
+    ext += static_cast<char>((upper ? 'P' : 'p') + number / 100);
+    ext += static_cast<char>('0' + number / 10 % 10);
+    ext += static_cast<char>('0' + number % 10);
+    return ext;
+}
+
+} // namespace
+
+struct Par1Repair::Target {
+    std::size_t file = 0;
+    std::string path, temp;
+    std::unique_ptr<RandomFile> out;
+};
+
+Par1Repair::Par1Repair(const std::string& list, std::string folder, const std::string& source)
+    : list_(list)
+    , folder_(std::move(folder))
+{
+    const std::unique_ptr<InputFile> file = InputFile::Open(source.empty() ? list : source);
+    if (!file) {
+        listProblem_ = "the list cannot be read again";
+        return;
+    }
+    ParFile par(*file);
+    ParEntry entry;
+    while (par.Next(entry))
+        files_.push_back({entry, {}, false, 0});
+    bool stopped = false;
+    if (par.Ended() != ParFile::Whole)
+        listProblem_ = "the list ends early";
+    else if (!controlHashGood(*file, par.Header(), {}, {}, stopped))
+        listProblem_ = "the list is damaged (its control hash does not match)";
+    std::string hashes;
+    for (auto& f : files_) {
+        if ((f.entry.Status & 1) == 0)
+            continue;
+        ++members_;
+        f.number = static_cast<std::uint8_t>(std::min(members_, MaxFiles));
+        largest_ = std::max(largest_, f.entry.Size);
+        hashes.append(reinterpret_cast<const char*>(f.entry.Digest.data()), f.entry.Digest.size());
+    }
+    setHash_ = md5Of(hashes.data(), hashes.size());
+}
+
+Par1Repair::~Par1Repair() = default;
+
+void Par1Repair::SetFound(std::size_t entry, std::string path, bool intact)
+{
+    files_[entry].path = std::move(path);
+    files_[entry].intact = intact && !files_[entry].path.empty();
+}
+
+bool Par1Repair::takeVolume(const std::string& name, const GoOn& goOn)
+{
+    const std::unique_ptr<InputFile> file = InputFile::Open(folder_ + name);
+    if (!file || !ParFile::Recognizes(*file) || !file->Rewind())
+        return true;
+    const ParHeader header = ParFile(*file).Header();
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file->SizeAtOpen(), 0));
+    // Of another set, a number taken already, or data that is not all there.
+    if (header.SetHash != setHash_ || header.Volume == 0 || header.Volume > MaxVolumes
+        || header.DataSize != largest_ || header.DataStart > size
+        || size - header.DataStart < header.DataSize)
+        return true;
+    for (const auto& v : volumes_)
+        if (v.number == header.Volume)
+            return true;
+    bool stopped = false;
+    if (controlHashGood(*file, header, name, goOn, stopped))
+        volumes_.push_back({folder_ + name, header.Volume, header.DataStart});
+    return !stopped;
+}
+
+bool Par1Repair::Scan(const GoOn& goOn)
+{
+    volumes_.clear();
+    if (listProblem_.empty()) {
+        // The volumes share the list's name but for the extension, and the
+        // case of its letter.
+        std::string name = list_.substr(std::min(list_.size(), folder_.size()));
+        const std::size_t dot = name.rfind('.');
+        const bool upper = dot != std::string::npos && dot + 1 < name.size() && name[dot + 1] >= 'A'
+            && name[dot + 1] <= 'Z';
+        if (dot != std::string::npos)
+            name.resize(dot);
+        for (std::uint64_t v = 1; v <= MaxVolumes; ++v)
+            if (!takeVolume(name + volumeExtension(v, upper), goOn))
+                return false;
+        std::sort(volumes_.begin(), volumes_.end(),
+            [](const Volume& a, const Volume& b) { return a.number < b.number; });
+    }
+    analyse();
+    return true;
+}
+
+void Par1Repair::analyse()
+{
+    lost_.clear();
+    rebuild_.clear();
+    reason_.clear();
+    needed_ = 0;
+    solver_.reset();
+    int outside = 0;
+    std::string unsafe;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (files_[i].intact)
+            continue;
+        if (files_[i].number == 0) {
+            ++outside;
+            continue;
+        }
+        rebuild_.push_back(i);
+        // An empty file is known without a volume.
+        if (files_[i].entry.Size > 0)
+            lost_.push_back(i);
+        if (unsafe.empty()
+            && SafeReplace::WritablePath(folder_, files_[i].entry.Name, files_[i].path).empty())
+            unsafe = files_[i].entry.Name;
+    }
+    if (rebuild_.empty() && outside == 0)
+        return;
+    if (!listProblem_.empty())
+        reason_ = listProblem_;
+    else if (members_ > MaxFiles)
+        reason_ = "more files than the PAR 1.0 format allows";
+    else if (outside > 0)
+        reason_ = counted(static_cast<std::uint64_t>(outside), "file", "files")
+            + " outside the recovery set " + (outside == 1 ? "is" : "are") + " damaged or missing";
+    else if (!unsafe.empty())
+        reason_ = unsafe + " cannot be written safely";
+    if (!reason_.empty() || lost_.empty())
+        return;
+    if (lost_.size() > volumes_.size()) {
+        needed_ = lost_.size() - volumes_.size();
+        return;
+    }
+    // Volume v's factor of file i is i^(v-1).
+    solver_ = std::make_unique<recovery::GaussSolver<recovery::Gf8>>(lost_.size());
+    std::vector<std::uint8_t> row(lost_.size());
+    for (std::size_t r = 0; r < volumes_.size() && !solver_->Solved(); ++r) {
+        for (std::size_t u = 0; u < lost_.size(); ++u)
+            row[u] = recovery::Gf8::Power(
+                files_[lost_[u]].number, static_cast<std::uint32_t>(volumes_[r].number - 1));
+        solver_->Offer(row, r);
+    }
+    if (!solver_->Solved())
+        needed_ = lost_.size() - solver_->Chosen().size();
+}
+
+std::string Par1Repair::Verdict() const
+{
+    std::string line = counted(rebuild_.size(), "file", "files") + " damaged or missing, "
+        + counted(volumes_.size(), "volume", "volumes") + " available: ";
+    if (!reason_.empty())
+        return line + "not repairable: " + reason_;
+    if (needed_ > 0)
+        return line + "not repairable: " + counted(needed_, "more volume", "more volumes")
+            + " needed";
+    return line + "repairable";
+}
+
+std::string Par1Repair::Plan() const
+{
+    return counted(rebuild_.size(), "file", "files") + " from "
+        + counted(lost_.size(), "volume", "volumes");
+}
+
+Par1Repair::Outcome Par1Repair::Repair(const Options& options, const GoOn& goOn)
+{
+    error_.clear();
+    rebuilt_.clear();
+    kept_.clear();
+    if (!NeedsRepair())
+        return Outcome::Nothing;
+    if (!Repairable())
+        return Outcome::NotRepairable;
+    SafeReplace place(folder_);
+    // Closed before place removes them.
+    std::vector<Target> targets;
+    const auto fail = [&](std::string why) {
+        error_ = std::move(why);
+        targets.clear();
+        place.Discard();
+        return Outcome::Failed;
+    };
+    const auto stop = [&] {
+        targets.clear();
+        place.Discard();
+        return Outcome::Stopped;
+    };
+    for (const std::size_t i : rebuild_) {
+        Target t;
+        t.file = i;
+        t.path = SafeReplace::WritablePath(folder_, files_[i].entry.Name, files_[i].path);
+        if (t.path.empty())
+            return fail(files_[i].entry.Name + " cannot be written safely");
+        t.out = place.Create(t.path, t.temp);
+        if (!t.out)
+            return fail(place.Error());
+        targets.push_back(std::move(t));
+    }
+    if (!solveLost(options, goOn, targets))
+        return error_.empty() ? stop() : fail(error_);
+
+    // Each rebuilt file at its listed size, on the disk, then read back.
+    std::vector<std::uint8_t> block(1 << 20);
+    for (auto& t : targets) {
+        const ParEntry& listed = files_[t.file].entry;
+        if (!t.out->Resize(listed.Size) || !t.out->Flush())
+            return fail("Cannot write file " + t.path);
+        TMD5 md5;
+        md5.Init();
+        for (std::uint64_t at = 0; at < listed.Size; at += block.size()) {
+            const auto count
+                = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), listed.Size - at));
+            if (t.out->ReadAt(at, block.data(), count) != static_cast<std::int64_t>(count))
+                return fail("Cannot read file " + t.temp);
+            md5.Update(block.data(), static_cast<std::int32_t>(count));
+            if (goOn && !goOn(listed.Name, at + count, listed.Size))
+                return stop();
+        }
+        if (RawDigest(md5) != listed.Digest)
+            return fail(listed.Name
+                + " rebuilt does not match the set (a file changed during the repair?)");
+        t.out.reset();
+    }
+    if (goOn && !goOn({}, 0, 0))
+        return stop();
+    if (!place.Install(options.Backup))
+        return fail(place.Error());
+    for (const auto& t : targets)
+        rebuilt_.push_back(files_[t.file].entry.Name);
+    kept_ = place.Kept();
+    return Outcome::Repaired;
+}
+
+bool Par1Repair::solveLost(const Options& options, const GoOn& goOn, std::vector<Target>& targets)
+{
+    const std::size_t k = lost_.size();
+    if (k == 0)
+        return true;
+    std::vector<Target*> targetOf(files_.size());
+    for (auto& t : targets)
+        targetOf[t.file] = &t;
+    std::vector<std::size_t> intact;
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (files_[i].number != 0 && files_[i].intact && files_[i].entry.Size > 0)
+            intact.push_back(i);
+    const std::vector<std::size_t>& chosen = solver_->Chosen();
+    // A pass takes a range of every file's bytes: k sums and the file
+    // being added (or the file being solved), within the memory given.
+    std::uint64_t width = options.Memory / (k + 1) / 64 * 64;
+    width = std::min(std::max<std::uint64_t>(width, 64), largest_);
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> sums(k * w), in(w);
+    std::vector<std::unique_ptr<RandomFile>> sources(files_.size());
+    std::vector<std::unique_ptr<RandomFile>> volumes(k);
+    const std::uint64_t passes = (largest_ + width - 1) / width;
+    const std::uint64_t total = passes * (intact.size() + k);
+    std::uint64_t done = 0;
+    // count bytes of the file at path from offset: what it holds, then zeros.
+    const auto read
+        = [&](std::unique_ptr<RandomFile>& file, const std::string& path, std::uint64_t offset,
+              std::uint64_t held, std::uint8_t* bytes, std::size_t count) {
+              const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(held, count));
+              std::fill(bytes + got, bytes + count, std::uint8_t(0));
+              if (got == 0)
+                  return true;
+              if (!file)
+                  file = RandomFile::OpenRead(path);
+              if (file && file->ReadAt(offset, bytes, got) == static_cast<std::int64_t>(got))
+                  return true;
+              error_ = "Cannot read file " + path;
+              return false;
+          };
+    for (std::uint64_t lo = 0; lo < largest_; lo += width) {
+        const auto count = static_cast<std::size_t>(std::min(width, largest_ - lo));
+        for (std::size_t r = 0; r < k; ++r) {
+            const Volume& v = volumes_[chosen[r]];
+            if (!read(volumes[r], v.path, v.dataStart + lo, largest_ - lo, sums.data() + r * w,
+                    count))
+                return false;
+        }
+        // What the intact files put in, taken out.
+        for (const std::size_t i : intact) {
+            if (goOn && !goOn({}, done++, total))
+                return false;
+            const File& f = files_[i];
+            if (lo >= f.entry.Size)
+                continue;
+            if (!read(sources[i], f.path, lo, f.entry.Size - lo, in.data(), count))
+                return false;
+            for (std::size_t r = 0; r < k; ++r)
+                recovery::MulAdd8(recovery::Gf8::Power(f.number,
+                                      static_cast<std::uint32_t>(volumes_[chosen[r]].number - 1)),
+                    in.data(), sums.data() + r * w, count);
+        }
+        for (std::size_t u = 0; u < k; ++u) {
+            if (goOn && !goOn({}, done++, total))
+                return false;
+            const std::size_t i = lost_[u];
+            if (lo >= files_[i].entry.Size)
+                continue;
+            std::fill(in.begin(), in.end(), std::uint8_t(0));
+            for (std::size_t r = 0; r < k; ++r) {
+                const std::uint8_t f = solver_->Factor(u, r);
+                if (f != 0)
+                    recovery::MulAdd8(f, sums.data() + r * w, in.data(), count);
+            }
+            const auto length = static_cast<std::size_t>(
+                std::min<std::uint64_t>(count, files_[i].entry.Size - lo));
+            Target& t = *targetOf[i];
+            if (!t.out->WriteAt(lo, in.data(), length)) {
+                error_ = "Cannot write file " + t.path;
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What the front ends see of a repair, whatever the kind of set: the
+// verdict a check shows, what the repair will do, and the repair itself.
+// "Repairable" holds exactly when Repair then succeeds; a repair writes
+// through SafeReplace, so whatever stops it leaves every file as it was.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class SetRepair {
+public:
+    struct Options {
+        bool Backup = true; // a damaged file is kept as NAME.1 (the next free number)
+        std::uint64_t Memory = std::uint64_t(256) << 20; // bytes for the arithmetic
+        int Jobs = 1; // threads for the arithmetic
+    };
+    enum class Outcome { Nothing, Repaired, NotRepairable, Failed, Stopped };
+    // What is being done (a file's name; empty: the arithmetic), bytes done
+    // of the bytes it takes; false stops.
+    using GoOn
+        = std::function<bool(const std::string& what, std::uint64_t done, std::uint64_t total)>;
+
+    virtual ~SetRepair() = default;
+
+    virtual bool NeedsRepair() const = 0;
+    virtual bool Repairable() const = 0;
+    // "N slices damaged or missing, M recovery slices available: repairable",
+    // or what stands in the way, in the set's own units.
+    virtual std::string Verdict() const = 0;
+    // What a repair will do: "2 files from 14 recovery slices".
+    virtual std::string Plan() const = 0;
+
+    // Rebuilds every damaged or missing file of the recovery set.
+    virtual Outcome Repair(const Options& options, const GoOn& goOn) = 0;
+    // Why a repair failed.
+    virtual const std::string& Error() const = 0;
+    // The names rebuilt, and where the damaged files were kept.
+    virtual const std::vector<std::string>& Rebuilt() const = 0;
+    virtual const std::vector<std::string>& Kept() const = 0;
+};
