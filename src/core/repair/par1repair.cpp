@@ -54,14 +54,16 @@ bool controlHashGood(InputFile& file, const ParHeader& header, const std::string
     return at >= 32 && RawDigest(md5) == header.ControlHash;
 }
 
-// A volume's name after the index's base: .p01 to .p99, then .q00 on.
-std::string volumeExtension(std::uint64_t number, bool upper)
+// The extensions volume number may have: .p01 to .p99, then .q00 as the
+// format has it, or .p100 as parchive writes it.
+std::vector<std::string> volumeExtensions(std::uint64_t number, bool upper)
 {
-    std::string ext = ".";
-    ext += static_cast<char>((upper ? 'P' : 'p') + number / 100);
-    ext += static_cast<char>('0' + number / 10 % 10);
-    ext += static_cast<char>('0' + number % 10);
-    return ext;
+    const char p = upper ? 'P' : 'p';
+    const std::string digits = std::to_string(number + 1000).substr(2);
+    if (number < 100)
+        return {std::string(".") + p + digits};
+    return {std::string(".") + static_cast<char>(p + number / 100) + digits,
+        std::string(".") + p + std::to_string(number)};
 }
 
 } // namespace
@@ -144,8 +146,9 @@ bool Par1Repair::Scan(const GoOn& goOn)
         if (dot != std::string::npos)
             name.resize(dot);
         for (std::uint64_t v = 1; v <= MaxVolumes; ++v)
-            if (!takeVolume(name + volumeExtension(v, upper), goOn))
-                return false;
+            for (const auto& extension : volumeExtensions(v, upper))
+                if (!takeVolume(name + extension, goOn))
+                    return false;
         std::sort(volumes_.begin(), volumes_.end(),
             [](const Volume& a, const Volume& b) { return a.number < b.number; });
     }
@@ -227,70 +230,69 @@ std::string Par1Repair::Plan() const
 
 Par1Repair::Outcome Par1Repair::Repair(const Options& options, const GoOn& goOn)
 {
-    error_.clear();
-    rebuilt_.clear();
-    kept_.clear();
-    if (!NeedsRepair())
-        return Outcome::Nothing;
-    if (!Repairable())
-        return Outcome::NotRepairable;
+    if (const auto none = refused())
+        return *none;
     SafeReplace place(folder_);
-    // Closed before place removes them.
     std::vector<Target> targets;
-    const auto fail = [&](std::string why) {
-        error_ = std::move(why);
-        targets.clear();
-        place.Discard();
-        return Outcome::Failed;
-    };
-    const auto stop = [&] {
-        targets.clear();
-        place.Discard();
-        return Outcome::Stopped;
-    };
+    Outcome outcome = rebuild(options, goOn, place, targets);
+    // Closed, to be renamed, or removed as place goes.
+    targets.clear();
+    if (outcome == Outcome::Repaired && !place.Install(options.Backup))
+        outcome = failed(place.Error());
+    if (outcome != Outcome::Repaired)
+        return outcome;
+    for (const std::size_t i : rebuild_)
+        rebuilt_.push_back(files_[i].entry.Name);
+    kept_ = place.Kept();
+    return outcome;
+}
+
+Par1Repair::Outcome Par1Repair::failed(std::string why)
+{
+    error_ = std::move(why);
+    return Outcome::Failed;
+}
+
+Par1Repair::Outcome Par1Repair::rebuild(
+    const Options& options, const GoOn& goOn, SafeReplace& place, std::vector<Target>& targets)
+{
     for (const std::size_t i : rebuild_) {
         Target t;
         t.file = i;
         t.path = SafeReplace::WritablePath(folder_, files_[i].entry.Name, files_[i].path);
         if (t.path.empty())
-            return fail(files_[i].entry.Name + " cannot be written safely");
+            return failed(files_[i].entry.Name + " cannot be written safely");
         t.out = place.Create(t.path, t.temp);
         if (!t.out)
-            return fail(place.Error());
+            return failed(place.Error());
         targets.push_back(std::move(t));
     }
     if (!solveLost(options, goOn, targets))
-        return error_.empty() ? stop() : fail(error_);
+        return error_.empty() ? Outcome::Stopped : Outcome::Failed;
 
     // Each rebuilt file at its listed size, on the disk, then read back.
     std::vector<std::uint8_t> block(1 << 20);
     for (auto& t : targets) {
         const ParEntry& listed = files_[t.file].entry;
         if (!t.out->Resize(listed.Size) || !t.out->Flush())
-            return fail("Cannot write file " + t.path);
+            return failed("Cannot write file " + t.path);
         TMD5 md5;
         md5.Init();
         for (std::uint64_t at = 0; at < listed.Size; at += block.size()) {
             const auto count
                 = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), listed.Size - at));
             if (t.out->ReadAt(at, block.data(), count) != static_cast<std::int64_t>(count))
-                return fail("Cannot read file " + t.temp);
+                return failed("Cannot read file " + t.temp);
             md5.Update(block.data(), static_cast<std::int32_t>(count));
             if (goOn && !goOn(listed.Name, at + count, listed.Size))
-                return stop();
+                return Outcome::Stopped;
         }
         if (RawDigest(md5) != listed.Digest)
-            return fail(listed.Name
+            return failed(listed.Name
                 + " rebuilt does not match the set (a file changed during the repair?)");
-        t.out.reset();
     }
     if (goOn && !goOn({}, 0, 0))
-        return stop();
-    if (!place.Install(options.Backup))
-        return fail(place.Error());
-    for (const auto& t : targets)
-        rebuilt_.push_back(files_[t.file].entry.Name);
-    kept_ = place.Kept();
+        return Outcome::Stopped;
     return Outcome::Repaired;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Repair of a PAR 1.0 set: its volumes (NAME.p01 on, sharing the index's
-// header) hold, at every byte position, sums over GF(2^8) of the bytes of
-// the recovery set's files; one intact volume stands in for one lost file.
+// header and listing the recovery set's files) hold, at every byte
+// position, sums over GF(2^8) of the bytes of the recovery set's files; one
+// intact volume stands in for one lost file.
 //
 // Volume v holds the sum over the recovery set's files i = 1..N (list order)
 // of i^(v-1) times file i's byte, the files padded with zeros to the
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class SafeReplace;
 
 class Par1Repair final : public SetRepair {
 public:
@@ -52,9 +55,6 @@ public:
     std::string Plan() const override;
 
     Outcome Repair(const Options& options, const GoOn& goOn) override;
-    const std::string& Error() const override { return error_; }
-    const std::vector<std::string>& Rebuilt() const override { return rebuilt_; }
-    const std::vector<std::string>& Kept() const override { return kept_; }
 
 private:
     struct File {
@@ -73,6 +73,11 @@ private:
     // Reads volume name's header and checks it belongs to the set; false
     // only when stopped.
     bool takeVolume(const std::string& name, const GoOn& goOn);
+    Outcome failed(std::string why);
+    // Every file to rebuild, written to its temporary file and checked;
+    // Repaired when all are.
+    Outcome rebuild(
+        const Options& options, const GoOn& goOn, SafeReplace& place, std::vector<Target>& targets);
     // Computes the lost files' bytes into the targets, in passes over them;
     // false when stopped or failed (then Error says why).
     bool solveLost(const Options& options, const GoOn& goOn, std::vector<Target>& targets);
@@ -89,6 +94,4 @@ private:
     std::uint64_t needed_ = 0;
     std::string reason_;
     std::unique_ptr<recovery::GaussSolver<recovery::Gf8>> solver_;
-    std::string error_;
-    std::vector<std::string> rebuilt_, kept_;
 };

@@ -262,13 +262,8 @@ struct Par2Repair::Target {
 
 Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
 {
-    error_.clear();
-    rebuilt_.clear();
-    kept_.clear();
-    if (!NeedsRepair())
-        return Outcome::Nothing;
-    if (!Repairable())
-        return Outcome::NotRepairable;
+    if (const auto none = refused())
+        return *none;
     SafeReplace place(folder_);
     // Closed before place removes them.
     std::vector<Target> targets;

@@ -49,15 +49,9 @@ public:
     std::string Verdict() const override;
     // "2 files from 14 recovery slices".
     std::string Plan() const override;
-    int FilesToRebuild() const { return static_cast<int>(rebuild_.size()); }
 
     // Rebuilds every damaged or missing file of the recovery set.
     Outcome Repair(const Options& options, const GoOn& goOn) override;
-    // Why a repair failed.
-    const std::string& Error() const override { return error_; }
-    // The names rebuilt, and where the damaged files were kept.
-    const std::vector<std::string>& Rebuilt() const override { return rebuilt_; }
-    const std::vector<std::string>& Kept() const override { return kept_; }
 
 private:
     struct File;
@@ -87,6 +81,4 @@ private:
     std::uint64_t lost_ = 0, needed_ = 0;
     std::string reason_;
     std::unique_ptr<recovery::GaussSolver<recovery::Gf16>> solver_;
-    std::string error_;
-    std::vector<std::string> rebuilt_, kept_;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,26 @@ public:
     // Rebuilds every damaged or missing file of the recovery set.
     virtual Outcome Repair(const Options& options, const GoOn& goOn) = 0;
     // Why a repair failed.
-    virtual const std::string& Error() const = 0;
+    const std::string& Error() const { return error_; }
     // The names rebuilt, and where the damaged files were kept.
-    virtual const std::vector<std::string>& Rebuilt() const = 0;
-    virtual const std::vector<std::string>& Kept() const = 0;
+    const std::vector<std::string>& Rebuilt() const { return rebuilt_; }
+    const std::vector<std::string>& Kept() const { return kept_; }
+
+protected:
+    // At the start of Repair: forgets the last one's results, and says
+    // Nothing or NotRepairable when there is no repair to make.
+    std::optional<Outcome> refused()
+    {
+        error_.clear();
+        rebuilt_.clear();
+        kept_.clear();
+        if (!NeedsRepair())
+            return Outcome::Nothing;
+        if (!Repairable())
+            return Outcome::NotRepairable;
+        return std::nullopt;
+    }
+
+    std::string error_;
+    std::vector<std::string> rebuilt_, kept_;
 };

@@ -526,6 +526,11 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
+SetRepair* Checker::ListRepair()
+{
+    return repair_.get();
+}
+
 bool Checker::checkSlices()
 {
     const std::uint64_t sliceSize = par2_->SliceSize();

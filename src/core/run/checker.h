@@ -26,6 +26,7 @@
 
 class ListLines;
 class Par2Repair;
+class SetRepair;
 class Par2Set;
 
 class Checker {
@@ -60,6 +61,8 @@ public:
     // After a whole run over a PAR2 set: its repair, as the verdict in
     // Repairability describes it; null otherwise.
     Par2Repair* Repair() { return repair_.get(); }
+    // The repair of the PAR2 or PAR set last run over; null for other lists.
+    SetRepair* ListRepair();
 
     const std::string& FacFile() const { return cache_->Path(); }
     // The folder of the list, with its trailing separator: every row's

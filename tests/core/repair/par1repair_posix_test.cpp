@@ -190,6 +190,25 @@ TEST_F(Par1RepairTest, ASingularChoiceOfVolumesIsPassedOverForTheNext)
     expectAllGood();
 }
 
+TEST_F(Par1RepairTest, VolumesPastTheNinetyNinthAreFoundByEitherName)
+{
+    files = {{"a.bin", "first"}, {"b.bin", "second"}};
+    make(101);
+    for (int v = 1; v <= 101; ++v)
+        if (v != 100)
+            remove(std::string(v < 10 ? "set.p0" : "set.p") + std::to_string(v));
+    remove("a.bin");
+    for (const char* name : {"set.p100", "set.q00"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) != "set.p100")
+            fs::rename(TempDir::Native(folder + "set.p100"), TempDir::Native(folder + name));
+        ASSERT_EQ(check().Verdict(), "1 file damaged or missing, 1 volume available: repairable");
+        ASSERT_EQ(repair->Repair({}, {}), SetRepair::Outcome::Repaired) << repair->Error();
+        EXPECT_EQ(read("a.bin"), "first");
+        remove("a.bin");
+    }
+}
+
 TEST_F(Par1RepairTest, FilesOutsideTheRecoverySetAndEmptyFiles)
 {
     files["empty.bin"] = "";
