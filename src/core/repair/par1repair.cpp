@@ -6,6 +6,9 @@
 #include "recovery/muladd.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -304,79 +307,109 @@ bool Par1Repair::solveLost(const Options& options, const GoOn& goOn, std::vector
     std::vector<Target*> targetOf(files_.size());
     for (auto& t : targets)
         targetOf[t.file] = &t;
-    std::vector<std::size_t> intact;
-    for (std::size_t i = 0; i < files_.size(); ++i)
-        if (files_[i].number != 0 && files_[i].intact && files_[i].entry.Size > 0)
-            intact.push_back(i);
     const std::vector<std::size_t>& chosen = solver_->Chosen();
+    // The intact files with bytes, and each chosen volume's factor of them.
+    std::vector<std::size_t> intact;
+    std::vector<std::uint8_t> factors;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (files_[i].number == 0 || !files_[i].intact || files_[i].entry.Size == 0)
+            continue;
+        intact.push_back(i);
+        for (std::size_t r = 0; r < k; ++r)
+            factors.push_back(recovery::Gf8::Power(
+                files_[i].number, static_cast<std::uint32_t>(volumes_[chosen[r]].number - 1)));
+    }
     // A pass takes a range of every file's bytes: k sums and the file
     // being added (or the file being solved), within the memory given.
     std::uint64_t width = options.Memory / (k + 1) / 64 * 64;
     width = std::min(std::max<std::uint64_t>(width, 64), largest_);
-    const auto w = static_cast<std::size_t>(width);
-    std::vector<std::uint8_t> sums(k * w), in(w);
-    std::vector<std::unique_ptr<RandomFile>> sources(files_.size());
-    std::vector<std::unique_ptr<RandomFile>> volumes(k);
+    const int jobs = static_cast<int>(
+        std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(1, options.Jobs)), 1,
+            std::max<std::uint64_t>(1, width / 4096)));
     const std::uint64_t passes = (largest_ + width - 1) / width;
     const std::uint64_t total = passes * (intact.size() + k);
-    std::uint64_t done = 0;
-    // count bytes of the file at path from offset: what it holds, then zeros.
-    const auto read
-        = [&](std::unique_ptr<RandomFile>& file, const std::string& path, std::uint64_t offset,
-              std::uint64_t held, std::uint8_t* bytes, std::size_t count) {
-              const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(held, count));
-              std::fill(bytes + got, bytes + count, std::uint8_t(0));
-              if (got == 0)
-                  return true;
-              if (!file)
-                  file = RandomFile::OpenRead(path);
-              if (file && file->ReadAt(offset, bytes, got) == static_cast<std::int64_t>(got))
-                  return true;
-              error_ = "Cannot read file " + path;
-              return false;
-          };
-    for (std::uint64_t lo = 0; lo < largest_; lo += width) {
-        const auto count = static_cast<std::size_t>(std::min(width, largest_ - lo));
+    std::atomic<std::uint64_t> done {0};
+    std::atomic<bool> stopped {false};
+    std::mutex errorMutex;
+
+    // Bytes [lo, hi) of every file, a thread's share of a pass; the one
+    // that tells asks goOn.
+    const auto share = [&](std::uint64_t lo, std::uint64_t hi, bool tells) {
+        if (lo >= hi)
+            return;
+        const auto count = static_cast<std::size_t>(hi - lo);
+        std::vector<std::uint8_t> sums(k * count), bytes(count);
+        // count bytes of the file at path from offset: what it holds (held),
+        // then zeros.
+        const auto read = [&](const std::string& path, std::uint64_t offset, std::uint64_t held,
+                              std::uint8_t* into) {
+            const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(held, count));
+            std::fill(into + got, into + count, std::uint8_t(0));
+            const auto file = got == 0 ? nullptr : RandomFile::OpenRead(path);
+            if (got == 0
+                || (file && file->ReadAt(offset, into, got) == static_cast<std::int64_t>(got)))
+                return true;
+            const std::lock_guard lock(errorMutex);
+            if (error_.empty())
+                error_ = "Cannot read file " + path;
+            stopped = true;
+            return false;
+        };
+        const auto goesOn = [&] {
+            ++done;
+            if (tells && goOn && !goOn({}, done, total))
+                stopped = true;
+            return !stopped;
+        };
         for (std::size_t r = 0; r < k; ++r) {
             const Volume& v = volumes_[chosen[r]];
-            if (!read(volumes[r], v.path, v.dataStart + lo, largest_ - lo, sums.data() + r * w,
-                    count))
-                return false;
+            if (!read(v.path, v.dataStart + lo, largest_ - lo, sums.data() + r * count))
+                return;
         }
         // What the intact files put in, taken out.
-        for (const std::size_t i : intact) {
-            if (goOn && !goOn({}, done++, total))
-                return false;
-            const File& f = files_[i];
+        for (std::size_t j = 0; j < intact.size(); ++j) {
+            const File& f = files_[intact[j]];
+            if (!goesOn())
+                return;
             if (lo >= f.entry.Size)
                 continue;
-            if (!read(sources[i], f.path, lo, f.entry.Size - lo, in.data(), count))
-                return false;
+            if (!read(f.path, lo, f.entry.Size - lo, bytes.data()))
+                return;
             for (std::size_t r = 0; r < k; ++r)
-                recovery::MulAdd8(recovery::Gf8::Power(f.number,
-                                      static_cast<std::uint32_t>(volumes_[chosen[r]].number - 1)),
-                    in.data(), sums.data() + r * w, count);
+                recovery::MulAdd8(factors[j * k + r], bytes.data(), sums.data() + r * count, count);
         }
         for (std::size_t u = 0; u < k; ++u) {
-            if (goOn && !goOn({}, done++, total))
-                return false;
-            const std::size_t i = lost_[u];
-            if (lo >= files_[i].entry.Size)
+            const std::uint64_t size = files_[lost_[u]].entry.Size;
+            if (!goesOn())
+                return;
+            if (lo >= size)
                 continue;
-            std::fill(in.begin(), in.end(), std::uint8_t(0));
-            for (std::size_t r = 0; r < k; ++r) {
-                const std::uint8_t f = solver_->Factor(u, r);
-                if (f != 0)
-                    recovery::MulAdd8(f, sums.data() + r * w, in.data(), count);
-            }
-            const auto length = static_cast<std::size_t>(
-                std::min<std::uint64_t>(count, files_[i].entry.Size - lo));
-            Target& t = *targetOf[i];
-            if (!t.out->WriteAt(lo, in.data(), length)) {
-                error_ = "Cannot write file " + t.path;
-                return false;
+            std::fill(bytes.begin(), bytes.end(), std::uint8_t(0));
+            for (std::size_t r = 0; r < k; ++r)
+                if (const std::uint8_t f = solver_->Factor(u, r); f != 0)
+                    recovery::MulAdd8(f, sums.data() + r * count, bytes.data(), count);
+            Target& t = *targetOf[lost_[u]];
+            if (!t.out->WriteAt(lo, bytes.data(),
+                    static_cast<std::size_t>(std::min<std::uint64_t>(count, size - lo)))) {
+                const std::lock_guard lock(errorMutex);
+                if (error_.empty())
+                    error_ = "Cannot write file " + t.path;
+                stopped = true;
+                return;
             }
         }
+    };
+    for (std::uint64_t at = 0; at < largest_ && !stopped; at += width) {
+        const std::uint64_t end = std::min(largest_, at + width);
+        const std::uint64_t part = ((end - at) / static_cast<std::uint64_t>(jobs) + 63) / 64 * 64;
+        std::vector<std::thread> threads;
+        for (int j = 1; j < jobs; ++j) {
+            const std::uint64_t lo = std::min(end, at + part * static_cast<std::uint64_t>(j));
+            threads.emplace_back(share, lo, std::min(end, lo + part), false);
+        }
+        share(at, std::min(end, at + part), true);
+        for (auto& thread : threads)
+            thread.join();
     }
-    return true;
+    return !stopped;
 }

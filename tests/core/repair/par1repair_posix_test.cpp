@@ -238,11 +238,13 @@ TEST_F(Par1RepairTest, FilesOutsideTheRecoverySetAndEmptyFiles)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(Par1RepairTest, AVolumeOpenedInsteadOfTheIndexAndSmallMemoryGiveTheSameFiles)
+TEST_F(Par1RepairTest, AVolumeOpenedInsteadOfTheIndexSmallMemoryAndThreadsGiveTheSameFiles)
 {
     files["a.bin"] = RandomBytes(70000, 5);
-    for (const std::uint64_t memory : {std::uint64_t(200), std::uint64_t(256) << 20}) {
-        SCOPED_TRACE(std::to_string(memory) + " bytes");
+    const std::pair<std::uint64_t, int> runs[]
+        = {{200, 1}, {30000, 3}, {256 << 20, 1}, {256 << 20, 4}};
+    for (const auto& [memory, jobs] : runs) {
+        SCOPED_TRACE(std::to_string(memory) + " bytes, " + std::to_string(jobs) + " jobs");
         fs::remove_all(TempDir::Native(folder));
         fs::create_directories(TempDir::Native(folder));
         make(2);
@@ -253,6 +255,7 @@ TEST_F(Par1RepairTest, AVolumeOpenedInsteadOfTheIndexAndSmallMemoryGiveTheSameFi
         EXPECT_EQ(r.Verdict(), "2 files damaged or missing, 2 volumes available: repairable");
         SetRepair::Options options;
         options.Memory = memory;
+        options.Jobs = jobs;
         options.Backup = false;
         ASSERT_EQ(r.Repair(options, {}), SetRepair::Outcome::Repaired) << r.Error();
         EXPECT_TRUE(read("a.bin") == files["a.bin"]);
