@@ -58,7 +58,7 @@ bool controlHashGood(InputFile& file, const ParHeader& header, const std::string
 }
 
 // The extensions volume number may have: .p01 to .p99, then .q00 as the
-// format has it, or .p100 as parchive writes it.
+// format has it, or .p100 as some makers write it.
 std::vector<std::string> volumeExtensions(std::uint64_t number, bool upper)
 {
     const char p = upper ? 'P' : 'p';

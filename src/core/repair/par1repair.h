@@ -37,7 +37,6 @@ public:
 
     // The entries of the list, one per row, in order.
     std::size_t Entries() const { return files_.size(); }
-    const ParEntry& Entry(std::size_t i) const { return files_[i].entry; }
     // What a check found of entry i: where it is (empty: nowhere) and
     // whether its MD5 matched. Entries not told are missing.
     void SetFound(std::size_t entry, std::string path, bool intact);

@@ -8,6 +8,7 @@
 #include "core/lists/sumfile.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
+#include "core/repair/par1repair.h"
 #include "core/repair/par2repair.h"
 #include "core/run/filedigest.h"
 #include "core/run/runclock.h"
@@ -183,6 +184,8 @@ void Checker::prepare(const std::string& fileName, ListKind format, DigestKind m
     toldCache_ = false;
     repair_.reset();
     par2_.reset();
+    par1Repair_.reset();
+    parBeside_ = false;
     Repairability.clear();
     view_.RepairabilityChanged(Repairability);
     view_.RowsResetting();
@@ -355,6 +358,7 @@ void Checker::Loadpar(const std::string& fileName, const std::string& source)
     // Opened before anything changes, so an unreadable file leaves the old list.
     InputFile file(source.empty() ? fileName : source, fileName);
     prepare(fileName, ListKind::Par, DigestKind::MD5, " - MD5 MODE");
+    parBeside_ = source.empty();
     ParFile par(file);
     if (par.Count() > 0)
         Items.Reserve(
@@ -515,7 +519,7 @@ void Checker::Checkit()
             return;
         }
     }
-    if (par2_ && par2_->HasMain() && !checkSlices()) {
+    if ((par2_ && par2_->HasMain() && !checkSlices()) || (parBeside_ && !checkVolumes())) {
         tellCache();
         return;
     }
@@ -528,7 +532,45 @@ void Checker::Checkit()
 
 SetRepair* Checker::ListRepair()
 {
+    if (par1Repair_)
+        return par1Repair_.get();
     return repair_.get();
+}
+
+bool Checker::checkVolumes()
+{
+    par1Repair_.reset();
+    const bool allGood = Items.Counted(OK) == Items.Count();
+    if (!Repairability.empty()) {
+        Repairability.clear();
+        view_.RepairabilityChanged(Repairability);
+    }
+    if (allGood)
+        return true;
+    auto repair = std::make_unique<Par1Repair>(listFile_, listDirectory_);
+    if (repair->Entries() != static_cast<std::size_t>(Items.Count()))
+        return true; // the list changed since its rows were read
+    for (int i = 0; i < Items.Count(); ++i) {
+        const RowState state = Items[i].State;
+        if (state != OK && state != NotOK)
+            continue;
+        fileio::FileInfo info;
+        if (const std::string* path = lookAt(i, info))
+            repair->SetFound(static_cast<std::size_t>(i), *path, state == OK);
+    }
+    // The volumes are read for their control hashes.
+    const bool whole = repair->Scan([this](const std::string&, std::uint64_t done,
+                                        std::uint64_t size) {
+        view_.ProgressChanged(0, static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
+        yieldIfDue();
+        return !stopped_;
+    });
+    if (!whole)
+        return false;
+    Repairability = {repair->Verdict()};
+    par1Repair_ = std::move(repair);
+    view_.RepairabilityChanged(Repairability);
+    return true;
 }
 
 bool Checker::checkSlices()

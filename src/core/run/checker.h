@@ -25,6 +25,7 @@
 #include <vector>
 
 class ListLines;
+class Par1Repair;
 class Par2Repair;
 class SetRepair;
 class Par2Set;
@@ -61,7 +62,8 @@ public:
     // After a whole run over a PAR2 set: its repair, as the verdict in
     // Repairability describes it; null otherwise.
     Par2Repair* Repair() { return repair_.get(); }
-    // The repair of the PAR2 or PAR set last run over; null for other lists.
+    // The repair of the PAR2 or PAR set last run over, as Repairability
+    // describes it; null for other lists.
     SetRepair* ListRepair();
 
     const std::string& FacFile() const { return cache_->Path(); }
@@ -177,6 +179,10 @@ private:
     // Fills Repairability after a run over a PAR2 set; false when a stop
     // cut it short.
     bool checkSlices();
+    // After a run over a PAR file of a set beside it that found a file bad
+    // or missing: Repairability, what its volumes can repair; false when a
+    // stop cut it short.
+    bool checkVolumes();
     void refreshRow(int index);
     // With what a look at row i's file found; null when it found none.
     void refreshRow(int index, const fileio::FileInfo* found);
@@ -230,5 +236,7 @@ private:
     std::unique_ptr<HashAhead> ahead_;
     std::unique_ptr<Par2Set> par2_; // the set a PAR2 list is, kept for its slices
     std::unique_ptr<Par2Repair> repair_; // what the last whole run found of it
+    bool parBeside_ = false; // a PAR file read where its volumes may be
+    std::unique_ptr<Par1Repair> par1Repair_; // what the last whole run found of its set
     bool toldCache_ = false;
 };

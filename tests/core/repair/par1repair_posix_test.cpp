@@ -1,8 +1,10 @@
 // PAR 1.0 sets made by the real parchive tool, damaged, weighed and repaired
 // here, then verified by parchive and by par2.
-#include "core/repair/par1repair.h"
+#include "core/repair/setrepair.h"
+#include "core/run/checker.h"
 
 #include "randombytes.h"
+#include "recordingview.h"
 #include "shellcommand.h"
 #include "tempdir.h"
 
@@ -31,7 +33,8 @@ public: // for the cases' lambdas
     std::string folder = dir.Dir();
     std::map<std::string, std::string> files {{"a.bin", RandomBytes(5000, 1)},
         {"b.bin", RandomBytes(12345, 2)}, {"c.bin", RandomBytes(300, 3)}};
-    std::unique_ptr<Par1Repair> repair;
+    RecordingView view;
+    Checker checker {view, FacCache::Unkept()};
 
     // parchive names the volumes it makes after the index's base name.
     void make(int volumes, const std::string& in = {})
@@ -65,23 +68,18 @@ public: // for the cases' lambdas
                 = entry.is_regular_file() ? TempDir::Read(entry.path().string()) : "<folder>";
         return all;
     }
-    // What a check finds, told the repair as the checker tells it.
-    Par1Repair& check(const std::string& list = "set.par")
+    // A whole run over the list: the set's repair, null when nothing is lost.
+    SetRepair* check(const std::string& list = "set.par")
     {
-        repair = std::make_unique<Par1Repair>(folder + list, folder);
-        for (std::size_t i = 0; i < repair->Entries(); ++i) {
-            const std::string name = repair->Entry(i).Name;
-            const std::string path = folder + name;
-            if (!fs::is_regular_file(TempDir::Native(path)))
-                continue;
-            const std::string bytes = TempDir::Read(path);
-            TMD5 md5;
-            md5.Init();
-            md5.Update(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-            repair->SetFound(i, path, RawDigest(md5) == repair->Entry(i).Digest);
-        }
-        EXPECT_TRUE(repair->Scan({}));
-        return *repair;
+        checker.Load(folder + list);
+        checker.Checkit();
+        return checker.ListRepair();
+    }
+    std::string verdict(const std::string& list = "set.par")
+    {
+        SetRepair* r = check(list);
+        EXPECT_EQ(checker.Repairability, std::vector<std::string>(1, r ? r->Verdict() : ""));
+        return r ? r->Verdict() : "no repair";
     }
     void expectAllGood(bool par2Too = true)
     {
@@ -94,7 +92,9 @@ public: // for the cases' lambdas
                 = RunShell("cd " + ShellQuoted(folder) + " && par2 verify set.par 2>&1");
             EXPECT_EQ(verified.status, 0) << verified.output;
         }
-        EXPECT_FALSE(check().NeedsRepair()) << repair->Verdict();
+        EXPECT_EQ(check(), nullptr);
+        EXPECT_EQ(checker.Items.Counted(OK), checker.Items.Count());
+        EXPECT_TRUE(checker.Repairability.empty());
     }
 };
 
@@ -141,17 +141,18 @@ TEST_F(Par1RepairTest, DamageTheVolumesCoverIsRepairedAndTheDamagedFileKept)
         make(3);
         c.damage(*this);
         const auto before = snapshot();
-        Par1Repair& r = check();
-        EXPECT_EQ(r.Verdict(), c.verdict);
-        if (!r.Repairable()) {
-            EXPECT_EQ(r.Repair({}, {}), SetRepair::Outcome::NotRepairable);
+        SetRepair* r = check();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Verdict(), c.verdict);
+        if (!r->Repairable()) {
+            EXPECT_EQ(r->Repair({}, {}), SetRepair::Outcome::NotRepairable);
             EXPECT_EQ(snapshot(), before);
             continue;
         }
         std::map<std::string, std::string> expected = before;
         for (const auto& name : c.kept)
             expected[name + ".1"] = before.at(name);
-        ASSERT_EQ(r.Repair({}, {}), SetRepair::Outcome::Repaired) << r.Error();
+        ASSERT_EQ(r->Repair({}, {}), SetRepair::Outcome::Repaired) << r->Error();
         for (const auto& [name, content] : files)
             expected[name] = content;
         EXPECT_EQ(snapshot(), expected);
@@ -173,20 +174,22 @@ TEST_F(Par1RepairTest, ASingularChoiceOfVolumesIsPassedOverForTheNext)
         remove(volume);
     remove("f0.bin");
     change("f9.bin", [](std::string& b) { b[999] ^= 1; });
-    EXPECT_EQ(check().Verdict(), "2 files damaged or missing, 3 volumes available: repairable");
+    EXPECT_EQ(verdict(), "2 files damaged or missing, 3 volumes available: repairable");
     const std::string p07 = read("set.p07");
     remove("set.p07");
     const auto before = snapshot();
-    Par1Repair& r = check();
-    EXPECT_EQ(r.Verdict(),
+    SetRepair* r = check();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Verdict(),
         "2 files damaged or missing, 2 volumes available: not repairable: 1 more volume needed");
-    EXPECT_EQ(r.Repair({}, {}), SetRepair::Outcome::NotRepairable);
+    EXPECT_EQ(r->Repair({}, {}), SetRepair::Outcome::NotRepairable);
     EXPECT_EQ(snapshot(), before);
 
     write("set.p07", p07);
     SetRepair::Options options;
     options.Backup = false;
-    ASSERT_EQ(check().Repair(options, {}), SetRepair::Outcome::Repaired) << repair->Error();
+    ASSERT_EQ(check()->Repair(options, {}), SetRepair::Outcome::Repaired)
+        << checker.ListRepair()->Error();
     expectAllGood();
 }
 
@@ -202,8 +205,9 @@ TEST_F(Par1RepairTest, VolumesPastTheNinetyNinthAreFoundByEitherName)
         SCOPED_TRACE(name);
         if (std::string(name) != "set.p100")
             fs::rename(TempDir::Native(folder + "set.p100"), TempDir::Native(folder + name));
-        ASSERT_EQ(check().Verdict(), "1 file damaged or missing, 1 volume available: repairable");
-        ASSERT_EQ(repair->Repair({}, {}), SetRepair::Outcome::Repaired) << repair->Error();
+        ASSERT_EQ(verdict(), "1 file damaged or missing, 1 volume available: repairable");
+        ASSERT_EQ(checker.ListRepair()->Repair({}, {}), SetRepair::Outcome::Repaired)
+            << checker.ListRepair()->Error();
         EXPECT_EQ(read("a.bin"), "first");
         remove("a.bin");
     }
@@ -222,19 +226,20 @@ TEST_F(Par1RepairTest, FilesOutsideTheRecoverySetAndEmptyFiles)
     // An empty file needs no volume.
     remove("set.p01");
     remove("set.p02");
-    Par1Repair& r = check();
-    EXPECT_EQ(r.Verdict(), "1 file damaged or missing, 0 volumes available: repairable");
-    EXPECT_EQ(r.Plan(), "1 file from 0 volumes");
-    ASSERT_EQ(r.Repair({}, {}), SetRepair::Outcome::Repaired) << r.Error();
+    SetRepair* r = check();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Verdict(), "1 file damaged or missing, 0 volumes available: repairable");
+    EXPECT_EQ(r->Plan(), "1 file from 0 volumes");
+    ASSERT_EQ(r->Repair({}, {}), SetRepair::Outcome::Repaired) << r->Error();
     EXPECT_TRUE(fs::is_regular_file(TempDir::Native(folder + "empty.bin")));
     EXPECT_EQ(read("empty.bin"), "");
 
     change("notes.txt", [](std::string& b) { b[0] ^= 1; });
     const auto before = snapshot();
-    EXPECT_EQ(check().Verdict(),
+    EXPECT_EQ(verdict(),
         "0 files damaged or missing, 0 volumes available: not repairable: 1 file outside the "
         "recovery set is damaged or missing");
-    EXPECT_EQ(repair->Repair({}, {}), SetRepair::Outcome::NotRepairable);
+    EXPECT_EQ(checker.ListRepair()->Repair({}, {}), SetRepair::Outcome::NotRepairable);
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -251,13 +256,14 @@ TEST_F(Par1RepairTest, AVolumeOpenedInsteadOfTheIndexSmallMemoryAndThreadsGiveTh
         change("a.bin", [](std::string& b) { b[0] ^= 1, b[69999] ^= 1; });
         remove("c.bin");
         remove("set.par");
-        Par1Repair& r = check("set.p02");
-        EXPECT_EQ(r.Verdict(), "2 files damaged or missing, 2 volumes available: repairable");
+        SetRepair* r = check("set.p02");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Verdict(), "2 files damaged or missing, 2 volumes available: repairable");
         SetRepair::Options options;
         options.Memory = memory;
         options.Jobs = jobs;
         options.Backup = false;
-        ASSERT_EQ(r.Repair(options, {}), SetRepair::Outcome::Repaired) << r.Error();
+        ASSERT_EQ(r->Repair(options, {}), SetRepair::Outcome::Repaired) << r->Error();
         EXPECT_TRUE(read("a.bin") == files["a.bin"]);
         EXPECT_TRUE(read("c.bin") == files["c.bin"]);
     }
@@ -289,15 +295,16 @@ TEST_F(Par1RepairTest, AStopOrAFailureLeavesEveryFileAsItWasAndNoTemporaryFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Par1Repair& r = check();
-        ASSERT_TRUE(r.Repairable()) << r.Verdict();
+        SetRepair* r = check();
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(r->Repairable()) << r->Verdict();
         const auto outcome
-            = r.Repair({}, [&](const std::string& what, std::uint64_t, std::uint64_t total) {
+            = r->Repair({}, [&](const std::string& what, std::uint64_t, std::uint64_t total) {
                   return c.goOn(*this, what, total);
               });
-        EXPECT_EQ(outcome, c.outcome) << r.Error();
+        EXPECT_EQ(outcome, c.outcome) << r->Error();
         if (outcome == SetRepair::Outcome::Failed) {
-            EXPECT_NE(r.Error().find("does not match"), std::string::npos) << r.Error();
+            EXPECT_NE(r->Error().find("does not match"), std::string::npos) << r->Error();
             change("b.bin", [](std::string& b) { b[5] ^= 1; });
         }
         EXPECT_EQ(snapshot(), before);
@@ -334,21 +341,23 @@ TEST_F(Par1MountedTest, AFullDiskOrAReadOnlyFolderLeavesEveryFileAsItWas)
     make(1);
     change("a.bin", [](std::string& b) { b[50000] ^= 1; });
     const auto before = snapshot();
-    Par1Repair& r = check();
-    ASSERT_TRUE(r.Repairable()) << r.Verdict();
-    EXPECT_EQ(r.Repair({}, {}), SetRepair::Outcome::Failed);
-    EXPECT_NE(r.Error().find("Cannot write file"), std::string::npos) << r.Error();
+    SetRepair* r = check();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->Repairable()) << r->Verdict();
+    EXPECT_EQ(r->Repair({}, {}), SetRepair::Outcome::Failed);
+    EXPECT_NE(r->Error().find("Cannot write file"), std::string::npos) << r->Error();
     EXPECT_EQ(snapshot(), before);
 
     change("a.bin", [](std::string& b) { b[50000] ^= 1; });
     remove("b.bin");
     const auto missing = snapshot();
     ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    Par1Repair& again = check();
-    ASSERT_TRUE(again.Repairable()) << again.Verdict();
-    EXPECT_EQ(again.Repair({}, {}), SetRepair::Outcome::Failed);
-    EXPECT_NE(again.Error().find("Cannot create a file beside"), std::string::npos)
-        << again.Error();
+    SetRepair* again = check();
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->Repairable()) << again->Verdict();
+    EXPECT_EQ(again->Repair({}, {}), SetRepair::Outcome::Failed);
+    EXPECT_NE(again->Error().find("Cannot create a file beside"), std::string::npos)
+        << again->Error();
     EXPECT_EQ(snapshot(), missing);
 }
 
