@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -309,6 +310,75 @@ TEST_F(Par1RepairTest, AStopOrAFailureLeavesEveryFileAsItWasAndNoTemporaryFile)
         }
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+TEST_F(Par1RepairTest, OverRandomSetsAndDamageTheVerdictIsTheRepairsOutcome)
+{
+    std::mt19937 random(30);
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    int repaired = 0, refused = 0;
+    for (int trial = 0; trial < 24; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        fs::remove_all(TempDir::Native(folder));
+        fs::create_directories(TempDir::Native(folder));
+        files.clear();
+        const unsigned count = 1 + below(8);
+        for (unsigned i = 0; i < count; ++i)
+            files["f" + std::to_string(i)] = RandomBytes(
+                below(4) == 0 ? below(20) : below(6000), static_cast<unsigned>(100 * trial) + i);
+        const unsigned volumes = 1 + below(5);
+        make(static_cast<int>(volumes));
+        for (const auto& [name, bytes] : files) {
+            switch (below(6)) {
+            case 0:
+                remove(name);
+                break;
+            case 1:
+                if (!bytes.empty())
+                    change(name,
+                        [&](std::string& b) { b[below(static_cast<unsigned>(b.size()))] ^= 1; });
+                break;
+            case 2:
+                change(name, [&](std::string& b) { b.resize(b.size() / 2); });
+                break;
+            case 3:
+                change(name, [](std::string& b) { b += "appended"; });
+                break;
+            default:
+                break;
+            }
+        }
+        for (unsigned v = 1; v <= volumes; ++v) {
+            const std::string name = "set.p0" + std::to_string(v);
+            if (below(3) == 0)
+                remove(name);
+            else if (below(4) == 0)
+                change(
+                    name, [&](std::string& b) { b[below(static_cast<unsigned>(b.size()))] ^= 1; });
+        }
+        const auto before = snapshot();
+        SetRepair* r = check();
+        if (!r) {
+            EXPECT_EQ(checker.Items.Counted(OK), checker.Items.Count());
+            continue;
+        }
+        SetRepair::Options options;
+        options.Backup = false;
+        const auto outcome = r->Repair(options, {});
+        if (r->Repairable()) {
+            ++repaired;
+            ASSERT_EQ(outcome, SetRepair::Outcome::Repaired) << r->Verdict() << ": " << r->Error();
+            for (const auto& [name, bytes] : files)
+                EXPECT_TRUE(read(name) == bytes) << name;
+        } else {
+            ++refused;
+            EXPECT_EQ(outcome, SetRepair::Outcome::NotRepairable);
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+    // The seed gives both kinds of trial.
+    EXPECT_GT(repaired, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // A small file system of its own: full, or read-only.
