@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -25,10 +26,11 @@ TMD5Digest md5Of(const void* bytes, std::size_t count)
     return RawDigest(md5);
 }
 
-// Whether the file's bytes from offset 32 to its end give its control hash.
-// Stopped: false, and stopped is set.
-bool controlHashGood(InputFile& file, const ParHeader& header, const std::string& name,
-    const SetRepair::GoOn& goOn, bool& stopped)
+// Whether the file's bytes from offset 32 to its end give its control hash;
+// going is told the bytes read of the file's size, and false from it ends
+// the read with false.
+bool controlHashGood(InputFile& file, const ParHeader& header,
+    const std::function<bool(std::uint64_t done, std::uint64_t size)>& going)
 {
     if (!file.Rewind())
         return false;
@@ -49,12 +51,27 @@ bool controlHashGood(InputFile& file, const ParHeader& header, const std::string
             md5.Update(block.data() + skip, static_cast<std::int32_t>(count - skip));
         }
         at += count;
-        if (goOn && !goOn(name, std::min(at, size), size)) {
-            stopped = true;
+        if (going && !going(std::min(at, size), size))
             return false;
-        }
     }
     return at >= 32 && RawDigest(md5) == header.ControlHash;
+}
+
+// Runs work(i, tells) for every i below count on up to jobs threads, this
+// one among them and the only one told to tell.
+void shareOut(std::size_t count, int jobs, const std::function<void(std::size_t, bool)>& work)
+{
+    std::atomic<std::size_t> next {0};
+    const auto worker = [&](bool tells) {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i, tells);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t j = 1; j < std::min(count, static_cast<std::size_t>(std::max(1, jobs))); ++j)
+        threads.emplace_back(worker, false);
+    worker(true);
+    for (auto& thread : threads)
+        thread.join();
 }
 
 // The extensions volume number may have: .p01 to .p99, then .q00 as the
@@ -90,10 +107,9 @@ Par1Repair::Par1Repair(const std::string& list, std::string folder, const std::s
     ParEntry entry;
     while (par.Next(entry))
         files_.push_back({entry, {}, false, 0});
-    bool stopped = false;
     if (par.Ended() != ParFile::Whole)
         listProblem_ = "the list ends early";
-    else if (!controlHashGood(*file, par.Header(), {}, {}, stopped))
+    else if (!controlHashGood(*file, par.Header(), {}))
         listProblem_ = "the list is damaged (its control hash does not match)";
     std::string hashes;
     for (auto& f : files_) {
@@ -115,46 +131,59 @@ void Par1Repair::SetFound(std::size_t entry, std::string path, bool intact)
     files_[entry].intact = intact && !files_[entry].path.empty();
 }
 
-bool Par1Repair::takeVolume(const std::string& name, const GoOn& goOn)
-{
-    const std::unique_ptr<InputFile> file = InputFile::Open(folder_ + name);
-    if (!file || !ParFile::Recognizes(*file) || !file->Rewind())
-        return true;
-    const ParHeader header = ParFile(*file).Header();
-    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file->SizeAtOpen(), 0));
-    // Of another set, a number taken already, or data that is not all there.
-    if (header.SetHash != setHash_ || header.Volume == 0 || header.Volume > MaxVolumes
-        || header.DataSize != largest_ || header.DataStart > size
-        || size - header.DataStart < header.DataSize)
-        return true;
-    for (const auto& v : volumes_)
-        if (v.number == header.Volume)
-            return true;
-    bool stopped = false;
-    if (controlHashGood(*file, header, name, goOn, stopped))
-        volumes_.push_back({folder_ + name, header.Volume, header.DataStart});
-    return !stopped;
-}
-
-bool Par1Repair::Scan(const GoOn& goOn)
+bool Par1Repair::Scan(const GoOn& goOn, int jobs)
 {
     volumes_.clear();
-    if (listProblem_.empty()) {
-        // The volumes share the list's name but for the extension, and the
-        // case of its letter.
-        std::string name = list_.substr(std::min(list_.size(), folder_.size()));
-        const std::size_t dot = name.rfind('.');
-        const bool upper = dot != std::string::npos && dot + 1 < name.size() && name[dot + 1] >= 'A'
-            && name[dot + 1] <= 'Z';
-        if (dot != std::string::npos)
-            name.resize(dot);
-        for (std::uint64_t v = 1; v <= MaxVolumes; ++v)
-            for (const auto& extension : volumeExtensions(v, upper))
-                if (!takeVolume(name + extension, goOn))
-                    return false;
-        std::sort(volumes_.begin(), volumes_.end(),
-            [](const Volume& a, const Volume& b) { return a.number < b.number; });
+    if (!listProblem_.empty()) {
+        analyse();
+        return true;
     }
+    // The volumes share the list's name but for the extension, and the case
+    // of its letter. Those of the set whose data is all there are read for
+    // their control hashes.
+    std::string base = list_.substr(std::min(list_.size(), folder_.size()));
+    const std::size_t dot = base.rfind('.');
+    const bool upper = dot != std::string::npos && dot + 1 < base.size() && base[dot + 1] >= 'A'
+        && base[dot + 1] <= 'Z';
+    if (dot != std::string::npos)
+        base.resize(dot);
+    struct Candidate {
+        std::string name;
+        ParHeader header;
+        bool good = false;
+    };
+    std::vector<Candidate> candidates;
+    for (std::uint64_t v = 1; v <= MaxVolumes; ++v)
+        for (const auto& extension : volumeExtensions(v, upper)) {
+            const std::unique_ptr<InputFile> file = InputFile::Open(folder_ + base + extension);
+            if (!file || !ParFile::Recognizes(*file) || !file->Rewind())
+                continue;
+            const ParHeader header = ParFile(*file).Header();
+            const auto size
+                = static_cast<std::uint64_t>(std::max<std::int64_t>(file->SizeAtOpen(), 0));
+            if (header.SetHash == setHash_ && header.Volume == v && header.DataSize == largest_
+                && header.DataStart <= size && size - header.DataStart >= header.DataSize)
+                candidates.push_back({base + extension, header});
+        }
+    std::atomic<bool> stopped {false};
+    shareOut(candidates.size(), jobs, [&](std::size_t i, bool tells) {
+        Candidate& c = candidates[i];
+        const std::unique_ptr<InputFile> file = InputFile::Open(folder_ + c.name);
+        c.good
+            = file && controlHashGood(*file, c.header, [&](std::uint64_t done, std::uint64_t size) {
+                  if (tells && goOn && !goOn(c.name, done, size))
+                      stopped = true;
+                  return !stopped;
+              });
+    });
+    if (stopped)
+        return false;
+    // A number once, its first intact volume.
+    for (const Candidate& c : candidates)
+        if (c.good && std::none_of(volumes_.begin(), volumes_.end(), [&](const Volume& v) {
+                return v.number == c.header.Volume;
+            }))
+            volumes_.push_back({folder_ + c.name, c.header.Volume, c.header.DataStart});
     analyse();
     return true;
 }
@@ -274,26 +303,37 @@ Par1Repair::Outcome Par1Repair::rebuild(
         return error_.empty() ? Outcome::Stopped : Outcome::Failed;
 
     // Each rebuilt file at its listed size, on the disk, then read back.
-    std::vector<std::uint8_t> block(1 << 20);
-    for (auto& t : targets) {
+    std::atomic<bool> stopped {false};
+    std::mutex errorMutex;
+    shareOut(targets.size(), options.Jobs, [&](std::size_t i, bool tells) {
+        Target& t = targets[i];
         const ParEntry& listed = files_[t.file].entry;
+        const auto fails = [&](std::string why) {
+            const std::lock_guard lock(errorMutex);
+            if (error_.empty())
+                error_ = std::move(why);
+            stopped = true;
+        };
         if (!t.out->Resize(listed.Size) || !t.out->Flush())
-            return failed("Cannot write file " + t.path);
+            return fails("Cannot write file " + t.path);
         TMD5 md5;
         md5.Init();
-        for (std::uint64_t at = 0; at < listed.Size; at += block.size()) {
+        std::vector<std::uint8_t> block(1 << 20);
+        for (std::uint64_t at = 0; at < listed.Size && !stopped; at += block.size()) {
             const auto count
                 = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), listed.Size - at));
             if (t.out->ReadAt(at, block.data(), count) != static_cast<std::int64_t>(count))
-                return failed("Cannot read file " + t.temp);
+                return fails("Cannot read file " + t.temp);
             md5.Update(block.data(), static_cast<std::int32_t>(count));
-            if (goOn && !goOn(listed.Name, at + count, listed.Size))
-                return Outcome::Stopped;
+            if (tells && goOn && !goOn(listed.Name, at + count, listed.Size))
+                stopped = true;
         }
-        if (RawDigest(md5) != listed.Digest)
-            return failed(listed.Name
+        if (!stopped && RawDigest(md5) != listed.Digest)
+            fails(listed.Name
                 + " rebuilt does not match the set (a file changed during the repair?)");
-    }
+    });
+    if (stopped)
+        return error_.empty() ? Outcome::Stopped : Outcome::Failed;
     if (goOn && !goOn({}, 0, 0))
         return Outcome::Stopped;
     return Outcome::Repaired;

@@ -40,9 +40,9 @@ public:
     // What a check found of entry i: where it is (empty: nowhere) and
     // whether its MD5 matched. Entries not told are missing.
     void SetFound(std::size_t entry, std::string path, bool intact);
-    // Reads the set's volumes (their control hashes) and weighs them
-    // against the files lost; false when stopped.
-    bool Scan(const GoOn& goOn);
+    // Reads the set's volumes (their control hashes, jobs at once) and
+    // weighs them against the files lost; false when stopped.
+    bool Scan(const GoOn& goOn, int jobs = 1);
 
     // After Scan: files of the recovery set lost, intact volumes.
     std::uint64_t Lost() const { return lost_.size(); }
@@ -69,9 +69,6 @@ private:
     struct Target;
 
     void analyse();
-    // Reads volume name's header and checks it belongs to the set; false
-    // only when stopped.
-    bool takeVolume(const std::string& name, const GoOn& goOn);
     Outcome failed(std::string why);
     // Every file to rebuild, written to its temporary file and checked;
     // Repaired when all are.

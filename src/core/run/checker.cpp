@@ -559,12 +559,14 @@ bool Checker::checkVolumes()
             repair->SetFound(static_cast<std::size_t>(i), *path, state == OK);
     }
     // The volumes are read for their control hashes.
-    const bool whole = repair->Scan([this](const std::string&, std::uint64_t done,
-                                        std::uint64_t size) {
-        view_.ProgressChanged(0, static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
-        yieldIfDue();
-        return !stopped_;
-    });
+    const bool whole = repair->Scan(
+        [this](const std::string&, std::uint64_t done, std::uint64_t size) {
+            view_.ProgressChanged(
+                0, static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
+            yieldIfDue();
+            return !stopped_;
+        },
+        jobs_);
     if (!whole)
         return false;
     Repairability = {repair->Verdict()};
