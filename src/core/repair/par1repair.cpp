@@ -94,11 +94,11 @@ struct Par1Repair::Target {
     std::unique_ptr<RandomFile> out;
 };
 
-Par1Repair::Par1Repair(const std::string& list, std::string folder, const std::string& source)
+Par1Repair::Par1Repair(const std::string& list, std::string folder)
     : list_(list)
     , folder_(std::move(folder))
 {
-    const std::unique_ptr<InputFile> file = InputFile::Open(source.empty() ? list : source);
+    const std::unique_ptr<InputFile> file = InputFile::Open(list);
     if (!file) {
         listProblem_ = "the list cannot be read again";
         return;

@@ -29,10 +29,10 @@ public:
     static constexpr std::size_t MaxFiles = 255;
     static constexpr std::uint64_t MaxVolumes = 255;
 
-    // list: the PAR file the rows come from (the index or a volume), its
-    // bytes read from source when given; folder: its folder with its
-    // separator, where the set's files and volumes are.
-    Par1Repair(const std::string& list, std::string folder, const std::string& source = {});
+    // list: the PAR file the rows come from (the index or a volume);
+    // folder: its folder with its separator, where the set's files and
+    // volumes are.
+    Par1Repair(const std::string& list, std::string folder);
     ~Par1Repair() override;
 
     // The entries of the list, one per row, in order.
