@@ -71,18 +71,30 @@ protected:
             GTEST_SKIP() << "par2 is not installed";
     }
 
-    // The files of a set in folder, and the set made of them.
-    void make(const std::string& folder, const std::map<std::string, std::string>& files,
-        const std::string& options)
+    // The files of a set in folder, and the set the command makes of them
+    // there, their names after it.
+    void makeWith(const std::string& folder, const std::map<std::string, std::string>& files,
+        const std::string& command)
     {
         std::string names;
         for (const auto& [name, content] : files) {
             std::ofstream(TempDir::Native(folder + name), std::ios::binary) << content;
             names += " " + ShellQuoted(name);
         }
-        const auto made = RunShell("cd " + ShellQuoted(folder) + " && par2 create -q -q " + options
-            + " set.par2" + names + " 2>&1");
+        const auto made
+            = RunShell("cd " + ShellQuoted(folder) + " && " + command + names + " 2>&1");
         ASSERT_EQ(made.status, 0) << made.output;
+    }
+    void make(const std::string& folder, const std::map<std::string, std::string>& files,
+        const std::string& options)
+    {
+        makeWith(folder, files, "par2 create -q -q " + options + " set.par2");
+    }
+    // A PAR 1.0 set with that many volumes.
+    void makePar1(
+        const std::string& folder, const std::map<std::string, std::string>& files, int volumes)
+    {
+        makeWith(folder, files, "parchive a -n " + std::to_string(volumes) + " set.par");
     }
     static std::map<std::string, std::string> snapshot(const std::string& folder)
     {
@@ -205,28 +217,38 @@ private:
 
 TEST_F(RepairCommandTest, AFullDiskOrAReadOnlyFolderLeavesEveryFileAsItWas)
 {
-    for (const bool readOnly : {false, true}) {
-        SCOPED_TRACE(readOnly ? "read-only folder" : "disk full");
-        const std::string folder = dir.Path(readOnly ? "ro/" : "full/");
-        SmallFolder small(folder, "size=400k");
-        if (!small.Mounted())
-            GTEST_SKIP() << "cannot mount a small file system here (not root)";
-        // The set and a.bin fill most of it; a second a.bin does not fit.
-        make(folder, {{"a.bin", RandomBytes(160000, 5)}}, "-s4096 -r10");
-        flip(folder + "a.bin", 100);
-        if (readOnly)
-            ASSERT_TRUE(small.ReadOnly());
-        else
-            std::ofstream(TempDir::Native(folder + "filler"), std::ios::binary) << std::string(
-                static_cast<std::size_t>(fs::space(TempDir::Native(folder)).available - 60000),
-                'f');
-        const auto before = snapshot(folder);
-        const CliResult result = RunCli({"--repair", "--no-cache", "set.par2"}, folder);
-        EXPECT_EQ(result.status, 2) << result.out << result.err;
-        EXPECT_NE(result.err.find("repair failed, every file left as it was"), std::string::npos)
-            << result.err;
-        EXPECT_TRUE(snapshot(folder) == before);
-    }
+    const bool par1 = HasTool("parchive");
+    for (const bool readOnly : {false, true})
+        for (const char* list : {"set.par2", "set.par"}) {
+            SCOPED_TRACE(std::string(readOnly ? "read-only folder, " : "disk full, ") + list);
+            if (!par1 && std::string(list) == "set.par")
+                continue; // parchive is not installed
+            const std::string folder
+                = dir.Path(std::string(readOnly ? "ro-" : "full-") + list + "/");
+            SmallFolder small(folder, "size=400k");
+            if (!small.Mounted())
+                GTEST_SKIP() << "cannot mount a small file system here (not root)";
+            // The set and a.bin fill most of it; a second a.bin does not fit.
+            const std::map<std::string, std::string> set {{"a.bin", RandomBytes(160000, 5)}};
+            if (std::string(list) == "set.par2")
+                make(folder, set, "-s4096 -r10");
+            else
+                makePar1(folder, set, 1);
+            flip(folder + "a.bin", 100);
+            if (readOnly)
+                ASSERT_TRUE(small.ReadOnly());
+            else
+                std::ofstream(TempDir::Native(folder + "filler"), std::ios::binary) << std::string(
+                    static_cast<std::size_t>(fs::space(TempDir::Native(folder)).available - 60000),
+                    'f');
+            const auto before = snapshot(folder);
+            const CliResult result = RunCli({"--repair", "--no-cache", list}, folder);
+            EXPECT_EQ(result.status, 2) << result.out << result.err;
+            EXPECT_NE(
+                result.err.find("repair failed, every file left as it was"), std::string::npos)
+                << result.err;
+            EXPECT_TRUE(snapshot(folder) == before);
+        }
 }
 
 class Par1RepairCommandTest : public RepairCommandTest {
@@ -236,19 +258,6 @@ protected:
         RepairCommandTest::SetUp();
         if (!IsSkipped() && !HasTool("parchive"))
             GTEST_SKIP() << "parchive is not installed";
-    }
-    // The files in folder, and a PAR 1.0 set of them with that many volumes.
-    void makePar1(
-        const std::string& folder, const std::map<std::string, std::string>& files, int volumes)
-    {
-        std::string names;
-        for (const auto& [name, content] : files) {
-            std::ofstream(TempDir::Native(folder + name), std::ios::binary) << content;
-            names += " " + ShellQuoted(name);
-        }
-        const auto made = RunShell("cd " + ShellQuoted(folder) + " && parchive a -n "
-            + std::to_string(volumes) + " set.par" + names + " 2>&1");
-        ASSERT_EQ(made.status, 0) << made.output;
     }
 };
 
