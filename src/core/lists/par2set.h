@@ -1,18 +1,11 @@
 #pragma once
-// A PAR2 set as the PAR 2.0 format lays it out: packets, each with an MD5 of
-// its own, spread over the file given and the other "*.par2" files beside it
-// with the same base name ("name.par2", "name.vol00+01.par2", ...). Packets
-// whose checksum fails are skipped; of several recovery sets, the one of the
-// file given counts.
-//
-// Every file is read once, front to back, and every byte is looked at for
-// the start of a packet, so a damaged packet hides none behind it. A packet
-// is checked while the bytes stream past, whatever it says its length is:
-// at most MaxOpenPackets checks share a byte (the one begun first gives way
-// to a new one), so time is linear in the bytes read, and memory is bounded
-// by MaxKeptPacket per packet in the making plus what intact packets hold.
-// A packet inside an intact one is part of its bytes and is not read.
+// A PAR2 set as the PAR 2.0 format lays it out: packets (read by
+// Par2Packets) spread over the file given and the other "*.par2" files
+// beside it with the same base name ("name.par2", "name.vol00+01.par2",
+// ...). Packets whose checksum fails are skipped; of several recovery sets,
+// the one of the file given counts.
 
+#include "core/lists/par2packets.h"
 #include "core/platform/inputfile.h"
 #include "digest/md5.h"
 
@@ -48,13 +41,9 @@ struct Par2File {
 
 class Par2Set {
 public:
-    // Packets larger than this are never kept: the largest the format
-    // needs (the slice checksums of a file of 32768 slices) is smaller.
-    static constexpr std::uint64_t MaxKeptPacket = std::uint64_t(1) << 20;
-    static constexpr int MaxOpenPackets = 8;
+    static constexpr std::uint64_t MaxKeptPacket = Par2Packets::MaxKeptPacket;
+    static constexpr int MaxOpenPackets = Par2Packets::MaxOpenPackets;
 
-    // True when the file starts with a packet's signature.
-    static bool Recognizes(InputFile& file);
     // The base name a set file's name shares with the rest of its set:
     // "name" of "name.par2" and of "name.vol07+08.par2"; empty for a name
     // not ending in ".par2" (letter case aside).
@@ -86,7 +75,7 @@ public:
     // the slices of the files after it cannot be placed in the code.
     int UndescribedRecoverable() const { return undescribedRecoverable_; }
     // Packets that were cut short or whose checksum failed.
-    int DamagedPackets() const { return damaged_; }
+    int DamagedPackets() const { return packets_.Damaged(); }
     // The creator packet's text, which names the program that made the set.
     const std::string& Creator() const { return creator_; }
     // The set's files that were read, the file given first.
@@ -114,21 +103,18 @@ private:
         std::map<std::uint32_t, Slice> recovery; // by exponent
         std::string creator;
     };
-    struct Candidate;
-
     // False once keepReading said no.
     bool readFile(InputFile& file, const std::string& path, bool given);
-    void accept(const Candidate& packet, const std::string& path);
+    void accept(const Par2Packets::Packet& packet, const std::string& path);
     void finish();
 
-    std::function<bool()> keepReading_;
+    Par2Packets packets_;
     std::map<Id, Packets> sets_;
     bool haveGivenSet_ = false;
     Id givenSet_ {};
     bool givenSetByMain_ = false;
     bool haveMainSet_ = false;
     Id firstMainSet_ {}; // the first set whose main packet was read
-    int damaged_ = 0;
 
     bool hasMain_ = false;
     std::uint64_t sliceSize_ = 0;

@@ -4,6 +4,7 @@
 #include "core/platform/directory.h"
 #include "core/platform/inputfile.h"
 #include "core/platform/openerror.h"
+#include "core/run/blockread.h"
 #include "core/run/filedigest.h"
 #include "core/run/hashahead.h"
 #include "core/text/paths.h"
@@ -253,19 +254,18 @@ bool ListMaker::readFile(std::size_t i, const Progress& progress)
         if (!progress(file, 0, done_))
             return false;
         FileDigest digest(kind_);
-        for (;;) {
-            const std::int64_t got
-                = input->Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
-            if (got < 0) {
-                file.Error = "Cannot read file " + file.Path;
-                return true;
-            }
-            if (got == 0)
-                break;
-            digest.Add(buffer_.data(), static_cast<std::size_t>(got));
-            if (!progress(file, input->Position(), done_ + input->Position()))
-                return false;
+        const BlockRead got = ReadBlocks(
+            *input, buffer_.data(), buffer_.size(),
+            [&](const std::uint8_t* bytes, std::size_t count) { digest.Add(bytes, count); },
+            [&] { return progress(file, input->Position(), done_ + input->Position()); });
+        if (got.end == BlockRead::End::Stopped)
+            return false;
+        if (got.end == BlockRead::End::Failed) {
+            file.Error = "Cannot read file " + file.Path;
+            return true;
         }
+        // A file that went on past where a read met its end changed: its
+        // size now says so.
         const fileio::FileInfo now = input->InfoNow();
         if (!unchanged(input->InfoAtOpen(), now) || input->Position() != now.size) {
             if (read < kReads)

@@ -1,8 +1,10 @@
 #include "core/repair/par1repair.h"
 
+#include "core/platform/fileio.h"
 #include "core/platform/inputfile.h"
 #include "core/platform/randomfile.h"
 #include "core/repair/safereplace.h"
+#include "core/text/counted.h"
 #include "recovery/muladd.h"
 
 #include <algorithm>
@@ -12,11 +14,6 @@
 #include <thread>
 
 namespace {
-
-std::string counted(std::uint64_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 TMD5Digest md5Of(const void* bytes, std::size_t count)
 {
@@ -106,7 +103,7 @@ Par1Repair::Par1Repair(const std::string& list, std::string folder)
     ParFile par(*file);
     ParEntry entry;
     while (par.Next(entry))
-        files_.push_back({entry, {}, false, 0});
+        files_.push_back({entry, {}, {}, false, 0});
     if (par.Ended() != ParFile::Whole)
         listProblem_ = "the list ends early";
     else if (!controlHashGood(*file, par.Header(), {}))
@@ -134,6 +131,9 @@ void Par1Repair::SetFound(std::size_t entry, std::string path, bool intact)
 bool Par1Repair::Scan(const GoOn& goOn, int jobs)
 {
     volumes_.clear();
+    for (File& f : files_)
+        if (!f.path.empty())
+            fileio::Stat(f.path, f.seen);
     if (!listProblem_.empty()) {
         analyse();
         return true;
@@ -219,7 +219,7 @@ void Par1Repair::analyse()
     else if (members_ > MaxFiles)
         reason_ = "more files than the PAR 1.0 format allows";
     else if (outside > 0)
-        reason_ = counted(static_cast<std::uint64_t>(outside), "file", "files")
+        reason_ = Counted(static_cast<std::uint64_t>(outside), "file", "files")
             + " outside the recovery set " + (outside == 1 ? "is" : "are") + " damaged or missing";
     else if (!unsafe.empty())
         reason_ = unsafe + " cannot be written safely";
@@ -244,20 +244,20 @@ void Par1Repair::analyse()
 
 std::string Par1Repair::Verdict() const
 {
-    std::string line = counted(rebuild_.size(), "file", "files") + " damaged or missing, "
-        + counted(volumes_.size(), "volume", "volumes") + " available: ";
+    std::string line = Counted(rebuild_.size(), "file", "files") + " damaged or missing, "
+        + Counted(volumes_.size(), "volume", "volumes") + " available: ";
     if (!reason_.empty())
         return line + "not repairable: " + reason_;
     if (needed_ > 0)
-        return line + "not repairable: " + counted(needed_, "more volume", "more volumes")
+        return line + "not repairable: " + Counted(needed_, "more volume", "more volumes")
             + " needed";
     return line + "repairable";
 }
 
 std::string Par1Repair::Plan() const
 {
-    return counted(rebuild_.size(), "file", "files") + " from "
-        + counted(lost_.size(), "volume", "volumes");
+    return Counted(rebuild_.size(), "file", "files") + " from "
+        + Counted(lost_.size(), "volume", "volumes");
 }
 
 Par1Repair::Outcome Par1Repair::Repair(const Options& options, const GoOn& goOn)
@@ -294,7 +294,7 @@ Par1Repair::Outcome Par1Repair::rebuild(
         t.path = SafeReplace::WritablePath(folder_, files_[i].entry.Name, files_[i].path);
         if (t.path.empty())
             return failed(files_[i].entry.Name + " cannot be written safely");
-        t.out = place.Create(t.path, t.temp);
+        t.out = place.Create(t.path, files_[i].path.empty() ? nullptr : &files_[i].seen, t.temp);
         if (!t.out)
             return failed(place.Error());
         targets.push_back(std::move(t));
@@ -441,7 +441,9 @@ bool Par1Repair::solveLost(const Options& options, const GoOn& goOn, std::vector
     };
     for (std::uint64_t at = 0; at < largest_ && !stopped; at += width) {
         const std::uint64_t end = std::min(largest_, at + width);
-        const std::uint64_t part = ((end - at) / static_cast<std::uint64_t>(jobs) + 63) / 64 * 64;
+        // Rounded up, so the shares cover the whole range.
+        const auto shares = static_cast<std::uint64_t>(jobs);
+        const std::uint64_t part = ((end - at + shares - 1) / shares + 63) / 64 * 64;
         std::vector<std::thread> threads;
         for (int j = 1; j < jobs; ++j) {
             const std::uint64_t lo = std::min(end, at + part * static_cast<std::uint64_t>(j));

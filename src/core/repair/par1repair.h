@@ -12,6 +12,7 @@
 // the repair follows.
 
 #include "core/lists/parfile.h"
+#include "core/platform/fileio.h"
 #include "core/repair/setrepair.h"
 #include "recovery/gausssolver.h"
 #include "recovery/gf8.h"
@@ -37,9 +38,7 @@ public:
 
     // The entries of the list, one per row, in order.
     std::size_t Entries() const { return files_.size(); }
-    // What a check found of entry i: where it is (empty: nowhere) and
-    // whether its MD5 matched. Entries not told are missing.
-    void SetFound(std::size_t entry, std::string path, bool intact);
+    void SetFound(std::size_t entry, std::string path, bool intact) override;
     // Reads the set's volumes (their control hashes, jobs at once) and
     // weighs them against the files lost; false when stopped.
     bool Scan(const GoOn& goOn, int jobs = 1);
@@ -59,6 +58,7 @@ private:
     struct File {
         ParEntry entry;
         std::string path; // where the check found it
+        fileio::FileInfo seen; // what was there when the volumes were weighed
         bool intact = false;
         std::uint8_t number = 0; // in the recovery set, from 1; 0: outside it
     };

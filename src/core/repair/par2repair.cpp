@@ -1,5 +1,6 @@
 #include "core/repair/par2repair.h"
 
+#include "core/platform/fileio.h"
 #include "core/platform/randomfile.h"
 #include "core/repair/safereplace.h"
 #include "core/repair/slicecheck.h"
@@ -23,6 +24,7 @@ std::string counted(std::uint64_t count, const char* one, const char* many)
 
 struct Par2Repair::File {
     std::string path; // where the check found it
+    fileio::FileInfo seen; // what was there when its slices were looked for
     bool intact = false;
     std::uint64_t slices = 0;
     std::uint64_t firstInput = 0; // of the recovery set's files
@@ -105,10 +107,11 @@ bool Par2Repair::Scan(const GoOn& goOn)
 {
     const std::uint64_t n = set_.SliceSize();
     for (std::size_t i = 0; i < files_.size() && !tooMany_; ++i) {
-        const File& f = files_[i];
+        File& f = files_[i];
         const Par2File& listed = set_.Files()[i];
         if (!listed.Recoverable || f.path.empty())
             continue;
+        fileio::Stat(f.path, f.seen);
         if (f.intact) {
             for (std::uint64_t s = 0; s < f.slices; ++s)
                 finder_->Place(static_cast<std::size_t>(f.firstInput + s),
@@ -287,7 +290,7 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
         t.path = writablePath(files_[i]);
         if (t.path.empty())
             return fail(set_.Files()[i].Name + " cannot be written safely");
-        t.out = place.Create(t.path, t.temp);
+        t.out = place.Create(t.path, files_[i].path.empty() ? nullptr : &files_[i].seen, t.temp);
         if (!t.out)
             return fail(place.Error());
         targets.push_back(std::move(t));
@@ -454,7 +457,9 @@ bool Par2Repair::solveLost(
     };
     for (std::uint64_t a = 0; a < n && !stopped && !failed; a += width) {
         const std::uint64_t end = std::min(n, a + width);
-        const std::uint64_t share = ((end - a) / static_cast<std::uint64_t>(jobs) + 63) / 64 * 64;
+        // Rounded up, so the shares cover the whole range.
+        const auto shares = static_cast<std::uint64_t>(jobs);
+        const std::uint64_t share = ((end - a + shares - 1) / shares + 63) / 64 * 64;
         std::vector<std::thread> threads;
         for (int j = 1; j < jobs; ++j) {
             const std::uint64_t lo = std::min(end, a + share * static_cast<std::uint64_t>(j));

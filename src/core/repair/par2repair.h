@@ -30,7 +30,7 @@ public:
 
     // What a check found of the set's file i: where it is (empty: nowhere)
     // and whether its whole MD5 matched. Files not told are missing.
-    void SetFound(std::size_t file, std::string path, bool intact);
+    void SetFound(std::size_t file, std::string path, bool intact) override;
     // Looks for the intact slices of every damaged file of the recovery set
     // and weighs the recovery slices against the rest; false when stopped.
     bool Scan(const GoOn& goOn);

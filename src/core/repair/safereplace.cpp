@@ -35,6 +35,19 @@ bool staysInside(const std::string& name)
     return true;
 }
 
+// Whether no name on path below folder, its own included, is a link.
+bool noLinkBelow(const std::string& folder, const std::string& path)
+{
+    std::string at = folder;
+    for (const auto& part : components(path.substr(folder.size()))) {
+        at += part;
+        if (RandomFile::IsLink(at))
+            return false;
+        at += '/';
+    }
+    return true;
+}
+
 std::string randomSuffix()
 {
     static std::mt19937_64 random(std::random_device {}());
@@ -68,17 +81,11 @@ std::string SafeReplace::WritablePath(
     if (path.compare(0, folder.size(), folder) != 0 || !staysInside(path.substr(folder.size())))
         return {};
     // Never through a link: none of its folders under the list's, nor the name.
-    std::string at = folder;
-    for (const auto& part : components(path.substr(folder.size()))) {
-        at += part;
-        if (RandomFile::IsLink(at))
-            return {};
-        at += '/';
-    }
-    return path;
+    return noLinkBelow(folder, path) ? path : std::string();
 }
 
-std::unique_ptr<RandomFile> SafeReplace::Create(const std::string& path, std::string& temp)
+std::unique_ptr<RandomFile> SafeReplace::Create(
+    const std::string& path, const fileio::FileInfo* seen, std::string& temp)
 {
     temp.clear();
     // Folders a missing file needs are made, and go again on failure.
@@ -103,7 +110,8 @@ std::unique_ptr<RandomFile> SafeReplace::Create(const std::string& path, std::st
         error_ = "Cannot create a file beside " + path;
         return nullptr;
     }
-    targets_.push_back({path, name, {}, false});
+    targets_.push_back(
+        {path, name, {}, seen != nullptr, seen ? *seen : fileio::FileInfo {}, false});
     temp = name;
     return out;
 }
@@ -111,6 +119,8 @@ std::unique_ptr<RandomFile> SafeReplace::Create(const std::string& path, std::st
 void SafeReplace::rollBack()
 {
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
+        if (!noLinkBelow(folder_, it->path))
+            continue;
         if (it->renamedIn && RandomFile::Rename(it->path, it->temp, false))
             it->renamedIn = false;
         if (!it->kept.empty() && !it->renamedIn && RandomFile::Rename(it->kept, it->path, false))
@@ -122,12 +132,20 @@ bool SafeReplace::Install(bool backup)
 {
     // The damaged file aside first, so a failure can put it back.
     for (auto& t : targets_) {
-        if (RandomFile::IsLink(t.path)) {
+        if (!noLinkBelow(folder_, t.path)) {
             rollBack();
             error_ = t.path.substr(folder_.size()) + " cannot be written safely";
             return false;
         }
-        if (RandomFile::Exists(t.path)) {
+        // Only the file the check saw goes aside; one written since stays.
+        fileio::FileInfo now;
+        const bool there = RandomFile::Exists(t.path);
+        if (there && (!t.seen || !fileio::Stat(t.path, now) || !(now == t.what))) {
+            rollBack();
+            error_ = t.path.substr(folder_.size()) + " changed since it was checked";
+            return false;
+        }
+        if (there) {
             for (int k = 1; k < 1000 && t.kept.empty(); ++k) {
                 const std::string kept
                     = backup ? t.path + "." + std::to_string(k) : t.path + randomSuffix();
@@ -162,10 +180,13 @@ bool SafeReplace::Install(bool backup)
 
 void SafeReplace::Discard()
 {
+    // Names behind a folder swapped for a link meanwhile are not ours: left alone.
     for (const auto& t : targets_)
-        fileio::RemoveFile(t.temp);
+        if (noLinkBelow(folder_, t.temp))
+            fileio::RemoveFile(t.temp);
     targets_.clear();
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
-        RandomFile::RemoveFolder(*it);
+        if (noLinkBelow(folder_, *it))
+            RandomFile::RemoveFolder(*it);
     madeFolders_.clear();
 }

@@ -9,6 +9,7 @@
 // Names are the set's word and are held to the list's folder: none climbs
 // out of it, and none is written through a link.
 
+#include "core/platform/fileio.h"
 #include "core/platform/randomfile.h"
 
 #include <memory>
@@ -30,13 +31,17 @@ public:
     static std::string WritablePath(
         const std::string& folder, const std::string& name, const std::string& found);
     // A new temporary file beside path, with the folders path lacks; null
-    // when it cannot be made (Error says why). temp is its name.
-    std::unique_ptr<RandomFile> Create(const std::string& path, std::string& temp);
+    // when it cannot be made (Error says why). temp is its name. seen: what
+    // the check saw at path, null where it saw nothing.
+    std::unique_ptr<RandomFile> Create(
+        const std::string& path, const fileio::FileInfo* seen, std::string& temp);
     // Every temporary file into place, each file it replaces kept aside as
-    // NAME.1 (backup) or removed; false when a rename fails, every file then
+    // NAME.1 (backup) or removed; false when a rename fails, a link now lies
+    // on a path or a file is not what the check saw there, every file then
     // back as it was (Error says why). The temporary files must be closed.
     bool Install(bool backup);
-    // Removes the temporary files and the folders made; they must be closed.
+    // Removes the temporary files and the folders made, where no link leads
+    // to them now; they must be closed.
     void Discard();
 
     const std::string& Error() const { return error_; }
@@ -46,6 +51,8 @@ public:
 private:
     struct Target {
         std::string path, temp, kept;
+        bool seen = false; // something was there at the check
+        fileio::FileInfo what; // what it was
         bool renamedIn = false;
     };
     void rollBack();

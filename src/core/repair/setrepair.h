@@ -4,6 +4,7 @@
 // "Repairable" holds exactly when Repair then succeeds; a repair writes
 // through SafeReplace, so whatever stops it leaves every file as it was.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,10 @@ public:
         = std::function<bool(const std::string& what, std::uint64_t done, std::uint64_t total)>;
 
     virtual ~SetRepair() = default;
+
+    // What a check found of the set's file i (its row): where it is (empty:
+    // nowhere) and whether its MD5 matched. Files not told are missing.
+    virtual void SetFound(std::size_t file, std::string path, bool intact) = 0;
 
     virtual bool NeedsRepair() const = 0;
     virtual bool Repairable() const = 0;

@@ -83,22 +83,22 @@ bool SliceFinder::Scan(
     const std::uint64_t n = sliceSize_;
 
     // The short last slice, at its place and at the end.
-    if (tail != None && wanted_[tail].Known && !found_[tail]) {
-        // Only bytes the file holds are taken in.
-        const std::uint64_t length = std::min(wanted_[tail].Length, size);
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-        for (const std::uint64_t at : {tailOffset, size - length}) {
-            if (found_[tail] || length != wanted_[tail].Length || at > size - length
-                || file->ReadAt(at, bytes.data(), bytes.size())
-                    != static_cast<std::int64_t>(length))
-                continue;
-            const std::uint32_t r = RollingCrc::AppendZeros(
-                CRC32UpdateBuffer(bytes.data(), bytes.size(), CRC32Init()), n - length);
-            if (CRC32Final(r) == wanted_[tail].Crc
-                && paddedMd5(bytes.data(), length, n) == wanted_[tail].Hash)
-                found_[tail] = SliceSource {path, at, length};
-        }
-    }
+    const bool tailWanted = tail != None && wanted_[tail].Known && !found_[tail];
+    // Only bytes the file holds are taken in.
+    const std::uint64_t length = tailWanted ? std::min(wanted_[tail].Length, size) : 0;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    const auto tryTail = [&](std::uint64_t at) {
+        if (!tailWanted || found_[tail] || length != wanted_[tail].Length || at > size - length
+            || file->ReadAt(at, bytes.data(), bytes.size()) != static_cast<std::int64_t>(length))
+            return;
+        const std::uint32_t r = RollingCrc::AppendZeros(
+            CRC32UpdateBuffer(bytes.data(), bytes.size(), CRC32Init()), n - length);
+        if (CRC32Final(r) == wanted_[tail].Crc
+            && paddedMd5(bytes.data(), length, n) == wanted_[tail].Hash)
+            found_[tail] = SliceSource {path, at, length};
+    };
+    tryTail(tailOffset);
+    tryTail(size - length);
     if (byCrc_.empty() || size < n)
         return true;
 
@@ -169,6 +169,10 @@ bool SliceFinder::Scan(
         }
         p = bufferStart + i;
     }
+    // Bytes inserted or removed before the short last slice and appended
+    // after it leave it right after the slice before it.
+    if (tailWanted && tailOffset >= n && found_[tail - 1] && found_[tail - 1]->Path == path)
+        tryTail(found_[tail - 1]->Offset + n);
     // The whole file was looked through: its progress ends full.
     return !goOn || goOn(size, size);
 }

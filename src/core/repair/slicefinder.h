@@ -5,10 +5,11 @@
 // where its rolling CRC-32 is one of a wanted slice, the window's MD5
 // confirms it, and the search goes on after it.
 //
-// A file's last slice, when shorter, is checked where its file would have it
-// and at the end of the file scanned (padded with zeros, as its checksums
-// were taken): bytes appended leave it at its place, bytes inserted or
-// removed before it at the end.
+// A file's last slice, when shorter, is checked where its file would have it,
+// at the end of the file scanned and right after the slice before it
+// (padded with zeros, as its checksums were taken): bytes appended leave it
+// at its place, bytes inserted or removed before it at the end, both after
+// the slice before it.
 
 #include "digest/md5.h"
 

@@ -1,19 +1,16 @@
 #include "core/run/checker.h"
 
-#include "core/lists/listkinds.h"
-#include "core/lists/listlines.h"
 #include "core/lists/par2set.h"
-#include "core/lists/parfile.h"
-#include "core/lists/sfvlist.h"
-#include "core/lists/sumfile.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
 #include "core/repair/par1repair.h"
 #include "core/repair/par2repair.h"
+#include "core/run/blockread.h"
 #include "core/run/filedigest.h"
+#include "core/run/par1verdict.h"
+#include "core/run/par2verdict.h"
 #include "core/run/runclock.h"
 #include "core/text/paths.h"
-#include "digest/md5.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,62 +39,9 @@ struct RunGuard {
     }
 };
 
-// What tells a list apart wherever it lies: its kind, its size and a digest
-// of its start, which holds the names of all but the largest lists.
-std::string listKey(const std::string& fileName, DigestKind mode)
-{
-    std::string head;
-    std::int64_t size = 0;
-    if (!InputFile::Head(fileName, 65536, head, size))
-        return {};
-    TMD5 md5;
-    md5.Init();
-    md5.Update(head.data(), static_cast<std::int32_t>(head.size()));
-    return std::to_string(static_cast<int>(mode)) + ':' + std::to_string(size) + ':'
-        + HexDigest(md5);
-}
-
-// A CRC as an SFV list gives it: 8 hex digits.
-bool isCrcText(std::string_view text)
-{
-    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    });
-}
-
-// The caption's name of a kind: "SHA256", "BLAKE2B", "BLAKE2B-256".
-std::string modeName(DigestKind kind, std::size_t bytes)
-{
-    switch (kind) {
-    case DigestKind::CRC32:
-        return "CRC32";
-    case DigestKind::MD5:
-        return "MD5";
-    case DigestKind::SHA1:
-        return "SHA1";
-    case DigestKind::SHA224:
-        return "SHA224";
-    case DigestKind::SHA256:
-        return "SHA256";
-    case DigestKind::SHA384:
-        return "SHA384";
-    case DigestKind::SHA512:
-        return "SHA512";
-    case DigestKind::BLAKE2b:
-        break;
-    }
-    return bytes == 0 || bytes == DigestSize(kind) ? "BLAKE2B"
-                                                   : "BLAKE2B-" + std::to_string(8 * bytes);
-}
-
 // No system opens a longer path (Windows: 32767 UTF-16 units; Linux: 4096
 // bytes): a row named longer names no file, and is not looked for.
 constexpr std::size_t kLongestPath = std::size_t(1) << 17;
-
-std::string counted(std::uint64_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + ' ' + (count == 1 ? one : many);
-}
 
 // The file a row's name stands for under directory.
 void rowPath(std::string_view directory, const CheckRow& row, std::string& path)
@@ -114,6 +58,7 @@ Checker::~Checker() = default;
 
 Checker::Checker(CheckView& view, std::unique_ptr<FacCache> cache)
     : view_(view)
+    , loader_(*this, view)
     , cache_(std::move(cache))
 {
 }
@@ -127,33 +72,16 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
 {
     if (runActive_)
         return false;
-    const std::string& path = source.empty() ? fileName : source;
-    enum class Form { Text, Par, Par2 } form = Form::Text;
-    {
-        // One open tells both signatures.
-        InputFile file(path, fileName);
-        if (ParFile::Recognizes(file))
-            form = Form::Par;
-        else if (file.Rewind() && Par2Set::Recognizes(file))
-            form = Form::Par2;
-    }
+    const ListLoader::Form form = ListLoader::FormOf(fileName, source);
     // A load yields to the front end as a run does, so a list of any size
     // can be stopped; the guard keeps a second load or a run from starting
     // meanwhile.
     RunGuard guard(runActive_, stopped_);
     stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
-    switch (form) {
-    case Form::Par:
-        Loadpar(fileName, source);
-        break;
-    case Form::Par2:
-        Loadpar2(fileName, source);
-        break;
-    case Form::Text:
-        loadText(fileName, path);
-        break;
-    }
+    loader_.Load(form, fileName, source);
+    // A PAR file of its own has its volumes beside it.
+    parBeside_ = form == ListLoader::Form::Par && source.empty();
     // Workers start on the rows as soon as they are made, for a run that
     // comes straight after.
     if (runFollowsLoad_ && jobs_ > 1 && !stopped_)
@@ -161,7 +89,7 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     return !stopped_;
 }
 
-bool Checker::loadGoesOn()
+bool Checker::LoadGoesOn()
 {
     // Once stopped, the front end is not asked again.
     if (!stopped_)
@@ -169,21 +97,18 @@ bool Checker::loadGoesOn()
     return !stopped_;
 }
 
-void Checker::prepare(const std::string& fileName, ListKind format, DigestKind mode,
-    const std::string& modeText, const std::string& cacheOf)
+void Checker::Begin(const ListLoader::List& list)
 {
     // Workers a previous load started read the rows and their folder.
     ahead_.reset();
-    Format = format;
-    Mode = mode;
-    view_.CaptionChanged({paths::ExtractFileName(fileName), modeText});
-    listFile_ = fileName;
-    listDirectory_ = paths::ExtractFilePath(fileName);
-    const std::string& cacheList = cacheOf.empty() ? fileName : cacheOf;
-    cache_->SetPath(FacCache::PathFor(cacheList), listKey(cacheList, mode));
+    Format = list.Kind;
+    Mode = list.Mode;
+    view_.CaptionChanged({paths::ExtractFileName(list.FileName), list.ModeText});
+    listFile_ = list.FileName;
+    listDirectory_ = paths::ExtractFilePath(list.FileName);
+    cache_->SetPath(list.CachePath, list.CacheKey);
     toldCache_ = false;
     repair_.reset();
-    par2_.reset();
     par1Repair_.reset();
     parBeside_ = false;
     Repairability.clear();
@@ -195,7 +120,7 @@ void Checker::prepare(const std::string& fileName, ListKind format, DigestKind m
     cache_->SetSteady(true);
 }
 
-void Checker::finishLoad()
+void Checker::End()
 {
     cache_->SetSteady(false);
     view_.RowsReset();
@@ -211,170 +136,17 @@ void Checker::tellCache()
     view_.CacheNotWritten(cache_->NotWritten());
 }
 
-void Checker::addRow(std::string caption, std::string expected, DigestKind kind,
-    std::string fullName, bool keepsBackslash)
+void Checker::Add(std::string caption, std::string expected, DigestKind kind, std::string fullName,
+    bool keepsBackslash)
 {
     CheckRow row;
     row.Caption = std::move(caption);
-    row.Expected = expected;
+    row.Expected = std::move(expected);
     row.Kind = kind;
     row.KeepsBackslash = keepsBackslash;
     Items.Add(std::move(row), std::move(fullName));
     if (!runFollowsLoad_)
         refreshRow(Items.Count() - 1);
-}
-
-void Checker::loadText(const std::string& fileName, const std::string& path)
-{
-    // One reader gives the lines that tell the list's format, then its
-    // rows: counted before anything changes, so a list that cannot be read
-    // leaves the old one and the rows take no more room than they need,
-    // then read again.
-    ListLines lines(path, [this] { return loadGoesOn(); });
-    bool sum = false;
-    if (!ListKinds::IsSfvName(paths::ExtractFileName(fileName))) {
-        // Its first lines decide; a long start of comments is no list's.
-        constexpr std::size_t kStart = 65536;
-        std::size_t read = 0;
-        sum = SumFile::Recognizes(fileName, [&](std::string_view& line) {
-            return read < kStart && lines.Next(line) && (read += line.size() + 1, true);
-        });
-        if (lines.Failed())
-            throw EFOpenError(path);
-        // A checksum file's NUL is a byte of a line no form fits.
-        lines.SetNulEndsText(!sum);
-        lines.Rewind();
-    }
-    if (sum)
-        Loadsum(fileName, lines);
-    else
-        Loadsfv(fileName, lines);
-    // The rows read so far stand, as after a stop.
-    if (lines.Failed())
-        throw EFOpenError(path);
-}
-
-void Checker::Loadsfv(const std::string& fileName, ListLines& lines)
-{
-    SfvList list(lines);
-    SfvEntry entry;
-    std::size_t rows = 0;
-    while (list.Next(entry))
-        ++rows;
-    // The text ends at a NUL; entries behind it must not pass unseen.
-    const std::uint64_t after = lines.EntriesAfterNul();
-    if (lines.Failed())
-        return;
-    prepare(fileName, ListKind::Sfv, DigestKind::CRC32, " - CRC32 MODE");
-    bool crcSeen = false;
-    if (!stopped_) {
-        Items.Reserve(rows);
-        lines.Rewind();
-        while (loadGoesOn() && list.Next(entry)) {
-            crcSeen = crcSeen || isCrcText(entry.Crc);
-            addRow(std::string(entry.Name), paths::UpperAZ(entry.Crc), DigestKind::CRC32);
-        }
-    }
-    finishLoad();
-    if (!stopped_ && after > 0)
-        view_.ListEndsAtNul(fileName
-            + " ends early at a NUL byte: " + counted(after, "line", "lines") + " after it "
-            + (after == 1 ? "was" : "were") + " not read");
-    // A picture or a program opened by mistake still reads as rows.
-    if (!stopped_ && !lines.Failed() && Items.Count() > 0 && !crcSeen)
-        view_.NotAList(paths::ExtractFileName(fileName)
-            + " does not look like a checksum list: no CRC of 8 hex digits in it");
-}
-
-void Checker::Loadsum(const std::string& fileName, ListLines& lines)
-{
-    // The kinds are seen for the caption while the rows are counted.
-    SumFile list(fileName);
-    SumEntry entry, first;
-    std::size_t rows = 0;
-    bool mixed = false;
-    std::string_view line;
-    while (lines.Next(line)) {
-        if (list.Read(line, entry) != SumFile::Line::Entry)
-            continue;
-        if (rows++ == 0)
-            first = entry;
-        mixed = mixed || entry.Kind != first.Kind || entry.Expected.size() != first.Expected.size();
-    }
-    if (lines.Failed())
-        return;
-    const DigestKind mode
-        = rows == 0 ? SumFile::KindOfName(fileName).value_or(DigestKind::MD5) : first.Kind;
-    prepare(fileName, ListKind::Sums, mode,
-        mixed ? " - MIXED MODE" : " - " + modeName(mode, first.Expected.size() / 2) + " MODE");
-    if (!stopped_) {
-        Items.Reserve(rows);
-        lines.Rewind();
-        SumFile again(fileName);
-        while (loadGoesOn() && lines.Next(line))
-            if (again.Read(line, entry) == SumFile::Line::Entry)
-                addRow(std::move(entry.Name), std::move(entry.Expected), entry.Kind, {},
-                    entry.Escaped);
-    }
-    finishLoad();
-    if (!stopped_ && !lines.Failed() && list.Unreadable() > 0)
-        view_.LinesNotRead(list.Unreadable());
-}
-
-void Checker::Loadpar2(const std::string& fileName, const std::string& source)
-{
-    // Read before anything changes, so an unreadable set leaves the old list.
-    auto set = std::make_unique<Par2Set>(fileName, source, [this] { return loadGoesOn(); });
-    // One cache for the set, whichever of its files was opened: the index's.
-    const std::string base = Par2Set::BaseName(paths::ExtractFileName(fileName));
-    prepare(fileName, ListKind::Par2, DigestKind::MD5, " - MD5 MODE",
-        base.empty() ? std::string() : paths::ExtractFilePath(fileName) + base + ".par2");
-    // A set stopped while it was read is not all of it: no rows.
-    if (stopped_) {
-        finishLoad();
-        return;
-    }
-    par2_ = std::move(set);
-    const auto& files = par2_->Files();
-    Items.Reserve(files.size());
-    for (std::size_t i = 0; i < files.size() && loadGoesOn(); ++i)
-        addRow(files[i].Name, paths::UpperAZ(RawDigestHex(files[i].Hash)), DigestKind::MD5);
-    finishLoad();
-    if (stopped_) {
-        par2_.reset(); // the rows read tell nothing of the set's slices
-        return;
-    }
-    if (!par2_->HasMain())
-        view_.ListEndsEarly(fileName + " holds no intact main packet: no file of its set is known");
-    else if (par2_->Undescribed() > 0)
-        view_.ListEndsEarly(fileName + ": "
-            + counted(static_cast<std::uint64_t>(par2_->Undescribed()), "file", "files") + " of "
-            + std::to_string(par2_->Undescribed() + static_cast<int>(files.size())) + " in its set "
-            + (par2_->Undescribed() == 1 ? "has" : "have") + " no intact description");
-}
-
-void Checker::Loadpar(const std::string& fileName, const std::string& source)
-{
-    // Opened before anything changes, so an unreadable file leaves the old list.
-    InputFile file(source.empty() ? fileName : source, fileName);
-    prepare(fileName, ListKind::Par, DigestKind::MD5, " - MD5 MODE");
-    parBeside_ = source.empty();
-    ParFile par(file);
-    if (par.Count() > 0)
-        Items.Reserve(
-            static_cast<std::size_t>(std::min<std::int64_t>(par.Count(), par.MostEntries())));
-    ParEntry entry;
-    while (loadGoesOn() && par.Next(entry))
-        addRow(entry.Name, paths::UpperAZ(RawDigestHex(entry.Digest)), DigestKind::MD5,
-            entry.FullName);
-    finishLoad();
-    if (stopped_)
-        return;
-    if (par.Ended() == ParFile::InHeader)
-        view_.ListEndsEarly(fileName + " ends early, inside its header");
-    else if (par.Ended() == ParFile::InTable)
-        view_.ListEndsEarly(fileName + " ends early: " + std::to_string(par.EntriesRead())
-            + " of its " + std::to_string(par.Count()) + " entries were read");
 }
 
 void Checker::refreshRow(int index)
@@ -519,7 +291,8 @@ void Checker::Checkit()
             return;
         }
     }
-    if ((par2_ && par2_->HasMain() && !checkSlices()) || (parBeside_ && !checkVolumes())) {
+    if ((loader_.Set() && loader_.Set()->HasMain() && !checkSlices())
+        || (parBeside_ && !checkVolumes())) {
         tellCache();
         return;
     }
@@ -537,93 +310,38 @@ SetRepair* Checker::ListRepair()
     return repair_.get();
 }
 
-bool Checker::checkVolumes()
+template <class Verdict, class SomeRepair>
+bool Checker::weigh(Verdict& verdict, std::unique_ptr<SomeRepair>& repair)
 {
-    par1Repair_.reset();
-    const bool allGood = Items.Counted(OK) == Items.Count();
-    if (!Repairability.empty()) {
-        Repairability.clear();
-        view_.RepairabilityChanged(Repairability);
-    }
-    if (allGood)
-        return true;
-    auto repair = std::make_unique<Par1Repair>(listFile_, listDirectory_);
-    if (repair->Entries() != static_cast<std::size_t>(Items.Count()))
-        return true; // the list changed since its rows were read
-    for (int i = 0; i < Items.Count(); ++i) {
-        const RowState state = Items[i].State;
-        if (state != OK && state != NotOK)
-            continue;
-        fileio::FileInfo info;
-        if (const std::string* path = lookAt(i, info))
-            repair->SetFound(static_cast<std::size_t>(i), *path, state == OK);
-    }
-    // The volumes are read for their control hashes.
-    const bool whole = repair->Scan(
-        [this](const std::string&, std::uint64_t done, std::uint64_t size) {
-            view_.ProgressChanged(
-                0, static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
-            yieldIfDue();
-            return !stopped_;
-        },
-        jobs_);
-    if (!whole)
+    fileio::FileInfo info;
+    if (!verdict.Check(
+            Items, [&](int row) { return lookAt(row, info); }, readProgress()))
         return false;
-    Repairability = {repair->Verdict()};
-    par1Repair_ = std::move(repair);
+    repair = verdict.TakeRepair();
+    Repairability = verdict.Lines();
     view_.RepairabilityChanged(Repairability);
     return true;
 }
 
 bool Checker::checkSlices()
 {
-    const std::uint64_t sliceSize = par2_->SliceSize();
-    const auto& files = par2_->Files();
-    // A slice larger than every file needs a recovery slice as large to be
-    // a maker's; otherwise padding a last slice would cost what no byte of
-    // the set holds.
-    std::uint64_t largest = 0;
-    for (const auto& file : files)
-        largest = std::max(largest, file.Length);
-    if (sliceSize - 4 >= largest && par2_->RecoverySlices() == 0) {
-        Repairability = {"the slice size of " + std::to_string(sliceSize)
-            + " bytes is more than any file of the set needs: the set is damaged, its slices "
-              "are not checked"};
-        view_.RepairabilityChanged(Repairability);
-        return true;
-    }
-    auto repair = std::make_unique<Par2Repair>(*par2_, listDirectory_);
-    for (int i = 0; i < Items.Count(); ++i) {
-        const RowState state = Items[i].State;
-        if (state != OK && state != NotOK)
-            continue;
-        fileio::FileInfo info;
-        const std::string* path = lookAt(i, info);
-        if (path)
-            repair->SetFound(static_cast<std::size_t>(i), *path, state == OK);
-    }
-    // Files found bad are read again for the slices that survived, at their
-    // places or moved.
-    const bool whole = repair->Scan([this](const std::string&, std::uint64_t done,
-                                        std::uint64_t size) {
-        view_.ProgressChanged(0, static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
+    Par2Verdict verdict(*loader_.Set(), listDirectory_);
+    return weigh(verdict, repair_);
+}
+
+bool Checker::checkVolumes()
+{
+    Par1Verdict verdict(listFile_, listDirectory_, jobs_);
+    return weigh(verdict, par1Repair_);
+}
+
+Checker::ReadProgress Checker::readProgress()
+{
+    return [this](std::int64_t size, std::int64_t position) {
+        view_.ProgressChanged(0, size, position);
         yieldIfDue();
         return !stopped_;
-    });
-    if (!whole)
-        return false;
-    std::vector<std::string> lines;
-    for (int i = 0; i < Items.Count(); ++i)
-        if (Items[i].State == NotOK) {
-            const auto file = static_cast<std::size_t>(i);
-            lines.push_back(Items[i].Caption + ": " + std::to_string(repair->IntactSlices(file))
-                + " of " + counted(repair->Slices(file), "slice", "slices") + " intact");
-        }
-    lines.push_back(repair->Verdict());
-    repair_ = std::move(repair);
-    Repairability = std::move(lines);
-    view_.RepairabilityChanged(Repairability);
-    return true;
+    };
 }
 
 void Checker::startAhead(const std::vector<int>& rows)
@@ -748,29 +466,29 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
     }
     view_.ProgressChanged(0, size, file->Position());
     FileDigest digest(row.Kind, row.DigestBytes());
-    // Reads ask for whole blocks: one that gets less met the end of the file
-    // as it was then, which spares the read that would get nothing. Only
-    // there is the file looked at anew, so one that grows, shrinks or
-    // changes while it is read is told without a system call per block.
+    // Only where a read met the end (see ReadBlocks) is the file looked at
+    // anew, so one that grows, shrinks or changes while it is read is told
+    // without a system call per block.
     fileio::FileInfo now = file->InfoAtOpen();
     int reads = 1;
     for (;;) {
-        const std::int64_t got = file->Read(buffer_.data(), BlockSize);
-        if (got > 0) {
-            digest.Add(buffer_.data(), static_cast<std::size_t>(got));
-            view_.ProgressChanged(0, std::max(size, file->Position()), file->Position());
-            yieldIfDue();
-            if (stopped_)
-                return false;
-            if (got == std::int64_t(BlockSize))
-                continue;
-        }
-        if (got >= 0)
+        const BlockRead read = ReadBlocks(
+            *file, buffer_.data(), BlockSize,
+            [&](const std::uint8_t* bytes, std::size_t count) { digest.Add(bytes, count); },
+            [&] {
+                view_.ProgressChanged(0, std::max(size, file->Position()), file->Position());
+                yieldIfDue();
+                return !stopped_;
+            });
+        if (read.end == BlockRead::End::Stopped)
+            return false;
+        const bool failed = read.end == BlockRead::End::Failed;
+        if (!failed)
             size = (now = file->InfoNow()).size;
         const bool changed = now != file->InfoAtOpen();
         // A read that got nothing short of the size now met the end too: the
         // file grew after it.
-        if (got >= 0 && (file->Position() >= size || (got == 0 && changed))) {
+        if (!failed && (file->Position() >= size || (read.last == 0 && changed))) {
             // A file changed while it was read is read again, as a worker's
             // read of it would be: the bytes seen may be neither version.
             // One that never holds still gets what its last read saw.
@@ -789,7 +507,7 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
         }
         // A failing read, or one that gets nothing before the end, must not
         // keep the loop going.
-        if (got <= 0) {
+        if (failed || read.last == 0) {
             row.Actual = std::string(CheckRow::ErrorStart) + "Cannot read file " + listDirectory_
                 + row.Caption;
             view_.RowChanged(index);
@@ -807,11 +525,12 @@ bool Checker::readAtTurn(int index, const std::string& path, std::unique_ptr<Inp
 
 std::int64_t Checker::listedLength(int index) const
 {
-    if (!par2_)
+    const Par2Set* set = loader_.Set();
+    if (!set)
         return -1;
     // A length past what a file can have is no file's.
     return static_cast<std::int64_t>(
-        std::min<std::uint64_t>(par2_->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
+        std::min<std::uint64_t>(set->Files()[static_cast<std::size_t>(index)].Length, INT64_MAX));
 }
 
 bool Checker::RunGuarded(const std::function<bool(const ReadProgress&)>& work)
@@ -821,11 +540,7 @@ bool Checker::RunGuarded(const std::function<bool(const ReadProgress&)>& work)
     RunGuard guard(runActive_, stopped_);
     stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
-    return work([this](std::int64_t size, std::int64_t position) {
-        view_.ProgressChanged(0, size, position);
-        yieldIfDue();
-        return !stopped_;
-    });
+    return work(readProgress());
 }
 
 void Checker::TakeRead(int index, std::int64_t size, const VerifiedFile& read, std::string actual)

@@ -1,6 +1,6 @@
 #pragma once
-// The checking core: loads a list into rows, verifies the listed files and
-// keeps the cache of verified names. Loads and runs go on in the caller's
+// The checking core: loads a list into rows (through a ListLoader), verifies
+// the listed files and keeps the cache of verified names. Loads and runs go on in the caller's
 // thread, which alone touches the rows and the cache; with more than one job,
 // workers read files ahead of the run (see HashAhead). A load or a run yields
 // to the front end through CheckView::ProcessMessages by time, inside a file
@@ -14,6 +14,7 @@
 #include "core/run/checklist.h"
 #include "core/run/checkview.h"
 #include "core/run/hashahead.h"
+#include "core/run/listloader.h"
 #include "core/run/namelookup.h"
 
 #include <array>
@@ -24,13 +25,11 @@
 #include <string>
 #include <vector>
 
-class ListLines;
 class Par1Repair;
 class Par2Repair;
 class SetRepair;
-class Par2Set;
 
-class Checker {
+class Checker : private ListLoader::Rows {
 public:
     static constexpr std::size_t BlockSize = 32768;
     // How often a file that changes while it is read is read at its turn.
@@ -157,32 +156,27 @@ protected:
     virtual std::unique_ptr<InputFile> OpenFile(const std::string& path);
 
 private:
-    // A list of lines, read from path: a checksum file (see
-    // SumFile::Recognizes) or else an SFV list.
-    void loadText(const std::string& fileName, const std::string& path);
-    void Loadsfv(const std::string& fileName, ListLines& lines);
-    void Loadpar(const std::string& fileName, const std::string& source);
-    // A checksum file; lines that fit no form are told to the view.
-    void Loadsum(const std::string& fileName, ListLines& lines);
-    // The PAR2 set fileName belongs to (see Par2Set).
-    void Loadpar2(const std::string& fileName, const std::string& source);
-    // Yields to the front end when due; false once a stop was asked for.
-    bool loadGoesOn();
-    // cacheOf: the list whose cache the list shares, when not its own.
-    void prepare(const std::string& fileName, ListKind format, DigestKind mode,
-        const std::string& modeText, const std::string& cacheOf = {});
-    void finishLoad();
-    void addRow(std::string caption, std::string expected, DigestKind kind,
-        std::string fullName = {}, bool keepsBackslash = false);
+    bool LoadGoesOn() override;
+    bool LoadStopped() const override { return stopped_; }
+    void Begin(const ListLoader::List& list) override;
+    void Reserve(std::size_t rows) override { Items.Reserve(rows); }
+    void Add(std::string caption, std::string expected, DigestKind kind, std::string fullName,
+        bool keepsBackslash) override;
+    void End() override;
     // The length a PAR2 set gives row i's file, or -1 where the list gives none.
     std::int64_t listedLength(int index) const;
-    // Fills Repairability after a run over a PAR2 set; false when a stop
-    // cut it short.
+    // Fills Repairability after a whole run over a PAR2 set (see
+    // Par2Verdict); false when a stop cut it short.
     bool checkSlices();
-    // After a run over a PAR file of a set beside it that found a file bad
-    // or missing: Repairability, what its volumes can repair; false when a
-    // stop cut it short.
+    // Fills Repairability after a whole run over a PAR file read where its
+    // volumes may be (see Par1Verdict); false when a stop cut it short.
     bool checkVolumes();
+    // A verdict's check over the rows, then its repair and its lines
+    // (Repairability); false when a stop cut it short.
+    template <class Verdict, class SomeRepair>
+    bool weigh(Verdict& verdict, std::unique_ptr<SomeRepair>& repair);
+    // Shows a read outside the rows, yields when due; false once stopped.
+    ReadProgress readProgress();
     void refreshRow(int index);
     // With what a look at row i's file found; null when it found none.
     void refreshRow(int index, const fileio::FileInfo* found);
@@ -215,6 +209,7 @@ private:
     void applyAhead(int index, HashAhead::Result& result, const fileio::FileInfo& found);
 
     CheckView& view_;
+    ListLoader loader_;
     bool stopped_ = true;
     std::string listFile_;
     std::array<std::uint8_t, BlockSize> buffer_ {};
@@ -234,7 +229,6 @@ private:
     std::chrono::nanoseconds settle_ = HashAhead::SettleTime;
     // With more than one job: during a run, and from a load the run follows.
     std::unique_ptr<HashAhead> ahead_;
-    std::unique_ptr<Par2Set> par2_; // the set a PAR2 list is, kept for its slices
     std::unique_ptr<Par2Repair> repair_; // what the last whole run found of it
     bool parBeside_ = false; // a PAR file read where its volumes may be
     std::unique_ptr<Par1Repair> par1Repair_; // what the last whole run found of its set

@@ -1,6 +1,7 @@
 #include "core/run/hashahead.h"
 
 #include "core/cache/verifiedfile.h"
+#include "core/run/blockread.h"
 #include "core/run/filedigest.h"
 
 #include <algorithm>
@@ -127,24 +128,22 @@ bool HashAhead::hash(const Job& job, Slot& slot, std::vector<std::uint8_t>& buff
         return false;
     FileDigest digest(job.kind, job.bytes);
     std::int64_t done = 0;
-    for (;;) {
-        if (stop_)
-            return false;
-        const std::int64_t got
-            = file->Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        digest.Add(buffer.data(), static_cast<std::size_t>(got));
-        done += got;
-        slot.position.store(done, std::memory_order_relaxed);
-        // A short read is the end of the file as it was then; should the
-        // file not have ended there, its size below says so. This saves the
-        // read that gets nothing, a good part of the cost of a small file.
-        if (got < static_cast<std::int64_t>(buffer.size()))
-            break;
-    }
+    if (stop_)
+        return false;
+    const BlockRead read = ReadBlocks(
+        *file, buffer.data(), buffer.size(),
+        [&](const std::uint8_t* bytes, std::size_t count) {
+            digest.Add(bytes, count);
+            done += static_cast<std::int64_t>(count);
+        },
+        [&] {
+            slot.position.store(done, std::memory_order_relaxed);
+            return !stop_;
+        });
+    // Should the file not have ended where a read met its end, its size
+    // below says so.
+    if (read.end != BlockRead::End::Met)
+        return false;
     // The state at opening vouches for the bytes read: any change after it
     // gives the file a later change time, as its time stamp was already old
     // then. A file that had changed too recently for that when it was

@@ -288,3 +288,24 @@ TEST_F(Par2SetTest, HeadersBeforeThePacketsHideNone)
     EXPECT_EQ(read.DamagedPackets(), Par2Set::MaxOpenPackets - 1);
     EXPECT_EQ(listed(read), all());
 }
+
+TEST_F(Par2SetTest, EachRecoverySliceIsKeptWhereItsDataLies)
+{
+    // Bytes of no packet before them, and a volume beside the index: the
+    // repair reads a slice's data at the place the set keeps.
+    dir.Write("set.par2", "junk" + set.Index({3}));
+    dir.Write("set.vol00+02.par2", std::string(7, 'x') + set.Recovery(0) + "pad" + set.Recovery(9));
+    const Par2Set read(dir.Path("set.par2"));
+    ASSERT_EQ(read.Recovery().size(), 3u);
+    for (const Par2Recovery& slice : read.Recovery()) {
+        const std::string bytes = TempDir::Read(slice.Path);
+        ASSERT_GE(bytes.size(), slice.Offset + 64) << slice.Exponent;
+        // The exponent right before the data, then the slice's 64 bytes.
+        std::uint32_t exponent = 0;
+        for (int i = 3; i >= 0; --i)
+            exponent = exponent << 8 | static_cast<std::uint8_t>(bytes[slice.Offset - 4 + i]);
+        EXPECT_EQ(exponent, slice.Exponent);
+        EXPECT_EQ(bytes.substr(slice.Offset, 64), std::string(64, '\x5A')) << slice.Exponent;
+        EXPECT_EQ(slice.Path, dir.Path(slice.Exponent == 3 ? "set.par2" : "set.vol00+02.par2"));
+    }
+}

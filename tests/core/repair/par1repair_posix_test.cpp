@@ -3,6 +3,7 @@
 #include "core/repair/setrepair.h"
 #include "core/run/checker.h"
 
+#include "foldersnapshot.h"
 #include "randombytes.h"
 #include "recordingview.h"
 #include "shellcommand.h"
@@ -63,11 +64,7 @@ public: // for the cases' lambdas
     void remove(const std::string& name) { fs::remove(TempDir::Native(folder + name)); }
     std::map<std::string, std::string> snapshot()
     {
-        std::map<std::string, std::string> all;
-        for (const auto& entry : fs::recursive_directory_iterator(TempDir::Native(folder)))
-            all[fs::relative(entry.path(), TempDir::Native(folder)).string()]
-                = entry.is_regular_file() ? TempDir::Read(entry.path().string()) : "<folder>";
-        return all;
+        return FolderSnapshot(TempDir::Native(folder));
     }
     // A whole run over the list: the set's repair, null when nothing is lost.
     SetRepair* check(const std::string& list = "set.par")

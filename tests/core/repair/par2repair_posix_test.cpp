@@ -106,6 +106,13 @@ TEST_F(Par2RepairTest, DamageTheRecoverySlicesCoverIsRepairedAndTheDamagedFileKe
         {"bytes removed",
             [](auto& t) { t.change("b.bin", [](std::string& b) { b.erase(100, 3); }); },
             "1 slice damaged or missing, 6 recovery slices available: repairable", {"b.bin"}},
+        {"bytes inserted before a short last slice and appended after it: found after the "
+         "slice before it",
+            [](auto& t) {
+                t.change(
+                    "a.bin", [](std::string& b) { b.insert(5000, "inserted"), b += "appended"; });
+            },
+            "1 slice damaged or missing, 6 recovery slices available: repairable", {"a.bin"}},
         {"bytes appended to a short last slice: cut back",
             [](auto& t) { t.change("c.bin", [](std::string& b) { b += "appended"; }); },
             "0 slices damaged or missing, 6 recovery slices available: repairable", {"c.bin"}},
@@ -179,6 +186,23 @@ TEST_F(Par2RepairTest, SmallMemoryTakesPassesAndThreadsGiveTheSameFiles)
                 << checker.Repair()->Error();
             EXPECT_TRUE(read("a.bin") == original);
         }
+}
+
+TEST_F(Par2RepairTest, ThreadsShareEveryByteOfASliceWhoseSizeTheyDoNotDivide)
+{
+    // 30468 bytes in 7 shares, each a multiple of 64, together the whole
+    // slice: the last bytes of each lost one are the last share's.
+    files["a.bin"] = RandomBytes(100000, 11);
+    make("-s30468 -c4");
+    const std::string original = read("a.bin");
+    change("a.bin", [](std::string& b) { b[30467] ^= 1, b[60935] ^= 1, b[91403] ^= 1; });
+    ASSERT_TRUE(check());
+    ASSERT_EQ(checker.Repair()->Lost(), 3u);
+    Par2Repair::Options options;
+    options.Jobs = 7;
+    ASSERT_EQ(checker.Repair()->Repair(options, {}), Par2Repair::Outcome::Repaired)
+        << checker.Repair()->Error();
+    EXPECT_TRUE(read("a.bin") == original);
 }
 
 TEST_F(Par2RepairTest, WhatCannotBeRepairedIsToldAndLeftAlone)
