@@ -243,15 +243,22 @@ TEST_F(Par1RepairTest, FilesOutsideTheRecoverySetAndEmptyFiles)
 
 TEST_F(Par1RepairTest, AVolumeOpenedInsteadOfTheIndexSmallMemoryAndThreadsGiveTheSameFiles)
 {
-    files["a.bin"] = RandomBytes(70000, 5);
-    const std::pair<std::uint64_t, int> runs[]
-        = {{200, 1}, {30000, 3}, {256 << 20, 1}, {256 << 20, 4}};
-    for (const auto& [memory, jobs] : runs) {
-        SCOPED_TRACE(std::to_string(memory) + " bytes, " + std::to_string(jobs) + " jobs");
+    // 24577 bytes, the largest file, are three shares of 8192 and one byte
+    // more: the shares must be rounded up to hold it.
+    const struct {
+        std::size_t size;
+        std::uint64_t memory;
+        int jobs;
+    } runs[] = {{70000, 200, 1}, {70000, 30000, 3}, {70000, 256 << 20, 1}, {70000, 256 << 20, 4},
+        {24577, 256 << 20, 3}};
+    for (const auto& [size, memory, jobs] : runs) {
+        SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(memory)
+            + " bytes of memory, " + std::to_string(jobs) + " jobs");
+        files["a.bin"] = RandomBytes(size, 5);
         fs::remove_all(TempDir::Native(folder));
         fs::create_directories(TempDir::Native(folder));
         make(2);
-        change("a.bin", [](std::string& b) { b[0] ^= 1, b[69999] ^= 1; });
+        change("a.bin", [](std::string& b) { b[0] ^= 1, b[b.size() - 1] ^= 1; });
         remove("c.bin");
         remove("set.par");
         SetRepair* r = check("set.p02");
