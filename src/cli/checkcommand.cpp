@@ -4,7 +4,7 @@
 #include "controlescape.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
-#include "core/repair/par2repair.h"
+#include "core/repair/setrepair.h"
 #include "core/run/checker.h"
 #include "interrupt.h"
 #include "listfolder.h"
@@ -175,10 +175,10 @@ void CheckCommand::check(TextView& view, const std::string& list, const std::str
 
 bool CheckCommand::repair(TextView& view, Checker& checker, const std::string& list)
 {
-    Par2Repair* set = checker.Repair();
+    SetRepair* set = checker.ListRepair();
     if (!set || !set->NeedsRepair() || !set->Repairable() || view.Stopping())
         return false;
-    Par2Repair::Options options;
+    SetRepair::Options options;
     options.Backup = !options_.NoBackup;
     options.Memory = options_.MemoryMiB << 20;
     options.Jobs = options_.Jobs;
@@ -188,7 +188,7 @@ bool CheckCommand::repair(TextView& view, Checker& checker, const std::string& l
             return !Interrupt::Requested();
         });
     switch (outcome) {
-    case Par2Repair::Outcome::Repaired: {
+    case SetRepair::Outcome::Repaired: {
         const auto& kept = set->Kept();
         for (std::size_t i = 0; i < set->Rebuilt().size(); ++i)
             view.PrintLine("Repaired " + set->Rebuilt()[i]);
@@ -196,14 +196,14 @@ bool CheckCommand::repair(TextView& view, Checker& checker, const std::string& l
             view.PrintLine("Damaged file kept as " + path);
         return true;
     }
-    case Par2Repair::Outcome::Failed:
+    case SetRepair::Outcome::Failed:
         view.PrintLine("Not repaired: " + set->Error());
         complain(list + ": repair failed, every file left as it was: " + set->Error());
         unreadable_ = true;
         return false;
-    case Par2Repair::Outcome::Stopped:
-    case Par2Repair::Outcome::Nothing:
-    case Par2Repair::Outcome::NotRepairable:
+    case SetRepair::Outcome::Stopped:
+    case SetRepair::Outcome::Nothing:
+    case SetRepair::Outcome::NotRepairable:
         return false;
     }
     return false;

@@ -216,14 +216,11 @@ void RunDisplay::ListBack()
     showUnderTotals();
 }
 
-void RunDisplay::ShowRepairPlan(std::size_t files, std::uint64_t slices)
+void RunDisplay::ShowRepairPlan(const std::string& what)
 {
-    const QString plan = files == 0 ? QString()
-                                    : QStringLiteral("Repair: %1 %2 from %3 recovery %4")
-                                          .arg(files)
-                                          .arg(files == 1 ? "file" : "files")
-                                          .arg(slices)
-                                          .arg(slices == 1 ? "slice" : "slices");
+    const QString plan = what.empty()
+        ? QString()
+        : QStringLiteral("Repair: ") + QString::fromUtf8(textcodec::ReadableText(what));
     if (plan == repairPlan_)
         return;
     repairPlan_ = plan;

@@ -41,9 +41,9 @@ public:
     // Hands what the checker has told the display since the last time over
     // to the widgets.
     void ShowPending();
-    // The line under the counts says what a repair will do: rebuild so many
-    // files from so many recovery slices. 0 files: no repair to make.
-    void ShowRepairPlan(std::size_t files, std::uint64_t slices);
+    // The line under the counts says what a repair will do (SetRepair::Plan);
+    // empty: no repair to make.
+    void ShowRepairPlan(const std::string& plan);
     // The least time between two hand-overs during a run; by default one
     // frame of the screen.
     void SetRepaintInterval(std::chrono::nanoseconds interval) { repaintInterval_ = interval; }

@@ -14,7 +14,7 @@
 #include "ui_form1.h"
 #include "windowplacement.h"
 
-#include "core/repair/par2repair.h"
+#include "core/repair/setrepair.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -348,9 +348,9 @@ void TForm1::UpdateActions()
     actRepair->setEnabled(idle && repairToMake());
 }
 
-Par2Repair* TForm1::repairToMake()
+SetRepair* TForm1::repairToMake()
 {
-    Par2Repair* set = checker.Repair();
+    SetRepair* set = checker.ListRepair();
     return set && set->NeedsRepair() && set->Repairable() ? set : nullptr;
 }
 
@@ -423,10 +423,10 @@ void TForm1::actDeleteAllCrcFailedFilesExecute()
 
 void TForm1::actRepairExecute()
 {
-    Par2Repair* set = repairToMake();
-    Par2Repair::Options options;
+    SetRepair* set = repairToMake();
+    SetRepair::Options options;
     options.Jobs = std::max(1, QThread::idealThreadCount());
-    auto outcome = Par2Repair::Outcome::Nothing;
+    auto outcome = SetRepair::Outcome::Nothing;
     // With the progress bar and Stop of a run; the files are as they were
     // unless the whole repair is made.
     checker.RunGuarded([&](const Checker::ReadProgress& progress) {
@@ -434,18 +434,18 @@ void TForm1::actRepairExecute()
             options, [&progress](const std::string&, std::uint64_t done, std::uint64_t total) {
                 return progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done));
             });
-        return outcome == Par2Repair::Outcome::Repaired;
+        return outcome == SetRepair::Outcome::Repaired;
     });
     display_.ShowPending();
-    if (outcome == Par2Repair::Outcome::Repaired) {
+    if (outcome == SetRepair::Outcome::Repaired) {
         repaired_.clear();
         for (const auto& name : set->Rebuilt())
             repaired_.push_back("Repaired " + name);
         for (const auto& path : set->Kept())
             repaired_.push_back("Damaged file kept as " + path);
-    } else if (outcome == Par2Repair::Outcome::Failed) {
+    } else if (outcome == SetRepair::Outcome::Failed) {
         MessageBoxes::ShowError("Not repaired, every file is as it was: " + set->Error());
-    } else if (outcome == Par2Repair::Outcome::Stopped && !closeWanted_) {
+    } else if (outcome == SetRepair::Outcome::Stopped && !closeWanted_) {
         MessageBoxes::ShowMessage(QStringLiteral("Stopped: every file is as it was."));
     }
     if (closeWanted_) {
@@ -470,9 +470,8 @@ void TForm1::runChecks()
 void TForm1::showWhereItEnded()
 {
     display_.ShowPending();
-    const Par2Repair* set = repairToMake();
-    display_.ShowRepairPlan(
-        set ? static_cast<std::size_t>(set->FilesToRebuild()) : 0, set ? set->Lost() : 0);
+    const SetRepair* set = repairToMake();
+    display_.ShowRepairPlan(set ? set->Plan() : std::string());
     UpdateActions();
     if (closeWanted_ && !checker.RunActive()) {
         closeWanted_ = false;

@@ -92,7 +92,7 @@ private:
     // carries out a close asked for meanwhile.
     void showWhereItEnded();
     // The repair a run over a PAR2 set found it could make, or null.
-    Par2Repair* repairToMake();
+    SetRepair* repairToMake();
     void createActions();
     void fillToolBars();
     void setUpListView();

@@ -9,6 +9,7 @@
 #include "gui/tfrmreport.h"
 #include "quorvinversion.h"
 
+#include "par1setbuilder.h"
 #include "par2builder.h"
 #include "parbuilder.h"
 #include "qtprinters.h"
@@ -1690,4 +1691,39 @@ TEST_F(RepairTest, AStoppedRepairLeavesEveryFileAsItWasAndTooMuchDamageKeepsRepa
     EXPECT_FALSE(action(form, "actRepair")->isEnabled());
     EXPECT_TRUE(w.Label9->text().contains("not repairable: 13 more needed"))
         << w.Label9->text().toStdString();
+}
+
+TEST_F(FormTest, APar1SetItsVolumesCoverIsRepairedAndTooMuchDamageKeepsRepairDisabled)
+{
+    const std::string a = RandomBytes(3000, 1), c = RandomBytes(500, 2);
+    Par1SetBuilder set;
+    set.AddFile("a.bin", a).AddFile("c.bin", c);
+    dir.Write("a.bin", a);
+    dir.Write("set.p01", set.Volume(1));
+    TForm1 form({dir.Write("set.par", set.Index())});
+    const FormWidgets w(form);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !w.Label7->text().isEmpty(); }));
+    idle();
+    EXPECT_EQ(w.Label9->text(), "Repair: 1 file from 1 volume");
+    EXPECT_EQ(w.Label9->toolTip(),
+        "1 file damaged or missing, 1 volume available: repairable\nRepair: 1 file from 1 volume");
+    ASSERT_TRUE(trigger(form, "actRepair"));
+    idle();
+    EXPECT_TRUE(TempDir::Read(dir.Path("c.bin")) == c);
+    ASSERT_EQ(form.checker.Items.Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(form.checker.Items[i].InfoText(), "File OK") << i;
+    EXPECT_FALSE(action(form, "actRepair")->isEnabled());
+    EXPECT_FALSE(w.Label9->isVisible());
+    EXPECT_TRUE(boxes.empty());
+
+    std::filesystem::remove(dir.Path("a.bin"));
+    std::filesystem::remove(dir.Path("c.bin"));
+    ASSERT_TRUE(trigger(form, "Start"));
+    idle();
+    EXPECT_FALSE(action(form, "actRepair")->isEnabled());
+    EXPECT_EQ(w.Label9->text(),
+        "2 files damaged or missing, 1 volume available: not repairable: 1 more volume needed");
 }

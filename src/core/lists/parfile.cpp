@@ -17,6 +17,11 @@ std::uint32_t littleEndian32(const std::uint8_t* p)
         | std::uint32_t(p[3]) << 24;
 }
 
+std::uint64_t littleEndian64(const std::uint8_t* p)
+{
+    return std::uint64_t(littleEndian32(p)) | std::uint64_t(littleEndian32(p + 4)) << 32;
+}
+
 } // namespace
 
 bool ParFile::Recognizes(InputFile& file)
@@ -29,12 +34,18 @@ bool ParFile::Recognizes(InputFile& file)
 ParFile::ParFile(InputFile& file)
     : stream_(file)
 {
-    // The file table lies right behind the header; of the header only the
+    // The file table lies right behind the header; for the rows only the
     // count matters (its 64-bit field's low half).
     std::uint8_t header[ParHeaderSize];
     wholeHeader_ = stream_.ReadExact(header, sizeof header);
-    if (wholeHeader_)
-        count_ = static_cast<std::int32_t>(littleEndian32(header + 56));
+    if (!wholeHeader_)
+        return;
+    count_ = static_cast<std::int32_t>(littleEndian32(header + 56));
+    std::memcpy(header_.ControlHash.data(), header + 16, 16);
+    std::memcpy(header_.SetHash.data(), header + 32, 16);
+    header_.Volume = littleEndian64(header + 48);
+    header_.DataStart = littleEndian64(header + 80);
+    header_.DataSize = littleEndian64(header + 88);
 }
 
 std::int64_t ParFile::MostEntries() const
@@ -54,6 +65,8 @@ bool ParFile::Next(ParEntry& entry)
             std::int64_t(entrySize) - std::int64_t(ParEntryFixedSize), entry.Name, entry.FullName))
         return false;
     std::memcpy(entry.Digest.data(), fixed + 24, entry.Digest.size());
+    entry.Status = littleEndian64(fixed + 8);
+    entry.Size = littleEndian64(fixed + 16);
     ++read_;
     return true;
 }

@@ -19,6 +19,17 @@ struct ParEntry {
     // in UTF-8 (a Latin-1 name), for the lookup of names from Windows; else empty.
     std::string FullName;
     TMD5Digest Digest {};
+    // Bit 0: the file's bytes went into the set's volumes.
+    std::uint64_t Status = 0;
+    std::uint64_t Size = 0;
+};
+
+// The fields of the header a repair needs.
+struct ParHeader {
+    TMD5Digest ControlHash {}; // of the file from offset 32 to its end
+    TMD5Digest SetHash {}; // of the MD5s of the recovery set's files
+    std::uint64_t Volume = 0; // 0 in the index file
+    std::uint64_t DataStart = 0, DataSize = 0; // a volume's recovery data
 };
 
 class ParFile {
@@ -46,6 +57,8 @@ public:
     // Where reading stopped; final once Next has returned false.
     Ending Ended() const;
     std::int32_t EntriesRead() const { return read_; }
+    // The header; zeros where it was not whole.
+    const ParHeader& Header() const { return header_; }
 
 private:
     // Reads a name of byteCount bytes of UTF-16LE into a ParEntry's Name
@@ -56,6 +69,7 @@ private:
 
     BufferedReader stream_;
     bool wholeHeader_ = false;
+    ParHeader header_;
     std::int32_t count_ = 0;
     std::int32_t read_ = 0;
 };

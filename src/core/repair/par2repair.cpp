@@ -2,6 +2,7 @@
 
 #include "core/platform/fileio.h"
 #include "core/platform/randomfile.h"
+#include "core/repair/safereplace.h"
 #include "core/repair/slicecheck.h"
 #include "recovery/muladd.h"
 #include "recovery/par2code.h"
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <random>
 #include <thread>
 
 namespace {
@@ -18,48 +18,6 @@ namespace {
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::vector<std::string> components(const std::string& name)
-{
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t slash = name.find('/', from);
-        parts.push_back(name.substr(from, slash - from));
-        if (slash == std::string::npos)
-            return parts;
-        from = slash + 1;
-    }
-}
-
-// A name that stays in the list's folder: relative, no "." or ".." part;
-// on Windows nothing its paths read as a separator or a drive.
-bool staysInside(const std::string& name)
-{
-    if (name.empty())
-        return false;
-#ifdef _WIN32
-    if (name.find_first_of("\\:") != std::string::npos)
-        return false;
-#endif
-    for (const auto& part : components(name))
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    return true;
-}
-
-// Whether no name on path below folder, its own included, is a link.
-bool noLinkBelow(const std::string& folder, const std::string& path)
-{
-    std::string at = folder;
-    for (const auto& part : components(path.substr(folder.size()))) {
-        at += part;
-        if (RandomFile::IsLink(at))
-            return false;
-        at += '/';
-    }
-    return true;
 }
 
 } // namespace
@@ -177,14 +135,7 @@ bool Par2Repair::Scan(const GoOn& goOn)
 std::string Par2Repair::writablePath(const File& file) const
 {
     const Par2File& listed = set_.Files()[static_cast<std::size_t>(&file - files_.data())];
-    if (!staysInside(listed.Name))
-        return {};
-    // A file the check found under another spelling is written where it is.
-    const std::string path = file.path.empty() ? folder_ + listed.Name : file.path;
-    if (path.compare(0, folder_.size(), folder_) != 0 || !staysInside(path.substr(folder_.size())))
-        return {};
-    // Never through a link: none of its folders under the list's, nor the name.
-    return noLinkBelow(folder_, path) ? path : std::string();
+    return SafeReplace::WritablePath(folder_, listed.Name, file.path);
 }
 
 void Par2Repair::analyse()
@@ -270,6 +221,12 @@ std::string Par2Repair::Verdict() const
     return line + "repairable";
 }
 
+std::string Par2Repair::Plan() const
+{
+    return counted(rebuild_.size(), "file", "files") + " from "
+        + counted(lost_, "recovery slice", "recovery slices");
+}
+
 namespace {
 
 // Reads slices' bytes, keeping the last file open: slices come file by file.
@@ -298,47 +255,24 @@ private:
     std::unique_ptr<RandomFile> file_;
 };
 
-std::string randomSuffix()
-{
-    static std::mt19937_64 random(std::random_device {}());
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string suffix = ".repair-";
-    std::uint64_t value = random();
-    for (int i = 0; i < 12; ++i, value >>= 4)
-        suffix += hex[value & 15];
-    return suffix;
-}
-
 } // namespace
 
 struct Par2Repair::Target {
     std::size_t file = 0;
-    std::string path, temp, kept;
+    std::string path, temp;
     std::unique_ptr<RandomFile> out;
-    bool renamedIn = false;
 };
 
 Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
 {
-    error_.clear();
-    rebuilt_.clear();
-    kept_.clear();
-    if (!NeedsRepair())
-        return Outcome::Nothing;
-    if (!Repairable())
-        return Outcome::NotRepairable;
+    if (const auto none = refused())
+        return *none;
+    SafeReplace place(folder_);
+    // Closed before place removes them.
     std::vector<Target> targets;
-    std::vector<std::string> madeFolders;
-    // Names behind a folder swapped for a link meanwhile are not ours: left alone.
     const auto cleanUp = [&] {
-        for (auto& t : targets) {
-            t.out.reset();
-            if (!t.temp.empty() && noLinkBelow(folder_, t.temp))
-                fileio::RemoveFile(t.temp);
-        }
-        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            if (noLinkBelow(folder_, *it))
-                RandomFile::RemoveFolder(*it);
+        targets.clear();
+        place.Discard();
     };
     const auto fail = [&](std::string why) {
         error_ = std::move(why);
@@ -356,26 +290,9 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
         t.path = writablePath(files_[i]);
         if (t.path.empty())
             return fail(set_.Files()[i].Name + " cannot be written safely");
-        // Folders a missing file needs are made, and go again on failure.
-        for (std::size_t slash = t.path.find('/', folder_.size()); slash != std::string::npos;
-             slash = t.path.find('/', slash + 1)) {
-            const std::string folder = t.path.substr(0, slash);
-            if (!RandomFile::Exists(folder)) {
-                if (!RandomFile::MakeFolder(folder))
-                    return fail("Cannot create folder " + folder);
-                madeFolders.push_back(folder);
-            }
-        }
-        for (int attempt = 0; attempt < 8 && !t.out; ++attempt) {
-            t.temp = t.path + randomSuffix();
-            t.out = RandomFile::CreateNew(t.temp);
-        }
-        if (!t.out) {
-            const std::string beside = t.path;
-            t.temp.clear();
-            targets.push_back(std::move(t));
-            return fail("Cannot create a file beside " + beside);
-        }
+        t.out = place.Create(t.path, files_[i].path.empty() ? nullptr : &files_[i].seen, t.temp);
+        if (!t.out)
+            return fail(place.Error());
         targets.push_back(std::move(t));
     }
     std::map<std::uint64_t, Target*> targetOfInput;
@@ -447,58 +364,11 @@ Par2Repair::Outcome Par2Repair::Repair(const Options& options, const GoOn& goOn)
     if (goOn && !goOn({}, 0, 0))
         return stop();
 
-    // Into place: the damaged file aside first, so a failure can put it back.
-    const auto rollBack = [&] {
-        for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-            if (!noLinkBelow(folder_, it->path))
-                continue;
-            if (it->renamedIn && RandomFile::Rename(it->path, it->temp, false))
-                it->renamedIn = false;
-            if (!it->kept.empty() && !it->renamedIn
-                && RandomFile::Rename(it->kept, it->path, false))
-                it->kept.clear();
-        }
-    };
-    for (auto& t : targets) {
-        if (!noLinkBelow(folder_, t.path)) {
-            rollBack();
-            return fail(set_.Files()[t.file].Name + " cannot be written safely");
-        }
-        // Only the file the check saw goes aside; one written since stays.
-        fileio::FileInfo now;
-        const File& f = files_[t.file];
-        const bool there = RandomFile::Exists(t.path);
-        if (there && (f.path.empty() || !fileio::Stat(t.path, now) || !(now == f.seen))) {
-            rollBack();
-            return fail(set_.Files()[t.file].Name + " changed since it was checked");
-        }
-        if (there) {
-            for (int k = 1; k < 1000 && t.kept.empty(); ++k) {
-                const std::string kept
-                    = options.Backup ? t.path + "." + std::to_string(k) : t.path + randomSuffix();
-                if (!RandomFile::Exists(kept) && RandomFile::Rename(t.path, kept, false))
-                    t.kept = kept;
-            }
-            if (t.kept.empty()) {
-                rollBack();
-                return fail("Cannot rename file " + t.path);
-            }
-        }
-        if (!RandomFile::Rename(t.temp, t.path, false)) {
-            rollBack();
-            return fail("Cannot rename file " + t.temp);
-        }
-        t.renamedIn = true;
-    }
-    for (auto& t : targets) {
+    if (!place.Install(options.Backup))
+        return fail(place.Error());
+    for (auto& t : targets)
         rebuilt_.push_back(set_.Files()[t.file].Name);
-        if (t.kept.empty())
-            continue;
-        if (options.Backup)
-            kept_.push_back(t.kept);
-        else
-            fileio::RemoveFile(t.kept);
-    }
+    kept_ = place.Kept();
     return Outcome::Repaired;
 }
 

@@ -10,38 +10,27 @@
 // removes them and leaves every file as it was.
 
 #include "core/lists/par2set.h"
+#include "core/repair/setrepair.h"
 #include "core/repair/slicefinder.h"
 #include "recovery/gausssolver.h"
 #include "recovery/gf16.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class Par2Repair final {
+class Par2Repair final : public SetRepair {
 public:
-    struct Options {
-        bool Backup = true; // a damaged file is kept as NAME.1 (the next free number)
-        std::uint64_t Memory = std::uint64_t(256) << 20; // bytes for the arithmetic
-        int Jobs = 1; // threads for the arithmetic
-    };
-    enum class Outcome { Nothing, Repaired, NotRepairable, Failed, Stopped };
-    // What is being done (a file's name), bytes done of the bytes it takes;
-    // false stops.
-    using GoOn
-        = std::function<bool(const std::string& what, std::uint64_t done, std::uint64_t total)>;
-
     // folder: the list's folder with its separator; every name is under it.
     Par2Repair(const Par2Set& set, std::string folder);
-    ~Par2Repair();
+    ~Par2Repair() override;
 
     // What a check found of the set's file i: where it is (empty: nowhere)
     // and whether its whole MD5 matched. Files not told are missing.
-    void SetFound(std::size_t file, std::string path, bool intact);
+    void SetFound(std::size_t file, std::string path, bool intact) override;
     // Looks for the intact slices of every damaged file of the recovery set
     // and weighs the recovery slices against the rest; false when stopped.
     bool Scan(const GoOn& goOn);
@@ -53,20 +42,16 @@ public:
     // After Scan.
     std::uint64_t Lost() const { return lost_; }
     std::uint64_t Available() const { return rows_.size(); }
-    bool NeedsRepair() const { return !rebuild_.empty() || !reason_.empty(); }
-    bool Repairable() const { return reason_.empty() && needed_ == 0; }
+    bool NeedsRepair() const override { return !rebuild_.empty() || !reason_.empty(); }
+    bool Repairable() const override { return reason_.empty() && needed_ == 0; }
     // "N slices damaged or missing, M recovery slices available: repairable",
     // or what stands in the way.
-    std::string Verdict() const;
-    int FilesToRebuild() const { return static_cast<int>(rebuild_.size()); }
+    std::string Verdict() const override;
+    // "2 files from 14 recovery slices".
+    std::string Plan() const override;
 
     // Rebuilds every damaged or missing file of the recovery set.
-    Outcome Repair(const Options& options, const GoOn& goOn);
-    // Why a repair failed.
-    const std::string& Error() const { return error_; }
-    // The names rebuilt, and where the damaged files were kept.
-    const std::vector<std::string>& Rebuilt() const { return rebuilt_; }
-    const std::vector<std::string>& Kept() const { return kept_; }
+    Outcome Repair(const Options& options, const GoOn& goOn) override;
 
 private:
     struct File;
@@ -96,6 +81,4 @@ private:
     std::uint64_t lost_ = 0, needed_ = 0;
     std::string reason_;
     std::unique_ptr<recovery::GaussSolver<recovery::Gf16>> solver_;
-    std::string error_;
-    std::vector<std::string> rebuilt_, kept_;
 };

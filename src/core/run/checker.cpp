@@ -3,9 +3,11 @@
 #include "core/lists/par2set.h"
 #include "core/platform/fileio.h"
 #include "core/platform/openerror.h"
+#include "core/repair/par1repair.h"
 #include "core/repair/par2repair.h"
 #include "core/run/blockread.h"
 #include "core/run/filedigest.h"
+#include "core/run/par1verdict.h"
 #include "core/run/par2verdict.h"
 #include "core/run/runclock.h"
 #include "core/text/paths.h"
@@ -89,6 +91,8 @@ bool Checker::Load(const std::string& fileName, const std::string& source)
     stopped_ = false;
     lastYield_ = std::chrono::steady_clock::now();
     loader_.Load(form, fileName, source);
+    // A PAR file of its own has its volumes beside it.
+    parBeside_ = form == ListLoader::Form::Par && source.empty();
     // Workers start on the rows as soon as they are made, for a run that
     // comes straight after.
     if (runFollowsLoad_ && jobs_ > 1 && !stopped_)
@@ -117,6 +121,8 @@ void Checker::Begin(const ListLoader::List& list)
     cache_->SetPath(list.CachePath, list.CacheKey);
     toldCache_ = false;
     repair_.reset();
+    par1Repair_.reset();
+    parBeside_ = false;
     Repairability.clear();
     view_.RepairabilityChanged(Repairability);
     view_.RowsResetting();
@@ -298,7 +304,8 @@ void Checker::Checkit()
             return;
         }
     }
-    if (loader_.Set() && loader_.Set()->HasMain() && !checkSlices()) {
+    if ((loader_.Set() && loader_.Set()->HasMain() && !checkSlices())
+        || (parBeside_ && !checkVolumes())) {
         tellCache();
         return;
     }
@@ -309,17 +316,36 @@ void Checker::Checkit()
     view_.ElapsedText(DoneText(elapsed.count()));
 }
 
-bool Checker::checkSlices()
+SetRepair* Checker::ListRepair()
 {
-    Par2Verdict verdict(*loader_.Set(), listDirectory_);
+    if (par1Repair_)
+        return par1Repair_.get();
+    return repair_.get();
+}
+
+template <class Verdict, class SomeRepair>
+bool Checker::weigh(Verdict& verdict, std::unique_ptr<SomeRepair>& repair)
+{
     fileio::FileInfo info;
     if (!verdict.Check(
             Items, [&](int row) { return lookAt(row, info); }, readProgress()))
         return false;
-    repair_ = verdict.TakeRepair();
+    repair = verdict.TakeRepair();
     Repairability = verdict.Lines();
     view_.RepairabilityChanged(Repairability);
     return true;
+}
+
+bool Checker::checkSlices()
+{
+    Par2Verdict verdict(*loader_.Set(), listDirectory_);
+    return weigh(verdict, repair_);
+}
+
+bool Checker::checkVolumes()
+{
+    Par1Verdict verdict(listFile_, listDirectory_, jobs_);
+    return weigh(verdict, par1Repair_);
 }
 
 Checker::ReadProgress Checker::readProgress()

@@ -25,7 +25,9 @@
 #include <string>
 #include <vector>
 
+class Par1Repair;
 class Par2Repair;
+class SetRepair;
 
 class Checker : private ListLoader::Rows {
 public:
@@ -59,6 +61,9 @@ public:
     // After a whole run over a PAR2 set: its repair, as the verdict in
     // Repairability describes it; null otherwise.
     Par2Repair* Repair() { return repair_.get(); }
+    // The repair of the PAR2 or PAR set last run over, as Repairability
+    // describes it; null for other lists.
+    SetRepair* ListRepair();
 
     const std::string& FacFile() const { return cache_->Path(); }
     // The folder of the list, with its trailing separator: every row's
@@ -182,6 +187,13 @@ private:
     // Fills Repairability after a whole run over a PAR2 set (see
     // Par2Verdict); false when a stop cut it short.
     bool checkSlices();
+    // Fills Repairability after a whole run over a PAR file read where its
+    // volumes may be (see Par1Verdict); false when a stop cut it short.
+    bool checkVolumes();
+    // A verdict's check over the rows, then its repair and its lines
+    // (Repairability); false when a stop cut it short.
+    template <class Verdict, class SomeRepair>
+    bool weigh(Verdict& verdict, std::unique_ptr<SomeRepair>& repair);
     // Shows a read outside the rows, yields when due; false once stopped.
     ReadProgress readProgress();
     void refreshRow(int index);
@@ -237,6 +249,8 @@ private:
     // With more than one job: during a run, and from a load the run follows.
     std::unique_ptr<HashAhead> ahead_;
     std::unique_ptr<Par2Repair> repair_; // what the last whole run found of it
+    bool parBeside_ = false; // a PAR file read where its volumes may be
+    std::unique_ptr<Par1Repair> par1Repair_; // what the last whole run found of its set
     bool toldCache_ = false;
     // The list loaded, set aside while a list being made shows.
     struct SetAside;

@@ -2,6 +2,7 @@
 
 #include "core/lists/par2set.h"
 #include "core/repair/par2repair.h"
+#include "core/run/foundfiles.h"
 #include "core/text/counted.h"
 
 #include <algorithm>
@@ -35,13 +36,7 @@ bool Par2Verdict::Check(const CheckList& rows, const Look& look, const Progress&
         return true;
     }
     auto repair = std::make_unique<Par2Repair>(set_, folder_);
-    for (int i = 0; i < rows.Count(); ++i) {
-        const RowState state = rows[i].State;
-        if (state != OK && state != NotOK)
-            continue;
-        if (const std::string* path = look(i))
-            repair->SetFound(static_cast<std::size_t>(i), *path, state == OK);
-    }
+    TellFound(rows, look, *repair);
     // Files found bad are read again for the slices that survived, at their
     // places or moved.
     const bool whole
