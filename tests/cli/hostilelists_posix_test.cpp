@@ -122,8 +122,7 @@ TEST(HostileListsCli, AListOnStandardInputLeavesNoCopyBehindAndHasABound)
 {
     // The copy has no name while input comes, so a SIGTERM leaves nothing.
     TempDir dir, temporary;
-    const std::string before = GetEnv("TMPDIR");
-    SetEnv("TMPDIR", temporary.Dir());
+    const ScopedEnv copiesThere("TMPDIR", temporary.Dir());
     const auto files = [&] {
         return std::distance(fs::directory_iterator(temporary.Dir()), fs::directory_iterator());
     };
@@ -145,5 +144,4 @@ TEST(HostileListsCli, AListOnStandardInputLeavesNoCopyBehindAndHasABound)
     EXPECT_EQ(endlessYes.output,
         "quorvin-check: the list on standard input holds more than 256 MiB: give it as a file\n");
     EXPECT_EQ(files(), 0);
-    SetEnv("TMPDIR", before);
 }
