@@ -41,7 +41,7 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(out, in, bytes);
     });
 }
-BENCHMARK(BM_Memcpy)->Arg(64 << 10)->Arg(32 << 20);
+BENCHMARK(BM_Memcpy)->Arg(8 << 10)->Arg(64 << 10)->Arg(32 << 20);
 
 const bool registered = [] {
     for (const recovery::MulKernel& kernel : recovery::MulKernels()) {
@@ -54,6 +54,7 @@ const bool registered = [] {
                         mulAdd16(0xBEEF, in, out, bytes);
                     });
             })
+            ->Arg(8 << 10)
             ->Arg(64 << 10)
             ->Arg(32 << 20);
         benchmark::RegisterBenchmark((std::string("BM_MulAdd8/") + kernel.name).c_str(),
@@ -62,6 +63,7 @@ const bool registered = [] {
                     mulAdd8(0xA7, in, out, bytes);
                 });
             })
+            ->Arg(8 << 10)
             ->Arg(64 << 10)
             ->Arg(32 << 20);
     }
