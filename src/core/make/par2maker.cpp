@@ -239,21 +239,29 @@ bool Par2Maker::plan()
     }
     volumes_ = Par2Writer::Volumes(static_cast<std::uint32_t>(recoverySlices_), settings_.Volumes);
 
-    // Volumes after volume while their slices fit beside the batches read.
-    batchSlices_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(kBatchBytes / sliceSize_, 1,
-        static_cast<std::uint64_t>(std::max<std::int64_t>(inputSlices_, 1))));
+    // Volumes after volume while their slices fit beside the batches read,
+    // which take an eighth of the memory at most.
+    batchSlices_ = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(std::min(kBatchBytes, settings_.Memory / 16) / sliceSize_, 1,
+            static_cast<std::uint64_t>(std::max<std::int64_t>(inputSlices_, 1))));
     const std::uint64_t batches = 2 * batchSlices_ * sliceSize_;
     const std::uint64_t room = settings_.Memory > batches ? settings_.Memory - batches : 0;
     passes_.clear();
     Pass pass;
+    // A volume's bytes are put together whole before they are written: the
+    // largest of a pass is held beside its slices.
+    std::uint64_t largest = 0;
     for (std::uint32_t v = 0; v < volumes_.size(); ++v) {
+        const std::uint64_t count = volumes_[v].Count;
         if (pass.Volumes > 0
-            && (pass.Exponents + std::uint64_t(volumes_[v].Count)) * sliceSize_ > room) {
+            && (pass.Exponents + count + std::max(largest, count)) * sliceSize_ > room) {
             passes_.push_back(pass);
             pass = Pass {v, 0, volumes_[v].First, 0};
+            largest = 0;
         }
         ++pass.Volumes;
         pass.Exponents += volumes_[v].Count;
+        largest = std::max(largest, count);
     }
     passes_.push_back(pass);
     return true;
