@@ -35,12 +35,13 @@ SliceFinder::SliceFinder(std::uint64_t sliceSize, std::vector<Wanted> wanted)
     : sliceSize_(sliceSize)
     , wanted_(std::move(wanted))
     , found_(wanted_.size())
-    , bits_((std::size_t(1) << 24) / 64)
+    , bits_((std::size_t(1) << 20) / 64)
+    , finalXor_(CRC32Final(0))
 {
     for (std::size_t i = 0; i < wanted_.size(); ++i)
         if (wanted_[i].Known && wanted_[i].Length == sliceSize_) {
             byCrc_.emplace_back(wanted_[i].Crc, i);
-            bits_[wanted_[i].Crc >> 14] |= std::uint64_t(1) << (wanted_[i].Crc >> 8 & 63);
+            bits_[wanted_[i].Crc >> 18] |= std::uint64_t(1) << (wanted_[i].Crc >> 12 & 63);
         }
     std::sort(byCrc_.begin(), byCrc_.end());
 }
@@ -147,7 +148,7 @@ bool SliceFinder::Scan(
         const std::uint64_t end = read - bufferStart;
         bool jumped = false;
         for (;;) {
-            const std::uint32_t crc = CRC32Final(r);
+            const std::uint32_t crc = r ^ finalXor_;
             if (mayBe(crc) && matchFull(crc, base + i, path, bufferStart + i)) {
                 p = bufferStart + i + n;
                 haveRegister = false;

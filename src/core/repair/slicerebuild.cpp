@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint64_t kBatchBytes = std::uint64_t(16) << 20;
 // Bytes of a slice added in at a time: the pieces of a batch's slices stay
 // in the second cache and a sum's piece in the first while each is added in.
-constexpr std::uint64_t kPiece = 16 * 1024;
+constexpr std::uint64_t kPiece = 32 * 1024;
 constexpr std::size_t kReadBack = 1 << 20;
 
 // Reads slices' bytes, keeping the last file open: slices come file by file.
@@ -48,11 +48,15 @@ private:
     std::unique_ptr<RandomFile> file_;
 };
 
-bool SliceMatches(const std::uint8_t* bytes, std::uint64_t count, const Par2Slice& expected)
+// A slice's bytes against its checksums: the CRC-32 alone, or with the MD5.
+bool SliceMatches(
+    const std::uint8_t* bytes, std::uint64_t count, const Par2Slice& expected, bool md5Too)
 {
     if (CRC32Final(CRC32UpdateBuffer(bytes, static_cast<std::size_t>(count), CRC32Init()))
         != expected.Crc)
         return false;
+    if (!md5Too)
+        return true;
     TMD5 md5;
     md5.Init();
     md5.Update(bytes, static_cast<std::int32_t>(count));
@@ -213,7 +217,8 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
     std::vector<std::uint8_t> sums(k * w), slots(2 * batch * w);
     const std::vector<std::uint16_t> logs
         = recovery::Par2Code::InputLogs(static_cast<std::size_t>(found_.size()));
-    std::vector<std::uint16_t> factors(batch * k); // of each slot in each sum
+    // Of each slot in each sum, and of each sum in each lost slice of a group.
+    std::vector<std::uint16_t> factors(2 * batch * k);
 
     Crew crew(std::max(jobs, 1));
     std::vector<SourceReader> readers(static_cast<std::size_t>(crew.Jobs()));
@@ -287,7 +292,8 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
                         fail(0, "Cannot write file " + t.Path);
                     }
                     if (slicesChecked_ && t.Listed->Slices.size() == (t.Listed->Length + n - 1) / n
-                        && !SliceMatches(bytes, n, t.Listed->Slices[static_cast<std::size_t>(s)]))
+                        && !SliceMatches(
+                            bytes, n, t.Listed->Slices[static_cast<std::size_t>(s)], false))
                         fail(1 + static_cast<std::size_t>(slot.target),
                             mismatch(static_cast<std::size_t>(slot.target)));
                     return;
@@ -307,22 +313,33 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
                 return false;
             done += adds;
         }
-        // The lost slices from the sums, as many at a time as there are slots.
+        // The lost slices from the sums, as many at a time as there are
+        // slots: piece by piece as the sums were made, then each written.
         for (std::size_t from = 0; from < k; from += 2 * batch) {
             if (goOn && !goOn({}, done, total))
                 return false;
             const std::size_t group = std::min(2 * batch, k - from);
+            for (std::size_t g = 0; g < group; ++g)
+                for (std::size_t r = 0; r < k; ++r)
+                    factors[g * k + r] = solver->Factor(from + g, r);
+            crew.Run(pieces, [&](std::size_t unit, int) {
+                const std::size_t at = unit * kPiece;
+                const auto bytes
+                    = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, count - at));
+                for (std::size_t g = 0; g < group; ++g) {
+                    std::uint8_t* out = slots.data() + g * w + at;
+                    std::fill(out, out + bytes, std::uint8_t(0));
+                    for (std::size_t r = 0; r < k; ++r)
+                        if (factors[g * k + r] != 0)
+                            recovery::MulAdd16(
+                                factors[g * k + r], sums.data() + r * w + at, out, bytes);
+                }
+            });
             crew.Run(group, [&](std::size_t unit, int) {
                 if (failed)
                     return;
                 const std::size_t u = from + unit;
                 std::uint8_t* out = slots.data() + unit * w;
-                std::fill(out, out + count, std::uint8_t(0));
-                for (std::size_t r = 0; r < k; ++r) {
-                    const std::uint16_t f = solver->Factor(u, r);
-                    if (f != 0)
-                        recovery::MulAdd16(f, sums.data() + r * w, out, count);
-                }
                 if (lostTarget[u] < 0)
                     return;
                 const Target& t = targets_[static_cast<std::size_t>(lostTarget[u])];
@@ -340,7 +357,7 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
                 // Checked as the file holds it: its bytes, then zeros.
                 std::fill(out + written, out + count, std::uint8_t(0));
                 if (slicesChecked_ && t.Listed->Slices.size() == (t.Listed->Length + n - 1) / n
-                    && !SliceMatches(out, n, t.Listed->Slices[static_cast<std::size_t>(s)]))
+                    && !SliceMatches(out, n, t.Listed->Slices[static_cast<std::size_t>(s)], true))
                     fail(1 + static_cast<std::size_t>(lostTarget[u]),
                         mismatch(static_cast<std::size_t>(lostTarget[u])));
             });

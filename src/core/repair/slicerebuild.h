@@ -5,11 +5,14 @@
 //
 // Every intact slice is read once: the same bytes are added into the sums
 // and, when its file is being rebuilt, written there and checked against
-// the slice's CRC-32 and MD5. Batches of slices are shared among the jobs,
-// each job adding a piece of every slice of the batch into the same piece of
-// every sum, so that piece stays in the processor's caches. What does not
-// fit in the memory given takes passes over a range of every slice's bytes
-// at a time; then the slices are checked when the files are read back.
+// the slice's CRC-32 (the search found it by its MD5; a change since shows
+// there and in the file's MD5 read back); a rebuilt slice is checked
+// against its CRC-32 and MD5 as it is written. Batches of slices are
+// shared among the jobs, each job adding a piece of every slice of the
+// batch into the same piece of every sum, so that piece stays in the
+// processor's caches. What does not fit in the memory given takes passes
+// over a range of every slice's bytes at a time; then the slices are
+// checked when the files are read back.
 
 #include "core/lists/par2set.h"
 #include "core/repair/slicefinder.h"
