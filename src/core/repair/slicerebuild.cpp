@@ -220,6 +220,27 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
     // Of each slot in each sum, and of each sum in each lost slice of a group.
     std::vector<std::uint16_t> factors(2 * batch * k);
 
+    // Slices added into many sums are split once (see recovery/muladd.h).
+    const bool split = k > 1 && recovery::HasSplit16();
+    const auto mulAdd = split ? recovery::MulAdd16Split : recovery::MulAdd16;
+    // An intact slice of a file rebuilt, written there and checked.
+    const auto copy
+        = [&](const Slot& slot, std::uint64_t a, const std::uint8_t* bytes, std::size_t count) {
+              const Target& t = targets_[static_cast<std::size_t>(slot.target)];
+              const std::uint64_t s = slot.input - t.FirstInput;
+              const std::uint64_t length = std::min(n, t.Listed->Length - s * n);
+              if (a < length
+                  && !t.Out->WriteAt(s * n + a, bytes,
+                      static_cast<std::size_t>(std::min<std::uint64_t>(count, length - a)))) {
+                  fail(0, "Cannot write file " + t.Path);
+                  return false;
+              }
+              if (slicesChecked_ && t.Listed->Slices.size() == (t.Listed->Length + n - 1) / n
+                  && !SliceMatches(bytes, n, t.Listed->Slices[static_cast<std::size_t>(s)], false))
+                  fail(1 + static_cast<std::size_t>(slot.target),
+                      mismatch(static_cast<std::size_t>(slot.target)));
+              return true;
+          };
     Crew crew(std::max(jobs, 1));
     std::vector<SourceReader> readers(static_cast<std::size_t>(crew.Jobs()));
     std::atomic<bool> failed {false};
@@ -251,54 +272,42 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
                     factors[j * k + r] = recovery::Par2Code::Coefficient(
                         logs[static_cast<std::size_t>(order[addFrom + j].input)],
                         rows[solver->Chosen()[r]].Exponent);
-            // Units: reads, then the copies of the slices added, then the
-            // pieces of the sums.
-            const std::size_t copies = adds;
+            // Units: reads (each slice of a file rebuilt copied there as it
+            // comes), then the pieces of the sums.
             const std::size_t sumsPieces = k > 0 && adds > 0 ? pieces : 0;
-            crew.Run(rowReads + reads + copies + sumsPieces, [&](std::size_t unit, int job) {
+            crew.Run(rowReads + reads + sumsPieces, [&](std::size_t unit, int job) {
                 if (failed)
                     return;
                 SourceReader& reader = readers[static_cast<std::size_t>(job)];
                 if (unit < rowReads) {
                     const Row& row = rows[solver->Chosen()[unit]];
-                    if (!reader.Read(row.Source, a, sums.data() + unit * w, count)) {
+                    std::uint8_t* sum = sums.data() + unit * w;
+                    if (!reader.Read(row.Source, a, sum, count)) {
                         failed = true;
                         fail(0, "Cannot read file " + row.Source.Path);
+                    } else if (split) {
+                        recovery::ToSplit16(sum, count);
                     }
                     return;
                 }
                 unit -= rowReads;
                 if (unit < reads) {
                     const Slot& slot = order[readFrom + unit];
-                    if (!reader.Read(*slot.source, a, readInto + unit * w, count)) {
+                    std::uint8_t* bytes = readInto + unit * w;
+                    if (!reader.Read(*slot.source, a, bytes, count)) {
                         failed = true;
                         fail(0, "Cannot read file " + slot.source->Path);
+                        return;
                     }
+                    if (slot.target >= 0 && !copy(slot, a, bytes, count)) {
+                        failed = true;
+                        return;
+                    }
+                    if (split)
+                        recovery::ToSplit16(bytes, count);
                     return;
                 }
                 unit -= reads;
-                if (unit < copies) {
-                    const Slot& slot = order[addFrom + unit];
-                    if (slot.target < 0)
-                        return;
-                    const Target& t = targets_[static_cast<std::size_t>(slot.target)];
-                    const std::uint8_t* bytes = added + unit * w;
-                    const std::uint64_t s = slot.input - t.FirstInput;
-                    const std::uint64_t length = std::min(n, t.Listed->Length - s * n);
-                    if (a < length
-                        && !t.Out->WriteAt(s * n + a, bytes,
-                            static_cast<std::size_t>(std::min<std::uint64_t>(count, length - a)))) {
-                        failed = true;
-                        fail(0, "Cannot write file " + t.Path);
-                    }
-                    if (slicesChecked_ && t.Listed->Slices.size() == (t.Listed->Length + n - 1) / n
-                        && !SliceMatches(
-                            bytes, n, t.Listed->Slices[static_cast<std::size_t>(s)], false))
-                        fail(1 + static_cast<std::size_t>(slot.target),
-                            mismatch(static_cast<std::size_t>(slot.target)));
-                    return;
-                }
-                unit -= copies;
                 const std::size_t at = unit * kPiece;
                 const auto bytes
                     = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, count - at));
@@ -306,7 +315,7 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
                     std::uint8_t* sum = sums.data() + r * w + at;
                     for (std::size_t j = 0; j < adds; ++j)
                         if (a < order[addFrom + j].source->Length)
-                            recovery::MulAdd16(factors[j * k + r], added + j * w + at, sum, bytes);
+                            mulAdd(factors[j * k + r], added + j * w + at, sum, bytes);
                 }
             });
             if (failed)
@@ -331,8 +340,7 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
                     std::fill(out, out + bytes, std::uint8_t(0));
                     for (std::size_t r = 0; r < k; ++r)
                         if (factors[g * k + r] != 0)
-                            recovery::MulAdd16(
-                                factors[g * k + r], sums.data() + r * w + at, out, bytes);
+                            mulAdd(factors[g * k + r], sums.data() + r * w + at, out, bytes);
                 }
             });
             crew.Run(group, [&](std::size_t unit, int) {
@@ -340,6 +348,8 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
                     return;
                 const std::size_t u = from + unit;
                 std::uint8_t* out = slots.data() + unit * w;
+                if (split)
+                    recovery::FromSplit16(out, count);
                 if (lostTarget[u] < 0)
                     return;
                 const Target& t = targets_[static_cast<std::size_t>(lostTarget[u])];
