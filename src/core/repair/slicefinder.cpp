@@ -130,8 +130,9 @@ bool SliceFinder::Scan(
             if (goOn && !goOn(p, size))
                 return false;
         }
-        // Bytes before the window are not needed again.
-        if (p - bufferStart > std::max<std::uint64_t>(n, kChunk)) {
+        // Bytes before the window are not needed again: dropped a few
+        // chunks at a time, so the bytes kept are moved seldom.
+        if (p - bufferStart > std::max<std::uint64_t>(n, 8 * kChunk)) {
             buffer.erase(
                 buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(p - bufferStart));
             bufferStart = p;
