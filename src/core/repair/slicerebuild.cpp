@@ -207,11 +207,13 @@ bool SliceRebuild::Rebuild(const std::vector<std::uint64_t>& lost, const std::ve
         lostTarget[u] = targetOf(lost[u]);
 
     // A pass takes a range of every slice's bytes: the k sums and two
-    // batches of slices of that width, within the memory given.
+    // batches of slices of that width, within the memory given; a slot of
+    // a batch also has a factor of two bytes for each sum, twice over.
     std::uint64_t width = std::min(n, std::max<std::uint64_t>(64, memory / (k + 2) / 64 * 64));
     const std::uint64_t room = memory > k * width ? memory - k * width : 0;
-    const std::size_t batch = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-        std::min(kBatchBytes, room / 2) / width, 1, std::max<std::size_t>(order.size(), 1)));
+    const std::size_t batch = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(std::min(kBatchBytes, room / 2) / (width + 2 * k), 1,
+            std::max<std::size_t>(order.size(), 1)));
     slicesChecked_ = width == n;
     const auto w = static_cast<std::size_t>(width);
     std::vector<std::uint8_t> sums(k * w), slots(2 * batch * w);
