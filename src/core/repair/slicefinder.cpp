@@ -105,7 +105,11 @@ bool SliceFinder::Scan(
 
     const RollingCrc rolling(n);
     // buffer holds the file's bytes from bufferStart on; the window starts at p.
+    // It holds at most what is kept behind the window, the window and two
+    // chunks ahead: room for that once, not grown by doubling.
     std::vector<std::uint8_t> buffer;
+    buffer.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, std::max<std::uint64_t>(n, 8 * kChunk) + n + 2 * kChunk)));
     std::uint64_t bufferStart = 0, p = 0, read = 0;
     const auto fill = [&](std::uint64_t upTo) {
         while (read < std::min(upTo, size)) {
