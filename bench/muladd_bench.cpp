@@ -1,6 +1,6 @@
 // The GF(2^16) and GF(2^8) multiply-add of every kernel this processor runs, beside memcpy of the
-// same bytes: one input buffer added into one output buffer, small enough for the caches (64 KiB)
-// and too large for them (32 MiB).
+// same bytes: one input buffer added into one output buffer, a repair's piece (8 KiB), small
+// enough for the caches (64 KiB) and too large for them (32 MiB).
 
 #include "recovery/mulkernel.h"
 
@@ -41,29 +41,32 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(out, in, bytes);
     });
 }
-BENCHMARK(BM_Memcpy)->Arg(64 << 10)->Arg(32 << 20);
+BENCHMARK(BM_Memcpy)->Arg(8 << 10)->Arg(64 << 10)->Arg(32 << 20);
+
+// A kernel's multiply-add by one factor, at every size.
+template <typename Function, typename Factor>
+void Register(const std::string& name, Function function, Factor factor)
+{
+    benchmark::RegisterBenchmark(name.c_str(),
+        [function, factor](benchmark::State& state) {
+            Run(state,
+                [function, factor](const std::uint8_t* in, std::uint8_t* out, std::size_t bytes) {
+                    function(factor, in, out, bytes);
+                });
+        })
+        ->Arg(8 << 10)
+        ->Arg(64 << 10)
+        ->Arg(32 << 20);
+}
 
 const bool registered = [] {
     for (const recovery::MulKernel& kernel : recovery::MulKernels()) {
-        const recovery::MulAdd16Function mulAdd16 = kernel.mulAdd16;
-        const recovery::MulAdd8Function mulAdd8 = kernel.mulAdd8;
-        benchmark::RegisterBenchmark((std::string("BM_MulAdd16/") + kernel.name).c_str(),
-            [mulAdd16](benchmark::State& state) {
-                Run(state,
-                    [mulAdd16](const std::uint8_t* in, std::uint8_t* out, std::size_t bytes) {
-                        mulAdd16(0xBEEF, in, out, bytes);
-                    });
-            })
-            ->Arg(64 << 10)
-            ->Arg(32 << 20);
-        benchmark::RegisterBenchmark((std::string("BM_MulAdd8/") + kernel.name).c_str(),
-            [mulAdd8](benchmark::State& state) {
-                Run(state, [mulAdd8](const std::uint8_t* in, std::uint8_t* out, std::size_t bytes) {
-                    mulAdd8(0xA7, in, out, bytes);
-                });
-            })
-            ->Arg(64 << 10)
-            ->Arg(32 << 20);
+        Register(std::string("BM_MulAdd16/") + kernel.name, kernel.mulAdd16, std::uint16_t(0xBEEF));
+        // The split form, in and out split already, as a repair adds a slice into many sums.
+        if (kernel.mulAdd16Split)
+            Register(std::string("BM_MulAdd16/") + kernel.name + "_split", kernel.mulAdd16Split,
+                std::uint16_t(0xBEEF));
+        Register(std::string("BM_MulAdd8/") + kernel.name, kernel.mulAdd8, std::uint8_t(0xA7));
     }
     return true;
 }();

@@ -167,8 +167,10 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             }
         }
     }
-    if (!line.Repair && (line.NoBackup || memoryGiven))
-        fail("--no-backup and --memory go with --repair");
+    if (!line.Repair && line.NoBackup)
+        fail("--no-backup goes with --repair");
+    else if (!line.Repair && memoryGiven && line.Create != "par2")
+        fail("--memory goes with --repair and --create par2");
     const bool recoveryOptions = line.RecoveryPercent >= 0 || line.RecoverySlices >= 0
         || line.SliceSize > 0 || line.Volumes > 0;
     if (line.Create.empty()) {
@@ -232,8 +234,8 @@ std::string CommandLine::Usage()
           "                  whose recovery slices suffice, then check it again\n"
           "      --no-backup with --repair: keep no copy of a damaged file (else\n"
           "                  it stays as NAME.1, or the next free number)\n"
-          "      --memory MiB  with --repair: memory for the arithmetic\n"
-          "                  (default 256); a larger repair takes more passes\n"
+          "      --memory MiB  with --repair and --create par2: memory for the\n"
+          "                  arithmetic (default 256); a larger set takes more passes\n"
           "  -h, --help      show this help and exit\n"
           "  -V, --version   show the version and exit\n"
           "\n"

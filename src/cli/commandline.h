@@ -30,7 +30,7 @@ struct CommandLine final {
     // --repair: PAR2 sets whose recovery slices suffice are made whole.
     bool Repair = false;
     bool NoBackup = false; // no NAME.1 kept of a damaged file
-    std::uint64_t MemoryMiB = 256; // for the repair's arithmetic
+    std::uint64_t MemoryMiB = 256; // for the arithmetic of a repair or a PAR2 set made
     // --create par2: recovery slices as a percentage of the input slices or
     // as a count (negative: not given), the slice size (0: chosen) and the
     // most volumes (0: as many as the doubling sizes need).

@@ -180,6 +180,7 @@ int CreateCommand::makeSet()
     settings.SliceSize = static_cast<std::uint64_t>(options_.SliceSize);
     settings.Volumes = static_cast<std::uint32_t>(options_.Volumes);
     settings.Jobs = options_.Jobs;
+    settings.Memory = options_.MemoryMiB << 20;
     settings.Replace = options_.Force;
     Par2Maker maker(index, settings);
     if (!maker.HasFolder()) {

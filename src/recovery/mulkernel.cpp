@@ -22,7 +22,8 @@ std::vector<MulKernel> Available()
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     const bool gfni = __builtin_cpu_supports("gfni");
     if (avx2)
-        kernels.push_back({"avx2", MulAdd16Avx2, MulAdd8Avx2});
+        kernels.push_back(
+            {"avx2", MulAdd16Avx2, MulAdd8Avx2, MulAdd16SplitAvx2, ToSplit16Avx2, FromSplit16Avx2});
     if (avx512)
         kernels.push_back({"avx512bw", MulAdd16Avx512, MulAdd8Avx512});
     if (gfni && avx2)

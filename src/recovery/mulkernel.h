@@ -10,12 +10,17 @@ using MulAdd16Function
     = void (*)(std::uint16_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes);
 using MulAdd8Function
     = void (*)(std::uint8_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes);
+using SplitFunction = void (*)(std::uint8_t* bytes, std::size_t count);
 
 // One instruction set's multiply-add, for the tests that prove it and the benchmarks that time it.
+// Kernels that gain from it also take their words split (see muladd.h); the others have none.
 struct MulKernel {
     const char* name;
     MulAdd16Function mulAdd16;
     MulAdd8Function mulAdd8;
+    MulAdd16Function mulAdd16Split = nullptr;
+    SplitFunction toSplit16 = nullptr;
+    SplitFunction fromSplit16 = nullptr;
 };
 
 // The kernels this processor can run, the portable one first and the fastest last.

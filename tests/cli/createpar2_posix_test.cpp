@@ -69,6 +69,9 @@ TEST_F(CreatePar2Test, EverySetMadeIsAcceptedByThePar2ToolAndByOurCheck)
         {"a slice count", {{"data/p", 200000}, {"data/q", 300001}},
             {"--recovery-slices", "37", "--volumes", "3", "-j", "2"}},
         {"one job", {{"data/p", 200000}, {"data/q", 300001}}, {"-j", "1"}},
+        {"recovery slices beyond the memory: a pass over the file per volume",
+            {{"data/p", 3000000}},
+            {"--slice-size", "65536", "--recovery-slices", "40", "--memory", "1", "-j", "2"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir.Path("data"));

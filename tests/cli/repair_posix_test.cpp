@@ -160,9 +160,9 @@ TEST_F(RepairCommandTest, RepairsPrintsTheRowsAgainAndPar2AgreesAllIsCorrect)
 
 TEST_F(RepairCommandTest, RepairOptionsAreUsageErrorsElsewhere)
 {
-    for (const std::vector<std::string>& args :
-        {std::vector<std::string> {"--no-backup", "x.par2"}, {"--memory", "64", "x.par2"},
-            {"--repair", "--memory", "0", "x.par2"}, {"--repair", "--create", "md5", "x"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"--no-backup", "x.par2"},
+             {"--memory", "64", "x.par2"}, {"--repair", "--memory", "0", "x.par2"},
+             {"--repair", "--create", "md5", "x"}, {"--create", "md5", "--memory", "64", "x"}}) {
         const CliResult result = RunCli(args, dir.Dir());
         EXPECT_EQ(result.status, 2) << args[0] << " " << args[1];
         EXPECT_NE(result.err.find("Try 'quorvin-check --help'"), std::string::npos) << result.err;

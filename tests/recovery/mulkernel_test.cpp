@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -121,6 +122,52 @@ TEST_P(MulKernelTest, MulAdd16EqualsTheWordByWordLoopAtEveryLengthAndAlignment)
 TEST_P(MulKernelTest, MulAdd8EqualsTheByteByByteLoopAtEveryLengthAndAlignment)
 {
     ProveAgainstReference<std::uint8_t>(Kernel(GetParam()).mulAdd8, ReferenceMulAdd8, 1);
+}
+
+// MulAdd16 of a kernel's split form: in and out split, added, out put together again.
+void SplitMulAdd16(const MulKernel& kernel, std::uint16_t factor, const std::uint8_t* in,
+    std::uint8_t* out, std::size_t bytes)
+{
+    std::vector<std::uint8_t> splitIn(in, in + bytes);
+    kernel.toSplit16(splitIn.data(), bytes);
+    kernel.toSplit16(out, bytes);
+    kernel.mulAdd16Split(factor, splitIn.data(), out, bytes);
+    kernel.fromSplit16(out, bytes);
+}
+
+TEST_P(MulKernelTest, SplitMulAdd16EqualsTheWordByWordLoopAtEveryLengthAndAlignment)
+{
+    const MulKernel& kernel = Kernel(GetParam());
+    if (!kernel.mulAdd16Split)
+        GTEST_SKIP() << GetParam() << " has no split form";
+    ProveAgainstReference<std::uint16_t>(
+        [&kernel](std::uint16_t factor, const std::uint8_t* in, std::uint8_t* out,
+            std::size_t bytes) { SplitMulAdd16(kernel, factor, in, out, bytes); },
+        ReferenceMulAdd16, 2);
+}
+
+TEST_P(MulKernelTest, SplitWordsHaveTheirLowBytesFirstAndATailAsItWas)
+{
+    const MulKernel& kernel = Kernel(GetParam());
+    if (!kernel.toSplit16)
+        GTEST_SKIP() << GetParam() << " has no split form";
+    // Two blocks of 32 words and a tail of 10 words; word j is j + 1 low, 200 - j high.
+    std::vector<std::uint8_t> words;
+    for (int j = 0; j < 74; ++j) {
+        words.push_back(static_cast<std::uint8_t>(j + 1));
+        words.push_back(static_cast<std::uint8_t>(200 - j));
+    }
+    std::vector<std::uint8_t> split = words;
+    kernel.toSplit16(split.data(), split.size());
+    for (std::size_t block = 0; block < 2; ++block)
+        for (std::size_t j = 0; j < 32; ++j) {
+            EXPECT_EQ(split[64 * block + j], words[64 * block + 2 * j]) << block << " " << j;
+            EXPECT_EQ(split[64 * block + 32 + j], words[64 * block + 2 * j + 1])
+                << block << " " << j;
+        }
+    EXPECT_TRUE(std::equal(split.begin() + 128, split.end(), words.begin() + 128));
+    kernel.fromSplit16(split.data(), split.size());
+    EXPECT_EQ(split, words);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernelOfThisProcessor, MulKernelTest,

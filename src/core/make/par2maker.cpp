@@ -37,7 +37,8 @@ std::int64_t slicesOf(std::uint64_t length, std::uint64_t sliceSize)
 // at a time on the workers while the next one is read.
 class Par2Maker::Arithmetic {
 public:
-    Arithmetic(int jobs, std::uint64_t sliceSize, std::uint8_t* recovery, const Pass& pass,
+    // recovery: where each recovery slice of the pass is made.
+    Arithmetic(int jobs, std::uint64_t sliceSize, std::uint8_t* const* recovery, const Pass& pass,
         const std::vector<std::uint16_t>& logs)
         : jobs_(std::max(jobs, 1))
         , sliceSize_(sliceSize)
@@ -90,7 +91,7 @@ private:
         const std::uint32_t to = pass_.Exponents * static_cast<std::uint32_t>(group + 1)
             / static_cast<std::uint32_t>(groups);
         for (std::uint32_t r = from; r < to; ++r) {
-            std::uint8_t* out = recovery_ + r * sliceSize_ + at;
+            std::uint8_t* out = recovery_[r] + at;
             const std::uint64_t exponent = pass_.FirstExponent + r;
             for (std::size_t k = 0; k < count; ++k) {
                 const std::uint16_t factor = recovery::Par2Code::Coefficient(
@@ -102,7 +103,7 @@ private:
 
     int jobs_;
     std::uint64_t sliceSize_;
-    std::uint8_t* recovery_;
+    std::uint8_t* const* recovery_;
     Pass pass_;
     const std::vector<std::uint16_t>& logs_;
     std::size_t units_ = 0;
@@ -239,9 +240,11 @@ bool Par2Maker::plan()
     }
     volumes_ = Par2Writer::Volumes(static_cast<std::uint32_t>(recoverySlices_), settings_.Volumes);
 
-    // Volumes after volume while their slices fit beside the batches read.
-    batchSlices_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(kBatchBytes / sliceSize_, 1,
-        static_cast<std::uint64_t>(std::max<std::int64_t>(inputSlices_, 1))));
+    // Volumes after volume while their slices fit beside the batches read,
+    // which take an eighth of the memory at most.
+    batchSlices_ = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(std::min(kBatchBytes, settings_.Memory / 16) / sliceSize_, 1,
+            static_cast<std::uint64_t>(std::max<std::int64_t>(inputSlices_, 1))));
     const std::uint64_t batches = 2 * batchSlices_ * sliceSize_;
     const std::uint64_t room = settings_.Memory > batches ? settings_.Memory - batches : 0;
     passes_.clear();
@@ -289,23 +292,47 @@ Par2Maker::Outcome Par2Maker::attempt(
 {
     std::int64_t done = 0;
     std::unique_ptr<Par2Writer> writer;
+    // The sizes of the packets, which the slices' checksums (not known
+    // before the first pass) do not change: a writer of the set's shape.
+    std::vector<Par2MadeFile> shape = made_;
+    for (Par2MadeFile& file : shape)
+        file.Slices.resize(static_cast<std::size_t>(slicesOf(file.Length, sliceSize_)));
+    const Par2Writer shaped(sliceSize_, shape, creator);
+    const std::size_t critical = shaped.CriticalPackets().size();
+    const std::size_t packet = recoverySlices_ == 0
+        ? 0
+        : shaped.RecoveryPacket(0, std::vector<std::uint8_t>(sliceSize_).data()).size();
+    const std::size_t head = packet == 0 ? 0 : packet - sliceSize_;
     for (const Pass& pass : passes_) {
-        std::vector<std::uint8_t> recovery(pass.Exponents * sliceSize_);
-        const Outcome read = readPass(pass, recovery.data(), progress, done, changed);
+        // Each volume of the pass made where it is written from: its
+        // slices are added into their packets' places, so no second copy
+        // of them is held.
+        std::vector<std::string> images(pass.Volumes);
+        std::vector<std::uint8_t*> slices;
+        for (std::uint32_t v = 0; v < pass.Volumes; ++v) {
+            const Par2Writer::Volume& volume = volumes_[pass.FirstVolume + v];
+            images[v].reserve(volume.Count * packet + critical);
+            images[v].resize(volume.Count * packet);
+            for (std::uint32_t e = 0; e < volume.Count; ++e)
+                slices.push_back(
+                    reinterpret_cast<std::uint8_t*>(images[v].data()) + e * packet + head);
+        }
+        const Outcome read = readPass(pass, slices.data(), progress, done, changed);
         if (read != Outcome::Made || changed)
             return read;
         if (!writer)
             writer = std::make_unique<Par2Writer>(sliceSize_, made_, creator);
-        for (std::uint32_t v = pass.FirstVolume; v < pass.FirstVolume + pass.Volumes; ++v) {
-            const Par2Writer::Volume& volume = volumes_[v];
-            std::string bytes;
-            bytes.reserve((volume.Count) * (sliceSize_ + 68) + writer->CriticalPackets().size());
-            for (std::uint32_t e = volume.First; e < volume.First + volume.Count; ++e)
-                bytes += writer->RecoveryPacket(
-                    e, recovery.data() + (e - pass.FirstExponent) * sliceSize_);
+        for (std::uint32_t v = 0; v < pass.Volumes; ++v) {
+            const Par2Writer::Volume& volume = volumes_[pass.FirstVolume + v];
+            std::string& bytes = images[v];
+            for (std::uint32_t e = 0; e < volume.Count; ++e)
+                bytes.replace(e * packet, packet,
+                    writer->RecoveryPacket(volume.First + e,
+                        reinterpret_cast<const std::uint8_t*>(bytes.data()) + e * packet + head));
             bytes += writer->CriticalPackets();
             if (!write(Par2Writer::VolumeName(index_, volume, volumes_), bytes))
                 return Outcome::Failed;
+            bytes = std::string();
         }
     }
     if (!write(index_, writer->CriticalPackets()))
@@ -314,7 +341,7 @@ Par2Maker::Outcome Par2Maker::attempt(
     return Outcome::Made;
 }
 
-Par2Maker::Outcome Par2Maker::readPass(const Pass& pass, std::uint8_t* recovery,
+Par2Maker::Outcome Par2Maker::readPass(const Pass& pass, std::uint8_t* const* recovery,
     const Progress& progress, std::int64_t& done, bool& changed)
 {
     const bool first = &pass == &passes_.front();

@@ -7,7 +7,8 @@
 // Every byte is read once for its whole-file MD5, its slice's MD5 and CRC-32
 // and its share in every recovery slice; recovery slices that do not fit in
 // the memory given take further passes over the files, a run of volumes per
-// pass. A file that changes while it is read is left out and the set made
+// pass (a volume's slices are made in one pass: at least the largest
+// volume is held). A file that changes while it is read is left out and the set made
 // again without it. Empty files are left out, as PAR2 tools leave them out:
 // they have nothing to recover.
 
@@ -81,7 +82,7 @@ private:
     // One try at the set; changed tells that a file changed meanwhile.
     Outcome attempt(const Progress& progress, std::string_view creator, bool& changed);
     // Reads the files once, adding into the pass's recovery slices.
-    Outcome readPass(const Pass& pass, std::uint8_t* recovery, const Progress& progress,
+    Outcome readPass(const Pass& pass, std::uint8_t* const* recovery, const Progress& progress,
         std::int64_t& done, bool& changed);
     bool write(const std::string& path, const std::string& bytes);
     void leaveOut(MadeFile& file, const std::string& why);

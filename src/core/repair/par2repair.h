@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class SliceRebuild;
+
 class Par2Repair final : public SetRepair {
 public:
     // folder: the list's folder with its separator; every name is under it.
@@ -62,10 +64,9 @@ private:
     struct Target;
 
     void analyse();
-    // Computes the lost slices into the targets' files, in passes over
-    // their bytes; false when stopped or failed (then Error says why).
-    bool solveLost(const Options& options, const GoOn& goOn,
-        const std::map<std::uint64_t, Target*>& targetOfInput);
+    // Writes the targets' slices, the lost ones computed; false when
+    // stopped or failed (then rebuild's Error says why).
+    bool solveLost(const Options& options, const GoOn& goOn, SliceRebuild& rebuild);
     // The file's path for writing when it passes the name rules; empty else.
     std::string writablePath(const File& file) const;
 

@@ -35,12 +35,13 @@ SliceFinder::SliceFinder(std::uint64_t sliceSize, std::vector<Wanted> wanted)
     : sliceSize_(sliceSize)
     , wanted_(std::move(wanted))
     , found_(wanted_.size())
-    , bits_((std::size_t(1) << 24) / 64)
+    , bits_((std::size_t(1) << 20) / 64)
+    , finalXor_(CRC32Final(0))
 {
     for (std::size_t i = 0; i < wanted_.size(); ++i)
         if (wanted_[i].Known && wanted_[i].Length == sliceSize_) {
             byCrc_.emplace_back(wanted_[i].Crc, i);
-            bits_[wanted_[i].Crc >> 14] |= std::uint64_t(1) << (wanted_[i].Crc >> 8 & 63);
+            bits_[wanted_[i].Crc >> 18] |= std::uint64_t(1) << (wanted_[i].Crc >> 12 & 63);
         }
     std::sort(byCrc_.begin(), byCrc_.end());
 }
@@ -104,7 +105,11 @@ bool SliceFinder::Scan(
 
     const RollingCrc rolling(n);
     // buffer holds the file's bytes from bufferStart on; the window starts at p.
+    // It holds at most what is kept behind the window, the window and two
+    // chunks ahead: room for that once, not grown by doubling.
     std::vector<std::uint8_t> buffer;
+    buffer.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, std::max<std::uint64_t>(n, 8 * kChunk) + n + 2 * kChunk)));
     std::uint64_t bufferStart = 0, p = 0, read = 0;
     const auto fill = [&](std::uint64_t upTo) {
         while (read < std::min(upTo, size)) {
@@ -129,8 +134,9 @@ bool SliceFinder::Scan(
             if (goOn && !goOn(p, size))
                 return false;
         }
-        // Bytes before the window are not needed again.
-        if (p - bufferStart > std::max<std::uint64_t>(n, kChunk)) {
+        // Bytes before the window are not needed again: dropped a few
+        // chunks at a time, so the bytes kept are moved seldom.
+        if (p - bufferStart > std::max<std::uint64_t>(n, 8 * kChunk)) {
             buffer.erase(
                 buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(p - bufferStart));
             bufferStart = p;
@@ -147,7 +153,7 @@ bool SliceFinder::Scan(
         const std::uint64_t end = read - bufferStart;
         bool jumped = false;
         for (;;) {
-            const std::uint32_t crc = CRC32Final(r);
+            const std::uint32_t crc = r ^ finalXor_;
             if (mayBe(crc) && matchFull(crc, base + i, path, bufferStart + i)) {
                 p = bufferStart + i + n;
                 haveRegister = false;

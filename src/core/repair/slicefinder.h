@@ -56,8 +56,9 @@ private:
     // the full size with this CRC; records those not found yet.
     bool matchFull(std::uint32_t crc, const std::uint8_t* window, const std::string& path,
         std::uint64_t offset);
-    // A bit for each value of a CRC's top 24 bits.
-    bool mayBe(std::uint32_t crc) const { return bits_[crc >> 14] >> (crc >> 8 & 63) & 1; }
+    // A bit for each value of a CRC's top 20 bits: small enough to stay in
+    // the processor's second cache, as it is looked at for every byte.
+    bool mayBe(std::uint32_t crc) const { return bits_[crc >> 18] >> (crc >> 12 & 63) & 1; }
 
     std::uint64_t sliceSize_;
     std::vector<Wanted> wanted_;
@@ -65,4 +66,7 @@ private:
     // The full-size wanted slices by CRC, and a bit per CRC for a quick no.
     std::vector<std::pair<std::uint32_t, std::size_t>> byCrc_;
     std::vector<std::uint64_t> bits_;
+    // What the final step of a CRC-32 adds to its register, so the search
+    // compares registers without a call for every byte.
+    std::uint32_t finalXor_;
 };

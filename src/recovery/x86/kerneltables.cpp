@@ -6,16 +6,6 @@ namespace recovery {
 
 namespace {
 
-// The sum of the columns selected by the bits of n.
-template <typename Word> Word Combine(const Word* columns, unsigned n)
-{
-    Word sum = 0;
-    for (unsigned bit = 0; n != 0; ++bit, n >>= 1)
-        if (n & 1)
-            sum ^= columns[bit];
-    return sum;
-}
-
 // The matrix taking input bits from columns[0..7] and output bits from shift up.
 template <typename Word> std::uint64_t Matrix(const Word* columns, unsigned shift)
 {
@@ -36,12 +26,18 @@ SplitTables16 MakeSplitTables16(std::uint16_t factor)
     std::uint16_t columns[16];
     MulColumns16(factor, columns);
     SplitTables16 tables;
-    for (unsigned nibble = 0; nibble < 4; ++nibble)
+    // Each entry one column more than the entry without its lowest bit: the
+    // tables are built for every call of a kernel, so they cost little.
+    for (unsigned nibble = 0; nibble < 4; ++nibble) {
+        std::uint16_t products[16];
+        products[0] = 0;
+        for (unsigned n = 1; n < 16; ++n)
+            products[n] = products[n & (n - 1)] ^ columns[4 * nibble + __builtin_ctz(n)];
         for (unsigned n = 0; n < 16; ++n) {
-            const std::uint16_t product = Combine(columns + 4 * nibble, n);
-            tables.low[nibble][n] = static_cast<std::uint8_t>(product);
-            tables.high[nibble][n] = static_cast<std::uint8_t>(product >> 8);
+            tables.low[nibble][n] = static_cast<std::uint8_t>(products[n]);
+            tables.high[nibble][n] = static_cast<std::uint8_t>(products[n] >> 8);
         }
+    }
     return tables;
 }
 
@@ -50,9 +46,11 @@ SplitTables8 MakeSplitTables8(std::uint8_t factor)
     std::uint8_t columns[8];
     MulColumns8(factor, columns);
     SplitTables8 tables;
-    for (unsigned n = 0; n < 16; ++n) {
-        tables.low[n] = Combine(columns, n);
-        tables.high[n] = Combine(columns + 4, n);
+    tables.low[0] = tables.high[0] = 0;
+    for (unsigned n = 1; n < 16; ++n) {
+        const auto bit = static_cast<unsigned>(__builtin_ctz(n));
+        tables.low[n] = tables.low[n & (n - 1)] ^ columns[bit];
+        tables.high[n] = tables.high[n & (n - 1)] ^ columns[4 + bit];
     }
     return tables;
 }

@@ -14,6 +14,10 @@ void MulAdd8Ssse3(
 void MulAdd16Avx2(
     std::uint16_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes);
 void MulAdd8Avx2(std::uint8_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes);
+void MulAdd16SplitAvx2(
+    std::uint16_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes);
+void ToSplit16Avx2(std::uint8_t* bytes, std::size_t count);
+void FromSplit16Avx2(std::uint8_t* bytes, std::size_t count);
 void MulAdd16Avx512(
     std::uint16_t factor, const std::uint8_t* in, std::uint8_t* out, std::size_t bytes);
 void MulAdd8Avx512(

@@ -293,6 +293,28 @@ TEST_F(Par2RepairTest, AStopOrAFailureLeavesEveryFileAsItWasAndNoTemporaryFile)
     }
 }
 
+TEST_F(Par2RepairTest, AnIntactSliceChangedAfterTheSearchFailsTheRepairInOnePassOrInMany)
+{
+    make();
+    for (const std::uint64_t memory : {std::uint64_t(256) << 20, std::uint64_t(4096)}) {
+        SCOPED_TRACE(std::to_string(memory) + " bytes");
+        dir.Write("a.bin", files["a.bin"]);
+        change("a.bin", [](std::string& b) { b[10] ^= 1; });
+        Par2Repair* repair = check();
+        ASSERT_TRUE(repair && repair->Repairable());
+        // A slice the search found intact, copied into the file rebuilt.
+        change("a.bin", [](std::string& b) { b[30000] ^= 1; });
+        const auto before = snapshot();
+        Par2Repair::Options options;
+        options.Memory = memory;
+        options.Jobs = 2;
+        EXPECT_EQ(repair->Repair(options, {}), Par2Repair::Outcome::Failed);
+        EXPECT_NE(repair->Error().find("a.bin rebuilt does not match"), std::string::npos)
+            << repair->Error();
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
 TEST_F(Par2RepairTest, AFullDiskLeavesEveryFileAsItWas)
 {
     files["a.bin"] = RandomBytes(200000, 9);
