@@ -46,8 +46,6 @@ public:
     // After Scan: files of the recovery set lost, intact volumes.
     std::uint64_t Lost() const { return lost_.size(); }
     std::uint64_t Available() const { return volumes_.size(); }
-    bool NeedsRepair() const override { return !rebuild_.empty() || !reason_.empty(); }
-    bool Repairable() const override { return reason_.empty() && needed_ == 0; }
     // "2 files damaged or missing, 3 volumes available: repairable".
     std::string Verdict() const override;
     std::string Plan() const override;
@@ -86,8 +84,5 @@ private:
     std::uint64_t largest_ = 0; // of their sizes: a volume's data
     std::vector<Volume> volumes_; // intact, by number
     std::vector<std::size_t> lost_; // files of the recovery set with bytes to solve for
-    std::vector<std::size_t> rebuild_; // every file to write, the empty ones too
-    std::uint64_t needed_ = 0;
-    std::string reason_;
     std::unique_ptr<recovery::GaussSolver<recovery::Gf8>> solver_;
 };

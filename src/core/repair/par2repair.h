@@ -44,8 +44,6 @@ public:
     // After Scan.
     std::uint64_t Lost() const { return lost_; }
     std::uint64_t Available() const { return rows_.size(); }
-    bool NeedsRepair() const override { return !rebuild_.empty() || !reason_.empty(); }
-    bool Repairable() const override { return reason_.empty() && needed_ == 0; }
     // "N slices damaged or missing, M recovery slices available: repairable",
     // or what stands in the way.
     std::string Verdict() const override;
@@ -77,9 +75,7 @@ private:
     bool tooMany_ = false; // more slices than the code has constants
     std::unique_ptr<SliceFinder> finder_;
     std::vector<Row> rows_; // one per exponent modulo the code's order
-    std::vector<std::size_t> rebuild_; // files
     std::vector<std::uint64_t> lostInputs_;
-    std::uint64_t lost_ = 0, needed_ = 0;
-    std::string reason_;
+    std::uint64_t lost_ = 0;
     std::unique_ptr<recovery::GaussSolver<recovery::Gf16>> solver_;
 };

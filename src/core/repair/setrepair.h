@@ -30,8 +30,10 @@ public:
     // nowhere) and whether its MD5 matched. Files not told are missing.
     virtual void SetFound(std::size_t file, std::string path, bool intact) = 0;
 
-    virtual bool NeedsRepair() const = 0;
-    virtual bool Repairable() const = 0;
+    // After the plan is made: whether a file is to be written, or something
+    // stands in the way; and whether nothing does.
+    bool NeedsRepair() const { return !rebuild_.empty() || !reason_.empty(); }
+    bool Repairable() const { return reason_.empty() && needed_ == 0; }
     // "N slices damaged or missing, M recovery slices available: repairable",
     // or what stands in the way, in the set's own units.
     virtual std::string Verdict() const = 0;
@@ -60,6 +62,12 @@ protected:
             return Outcome::NotRepairable;
         return std::nullopt;
     }
+
+    // The plan: the files to write (by the set's own numbering), how many
+    // more recovery blocks it lacks, and what else stands in the way.
+    std::vector<std::size_t> rebuild_;
+    std::uint64_t needed_ = 0;
+    std::string reason_;
 
     std::string error_;
     std::vector<std::string> rebuilt_, kept_;
