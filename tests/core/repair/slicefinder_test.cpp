@@ -3,10 +3,12 @@
 // to which of two places holding a slice counts.
 #include "core/repair/shareout.h"
 #include "core/repair/slicefinder.h"
+#include "core/run/checker.h"
 
 #include "par2builder.h"
 #include "randombytes.h"
-#include "runfixture.h"
+#include "recordingview.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +51,11 @@ std::string shown(const std::optional<SliceSource>& source)
                   : "not found";
 }
 
-class SliceSearchTest : public RunFixture {
+class SliceSearchTest : public ::testing::Test {
 protected:
+    TempDir dir;
+    RecordingView view;
+    Checker checker {view, FacCache::Unkept()};
     // w holds whole slices; x and y end in short slices and get bytes
     // inserted and appended, so those are found only after the slice before
     // them; z is missing.
@@ -62,6 +67,7 @@ protected:
 
     void SetUp() override
     {
+        checker.SetYieldInterval(std::chrono::hours(1));
         for (std::size_t i = 0, n = 0; i < files.size(); ++i) {
             first.push_back(n);
             n += (files[i].content.size() + kSlice - 1) / kSlice;
