@@ -183,8 +183,8 @@ bool CheckCommand::repair(TextView& view, Checker& checker, const std::string& l
     options.Memory = options_.MemoryMiB << 20;
     options.Jobs = options_.Jobs;
     const auto outcome = set->Repair(
-        options, [&view](const std::string& what, std::uint64_t done, std::uint64_t total) {
-            view.RepairProgress(what, done, total);
+        options, [&](const std::string& what, std::uint64_t done, std::uint64_t total) {
+            view.RepairProgress(what.empty() ? set->Recovering() : what, done, total);
             return !Interrupt::Requested();
         });
     switch (outcome) {

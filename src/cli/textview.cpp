@@ -194,7 +194,7 @@ void TextView::RepairProgress(const std::string& what, std::uint64_t done, std::
         repairTotal_ = total;
         progress_->Start(static_cast<std::int64_t>(total));
     }
-    progress_->File(what.empty() ? std::string("recovering lost slices") : ShownText(what));
+    progress_->File(ShownText(what));
     progress_->Update(static_cast<std::int64_t>(done));
 }
 

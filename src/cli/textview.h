@@ -39,8 +39,8 @@ public:
     void PrintTotals();
     // A line of its own in the text format, such as what a repair did.
     void PrintLine(const std::string& line);
-    // How far a repair has got: what it works on (empty: the arithmetic),
-    // and done of total steps of the part under way.
+    // How far a repair has got: what it works on (a file's name, or what
+    // its arithmetic does), and done of total steps of the part under way.
     void RepairProgress(const std::string& what, std::uint64_t done, std::uint64_t total);
     // The totals over every list shown so far.
     void PrintGrandTotal(int lists);

@@ -4,6 +4,7 @@
 #include "core/platform/inputfile.h"
 #include "core/platform/randomfile.h"
 #include "core/repair/safereplace.h"
+#include "core/repair/shareout.h"
 #include "core/text/counted.h"
 #include "recovery/muladd.h"
 
@@ -52,23 +53,6 @@ bool controlHashGood(InputFile& file, const ParHeader& header,
             return false;
     }
     return at >= 32 && RawDigest(md5) == header.ControlHash;
-}
-
-// Runs work(i, tells) for every i below count on up to jobs threads, this
-// one among them and the only one told to tell.
-void shareOut(std::size_t count, int jobs, const std::function<void(std::size_t, bool)>& work)
-{
-    std::atomic<std::size_t> next {0};
-    const auto worker = [&](bool tells) {
-        for (std::size_t i = next++; i < count; i = next++)
-            work(i, tells);
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t j = 1; j < std::min(count, static_cast<std::size_t>(std::max(1, jobs))); ++j)
-        threads.emplace_back(worker, false);
-    worker(true);
-    for (auto& thread : threads)
-        thread.join();
 }
 
 // The extensions volume number may have: .p01 to .p99, then .q00 as the
@@ -166,7 +150,7 @@ bool Par1Repair::Scan(const GoOn& goOn, int jobs)
                 candidates.push_back({base + extension, header});
         }
     std::atomic<bool> stopped {false};
-    shareOut(candidates.size(), jobs, [&](std::size_t i, bool tells) {
+    ShareOut(candidates.size(), jobs, [&](std::size_t i, bool tells) {
         Candidate& c = candidates[i];
         const std::unique_ptr<InputFile> file = InputFile::Open(folder_ + c.name);
         c.good
@@ -305,7 +289,7 @@ Par1Repair::Outcome Par1Repair::rebuild(
     // Each rebuilt file at its listed size, on the disk, then read back.
     std::atomic<bool> stopped {false};
     std::mutex errorMutex;
-    shareOut(targets.size(), options.Jobs, [&](std::size_t i, bool tells) {
+    ShareOut(targets.size(), options.Jobs, [&](std::size_t i, bool tells) {
         Target& t = targets[i];
         const ParEntry& listed = files_[t.file].entry;
         const auto fails = [&](std::string why) {

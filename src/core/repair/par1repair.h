@@ -49,6 +49,7 @@ public:
     // "2 files damaged or missing, 3 volumes available: repairable".
     std::string Verdict() const override;
     std::string Plan() const override;
+    std::string Recovering() const override { return "recovering lost files"; }
 
     Outcome Repair(const Options& options, const GoOn& goOn) override;
 

@@ -3,11 +3,13 @@
 #include "core/platform/fileio.h"
 #include "core/platform/randomfile.h"
 #include "core/repair/safereplace.h"
+#include "core/repair/shareout.h"
 #include "core/repair/slicerebuild.h"
 #include "core/text/counted.h"
 #include "recovery/par2code.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 struct Par2Repair::File {
@@ -91,30 +93,53 @@ std::uint64_t Par2Repair::IntactSlices(std::size_t file) const
     return intact;
 }
 
-bool Par2Repair::Scan(const GoOn& goOn)
+bool Par2Repair::Scan(const GoOn& goOn, int jobs)
 {
     const std::uint64_t n = set_.SliceSize();
+    std::vector<std::size_t> damaged;
     for (std::size_t i = 0; i < files_.size() && !tooMany_; ++i) {
         File& f = files_[i];
-        const Par2File& listed = set_.Files()[i];
-        if (!listed.Recoverable || f.path.empty())
+        if (!set_.Files()[i].Recoverable || f.path.empty())
             continue;
         fileio::Stat(f.path, f.seen);
-        if (f.intact) {
-            for (std::uint64_t s = 0; s < f.slices; ++s)
-                finder_->Place(static_cast<std::size_t>(f.firstInput + s),
-                    {f.path, s * n, std::min(n, listed.Length - s * n)});
-            continue;
-        }
+        if (!f.intact)
+            damaged.push_back(i);
+    }
+    // Each damaged file is searched on its own; what they found is taken
+    // in the files' order after, so it is what one search after another
+    // finds.
+    std::vector<SliceFinder::Finds> finds(damaged.size());
+    std::atomic<bool> stopped {false};
+    ShareOut(damaged.size(), jobs, [&](std::size_t k, bool tells) {
+        const File& f = files_[damaged[k]];
+        const Par2File& listed = set_.Files()[damaged[k]];
         const bool shortTail = f.slices > 0 && listed.Length % n != 0;
         const std::size_t tail
             = shortTail ? static_cast<std::size_t>(f.firstInput + f.slices - 1) : SliceFinder::None;
-        const bool going = finder_->Scan(
-            f.path, tail, (f.slices - 1) * n, [&](std::uint64_t done, std::uint64_t size) {
-                return !goOn || goOn(listed.Name, done, size);
-            });
-        if (!going)
-            return false;
+        finder_->Search(
+            f.path, tail, (f.slices - 1) * n,
+            [&](std::uint64_t done, std::uint64_t size) {
+                if (tells && goOn && !goOn(listed.Name, done, size))
+                    stopped = true;
+                return !stopped;
+            },
+            finds[k]);
+    });
+    if (stopped)
+        return false;
+    auto next = finds.begin();
+    for (std::size_t i = 0; i < files_.size() && !tooMany_; ++i) {
+        const File& f = files_[i];
+        const Par2File& listed = set_.Files()[i];
+        if (!listed.Recoverable || f.path.empty())
+            continue;
+        if (!f.intact) {
+            finder_->Take(*next++);
+            continue;
+        }
+        for (std::uint64_t s = 0; s < f.slices; ++s)
+            finder_->Place(static_cast<std::size_t>(f.firstInput + s),
+                {f.path, s * n, std::min(n, listed.Length - s * n)});
     }
     analyse();
     return true;

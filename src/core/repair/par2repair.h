@@ -34,8 +34,9 @@ public:
     // and whether its whole MD5 matched. Files not told are missing.
     void SetFound(std::size_t file, std::string path, bool intact) override;
     // Looks for the intact slices of every damaged file of the recovery set
-    // and weighs the recovery slices against the rest; false when stopped.
-    bool Scan(const GoOn& goOn);
+    // and weighs the recovery slices against the rest, up to jobs files at
+    // once; false when stopped.
+    bool Scan(const GoOn& goOn, int jobs = 1);
 
     // The set's file i: its slices, and how many of them are intact,
     // wherever they were found.
@@ -49,6 +50,7 @@ public:
     std::string Verdict() const override;
     // "2 files from 14 recovery slices".
     std::string Plan() const override;
+    std::string Recovering() const override { return "recovering lost slices"; }
 
     // Rebuilds every damaged or missing file of the recovery set.
     Outcome Repair(const Options& options, const GoOn& goOn) override;

@@ -39,6 +39,9 @@ public:
     virtual std::string Verdict() const = 0;
     // What a repair will do: "2 files from 14 recovery slices".
     virtual std::string Plan() const = 0;
+    // What its arithmetic does, in the set's own units: "recovering lost
+    // slices".
+    virtual std::string Recovering() const = 0;
 
     // Rebuilds every damaged or missing file of the recovery set.
     virtual Outcome Repair(const Options& options, const GoOn& goOn) = 0;

@@ -52,8 +52,8 @@ void SliceFinder::Place(std::size_t slice, SliceSource source)
         found_[slice] = std::move(source);
 }
 
-bool SliceFinder::matchFull(
-    std::uint32_t crc, const std::uint8_t* window, const std::string& path, std::uint64_t offset)
+bool SliceFinder::matchFull(std::uint32_t crc, const std::uint8_t* window, std::uint64_t offset,
+    Finds& finds, std::vector<bool>& seen) const
 {
     auto [from, to]
         = std::equal_range(byCrc_.begin(), byCrc_.end(), std::make_pair(crc, std::size_t(0)),
@@ -65,15 +65,60 @@ bool SliceFinder::matchFull(
     for (auto it = from; it != to; ++it)
         if (wanted_[it->second].Hash == digest) {
             matched = true;
-            if (!found_[it->second])
-                found_[it->second] = SliceSource {path, offset, sliceSize_};
+            if (!seen[it->second]) {
+                seen[it->second] = true;
+                finds.Slices.push_back({it->second, {finds.Path, offset, sliceSize_}});
+            }
         }
     return matched;
+}
+
+bool SliceFinder::tailAt(
+    RandomFile& file, std::uint64_t size, std::size_t tail, std::uint64_t at) const
+{
+    const std::uint64_t length = wanted_[tail].Length;
+    if (length > size || at > size - length)
+        return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (file.ReadAt(at, bytes.data(), bytes.size()) != static_cast<std::int64_t>(length))
+        return false;
+    const std::uint32_t r = RollingCrc::AppendZeros(
+        CRC32UpdateBuffer(bytes.data(), bytes.size(), CRC32Init()), sliceSize_ - length);
+    return CRC32Final(r) == wanted_[tail].Crc
+        && paddedMd5(bytes.data(), length, sliceSize_) == wanted_[tail].Hash;
 }
 
 bool SliceFinder::Scan(
     const std::string& path, std::size_t tail, std::uint64_t tailOffset, const GoOn& goOn)
 {
+    Finds finds;
+    if (!Search(path, tail, tailOffset, goOn, finds))
+        return false;
+    Take(finds);
+    return true;
+}
+
+void SliceFinder::Take(const Finds& finds)
+{
+    for (const auto& [slice, source] : finds.Slices)
+        Place(slice, source);
+    // Bytes inserted or removed before the short last slice and appended
+    // after it leave it right after the slice before it: where that was
+    // found first, in this file or before it, is known only now.
+    const std::size_t tail = finds.Tail;
+    if (tail == None || found_[tail] || !found_[tail - 1] || found_[tail - 1]->Path != finds.Path)
+        return;
+    const std::unique_ptr<RandomFile> file = RandomFile::OpenRead(finds.Path);
+    const std::uint64_t at = found_[tail - 1]->Offset + sliceSize_;
+    if (file && tailAt(*file, finds.Size, tail, at))
+        found_[tail] = SliceSource {finds.Path, at, wanted_[tail].Length};
+}
+
+bool SliceFinder::Search(const std::string& path, std::size_t tail, std::uint64_t tailOffset,
+    const GoOn& goOn, Finds& finds) const
+{
+    finds = Finds {};
+    finds.Path = path;
     const std::unique_ptr<RandomFile> file = RandomFile::OpenRead(path);
     if (!file)
         return true;
@@ -82,24 +127,21 @@ bool SliceFinder::Scan(
         return true;
     const auto size = static_cast<std::uint64_t>(fileSize);
     const std::uint64_t n = sliceSize_;
+    finds.Size = size;
+    std::vector<bool> seen(wanted_.size());
 
     // The short last slice, at its place and at the end.
-    const bool tailWanted = tail != None && wanted_[tail].Known && !found_[tail];
-    // Only bytes the file holds are taken in.
-    const std::uint64_t length = tailWanted ? std::min(wanted_[tail].Length, size) : 0;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    const bool tailWanted = tail != None && wanted_[tail].Known;
+    bool tailFound = false;
     const auto tryTail = [&](std::uint64_t at) {
-        if (!tailWanted || found_[tail] || length != wanted_[tail].Length || at > size - length
-            || file->ReadAt(at, bytes.data(), bytes.size()) != static_cast<std::int64_t>(length))
-            return;
-        const std::uint32_t r = RollingCrc::AppendZeros(
-            CRC32UpdateBuffer(bytes.data(), bytes.size(), CRC32Init()), n - length);
-        if (CRC32Final(r) == wanted_[tail].Crc
-            && paddedMd5(bytes.data(), length, n) == wanted_[tail].Hash)
-            found_[tail] = SliceSource {path, at, length};
+        if (tailWanted && !tailFound && tailAt(*file, size, tail, at)) {
+            tailFound = true;
+            finds.Slices.push_back({tail, {path, at, wanted_[tail].Length}});
+        }
     };
     tryTail(tailOffset);
-    tryTail(size - length);
+    if (tailWanted && wanted_[tail].Length <= size)
+        tryTail(size - wanted_[tail].Length);
     if (byCrc_.empty() || size < n)
         return true;
 
@@ -154,7 +196,7 @@ bool SliceFinder::Scan(
         bool jumped = false;
         for (;;) {
             const std::uint32_t crc = r ^ finalXor_;
-            if (mayBe(crc) && matchFull(crc, base + i, path, bufferStart + i)) {
+            if (mayBe(crc) && matchFull(crc, base + i, bufferStart + i, finds, seen)) {
                 p = bufferStart + i + n;
                 haveRegister = false;
                 jumped = true;
@@ -175,10 +217,8 @@ bool SliceFinder::Scan(
         }
         p = bufferStart + i;
     }
-    // Bytes inserted or removed before the short last slice and appended
-    // after it leave it right after the slice before it.
-    if (tailWanted && tailOffset >= n && found_[tail - 1] && found_[tail - 1]->Path == path)
-        tryTail(found_[tail - 1]->Offset + n);
+    if (tailWanted && !tailFound && tailOffset >= n)
+        finds.Tail = tail;
     // The whole file was looked through: its progress ends full.
     return !goOn || goOn(size, size);
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class RandomFile;
+
 // Where the bytes of a slice can be read: Length bytes at Offset, the rest
 // of the slice zeros.
 struct SliceSource {
@@ -39,13 +41,30 @@ public:
     // Told the bytes scanned and the file's size; false stops the scan.
     using GoOn = std::function<bool(std::uint64_t done, std::uint64_t size)>;
 
+    // What a search of one file found, in the order found; Take records it.
+    struct Finds {
+        std::string Path;
+        // The short last slice not found at its place nor at the end, which
+        // may lie right after the slice before it: Take looks there.
+        std::size_t Tail = None;
+        std::uint64_t Size = 0; // of the file when searched
+        std::vector<std::pair<std::size_t, SliceSource>> Slices;
+    };
+
     SliceFinder(std::uint64_t sliceSize, std::vector<Wanted> wanted);
 
     // A slice known to be at a place, without a look.
     void Place(std::size_t slice, SliceSource source);
-    // Scans the file at path (nothing there finds nothing). tail, if not
+    // Searches the file at path (nothing there finds nothing). tail, if not
     // None, is the short last slice of the file listed there, which it
-    // holds at tailOffset. False when goOn stopped it.
+    // holds at tailOffset. Only reads what the finder was made with, so
+    // several files can be searched at once. False when goOn stopped it.
+    bool Search(const std::string& path, std::size_t tail, std::uint64_t tailOffset,
+        const GoOn& goOn, Finds& finds) const;
+    // Records what a search found and was not found before: searches taken
+    // in the order of their files find what one file after another would.
+    void Take(const Finds& finds);
+    // Search and Take of one file.
     bool Scan(
         const std::string& path, std::size_t tail, std::uint64_t tailOffset, const GoOn& goOn);
     // Of each wanted slice, where it was found.
@@ -53,9 +72,11 @@ public:
 
 private:
     // Whether the bytes at window are those of one or more wanted slices of
-    // the full size with this CRC; records those not found yet.
-    bool matchFull(std::uint32_t crc, const std::uint8_t* window, const std::string& path,
-        std::uint64_t offset);
+    // the full size with this CRC; adds those not in finds yet (seen).
+    bool matchFull(std::uint32_t crc, const std::uint8_t* window, std::uint64_t offset,
+        Finds& finds, std::vector<bool>& seen) const;
+    // Whether the file of size holds the short slice tail at offset at.
+    bool tailAt(RandomFile& file, std::uint64_t size, std::size_t tail, std::uint64_t at) const;
     // A bit for each value of a CRC's top 20 bits: small enough to stay in
     // the processor's second cache, as it is looked at for every byte.
     bool mayBe(std::uint32_t crc) const { return bits_[crc >> 18] >> (crc >> 12 & 63) & 1; }

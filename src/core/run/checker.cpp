@@ -338,7 +338,7 @@ bool Checker::weigh(Verdict& verdict, std::unique_ptr<SomeRepair>& repair)
 
 bool Checker::checkSlices()
 {
-    Par2Verdict verdict(*loader_.Set(), listDirectory_);
+    Par2Verdict verdict(*loader_.Set(), listDirectory_, jobs_);
     return weigh(verdict, repair_);
 }
 

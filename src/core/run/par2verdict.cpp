@@ -7,9 +7,10 @@
 
 #include <algorithm>
 
-Par2Verdict::Par2Verdict(const Par2Set& set, std::string folder)
+Par2Verdict::Par2Verdict(const Par2Set& set, std::string folder, int jobs)
     : set_(set)
     , folder_(std::move(folder))
+    , jobs_(jobs)
 {
 }
 
@@ -39,10 +40,11 @@ bool Par2Verdict::Check(const CheckList& rows, const Look& look, const Progress&
     TellFound(rows, look, *repair);
     // Files found bad are read again for the slices that survived, at their
     // places or moved.
-    const bool whole
-        = repair->Scan([&](const std::string&, std::uint64_t done, std::uint64_t size) {
-              return progress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
-          });
+    const bool whole = repair->Scan(
+        [&](const std::string&, std::uint64_t done, std::uint64_t size) {
+            return progress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
+        },
+        jobs_);
     if (!whole)
         return false;
     std::vector<std::string> lines;

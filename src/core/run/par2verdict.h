@@ -25,8 +25,9 @@ public:
     // Bytes read so far of a file of size; false stops.
     using Progress = std::function<bool(std::int64_t size, std::int64_t position)>;
 
-    // folder: the list's, with its separator; the set's rows are its files.
-    Par2Verdict(const Par2Set& set, std::string folder);
+    // folder: the list's, with its separator; the set's rows are its files;
+    // jobs: how many files are searched for their slices at once.
+    Par2Verdict(const Par2Set& set, std::string folder, int jobs);
     ~Par2Verdict();
     Par2Verdict(const Par2Verdict&) = delete;
     Par2Verdict& operator=(const Par2Verdict&) = delete;
@@ -43,6 +44,7 @@ public:
 private:
     const Par2Set& set_;
     std::string folder_;
+    int jobs_;
     std::vector<std::string> lines_;
     std::unique_ptr<Par2Repair> repair_;
 };
