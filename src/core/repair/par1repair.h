@@ -43,9 +43,6 @@ public:
     // weighs them against the files lost; false when stopped.
     bool Scan(const GoOn& goOn, int jobs = 1);
 
-    // After Scan: files of the recovery set lost, intact volumes.
-    std::uint64_t Lost() const { return lost_.size(); }
-    std::uint64_t Available() const { return volumes_.size(); }
     // "2 files damaged or missing, 3 volumes available: repairable".
     std::string Verdict() const override;
     std::string Plan() const override;

@@ -1,6 +1,7 @@
 #include "core/repair/slicefinder.h"
 
 #include "core/platform/randomfile.h"
+#include "core/repair/paddedmd5.h"
 #include "core/repair/rollingcrc.h"
 #include "digest/crc32.h"
 
@@ -9,25 +10,6 @@
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
-
-// MD5 of bytes followed by zeros up to size.
-TMD5Digest paddedMd5(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t size)
-{
-    static constexpr std::uint8_t zeros[4096] = {};
-    TMD5 md5;
-    md5.Init();
-    for (std::uint64_t done = 0; done < count;) {
-        const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(count - done, 1u << 30));
-        md5.Update(bytes + done, n);
-        done += static_cast<std::uint64_t>(n);
-    }
-    for (std::uint64_t done = count; done < size;) {
-        const auto n = std::min<std::uint64_t>(size - done, sizeof zeros);
-        md5.Update(zeros, static_cast<std::int32_t>(n));
-        done += n;
-    }
-    return RawDigest(md5);
-}
 
 } // namespace
 
@@ -60,7 +42,7 @@ bool SliceFinder::matchFull(std::uint32_t crc, const std::uint8_t* window, std::
             [](const auto& a, const auto& b) { return a.first < b.first; });
     if (from == to)
         return false;
-    const TMD5Digest digest = paddedMd5(window, sliceSize_, sliceSize_);
+    const TMD5Digest digest = PaddedMd5(window, sliceSize_, sliceSize_);
     bool matched = false;
     for (auto it = from; it != to; ++it)
         if (wanted_[it->second].Hash == digest) {
@@ -85,7 +67,7 @@ bool SliceFinder::tailAt(
     const std::uint32_t r = RollingCrc::AppendZeros(
         CRC32UpdateBuffer(bytes.data(), bytes.size(), CRC32Init()), sliceSize_ - length);
     return CRC32Final(r) == wanted_[tail].Crc
-        && paddedMd5(bytes.data(), length, sliceSize_) == wanted_[tail].Hash;
+        && PaddedMd5(bytes.data(), length, sliceSize_) == wanted_[tail].Hash;
 }
 
 bool SliceFinder::Scan(

@@ -1,6 +1,7 @@
 #include "core/repair/slicerebuild.h"
 
 #include "core/platform/randomfile.h"
+#include "core/repair/paddedmd5.h"
 #include "core/repair/slicecheck.h"
 #include "digest/crc32.h"
 #include "digest/md5.h"
@@ -55,12 +56,7 @@ bool SliceMatches(
     if (CRC32Final(CRC32UpdateBuffer(bytes, static_cast<std::size_t>(count), CRC32Init()))
         != expected.Crc)
         return false;
-    if (!md5Too)
-        return true;
-    TMD5 md5;
-    md5.Init();
-    md5.Update(bytes, static_cast<std::int32_t>(count));
-    return RawDigest(md5) == expected.Hash;
+    return !md5Too || PaddedMd5(bytes, count, count) == expected.Hash;
 }
 
 } // namespace
