@@ -46,9 +46,15 @@ TEST(RepairRaceTest, TwoRepairsOfOneSetAtOnceLeaveNoFileWorseAndNoTemporaryFile)
         bool repaired = false;
         for (auto& repair : repairs) {
             const int status = repair->Wait();
-            // 2: the repair failed and left every file as it was.
-            EXPECT_TRUE(status == 0 || status == 2) << status << "\n"
-                                                    << repair->Out() << repair->Err();
+            // 2: the repair failed and left every file as it was. 1: its
+            // check came between the other's two renames, found a.bin
+            // missing, and the set has too few slices for all of it.
+            const bool sawItMissing
+                = repair->Out().find("File Not Found  a.bin") != std::string::npos
+                && repair->Out().find("not repairable") != std::string::npos;
+            EXPECT_TRUE(status == 0 || status == 2 || (status == 1 && sawItMissing))
+                << status << "\n"
+                << repair->Out() << repair->Err();
             repaired = repaired || status == 0;
         }
 
