@@ -17,7 +17,13 @@ public:
     // inSet: the file's bytes go into the volumes (status bit 0).
     Par1SetBuilder& AddFile(const std::string& name, const std::string& content, bool inSet = true)
     {
-        files_.push_back({name, content, inSet});
+        files_.push_back({name, content, inSet, content.size()});
+        return *this;
+    }
+    // The last file added is listed with another size than its bytes have.
+    Par1SetBuilder& ListedSize(std::uint64_t size)
+    {
+        files_.back().listedSize = size;
         return *this;
     }
     // The index lists every file; volume v (from 1) only the recovery set's.
@@ -37,6 +43,7 @@ private:
     struct File {
         std::string name, content;
         bool inSet;
+        std::uint64_t listedSize;
     };
 
     static void put64(std::string& to, std::uint64_t v)
@@ -71,7 +78,7 @@ private:
             ++count;
             put64(list, 56 + 2 * f.name.size());
             put64(list, f.inSet ? 1 : 0);
-            put64(list, f.content.size());
+            put64(list, f.listedSize);
             list += Md5(f.content);
             list += Md5(f.content.substr(0, 16384));
             for (const char c : f.name) {

@@ -180,8 +180,13 @@ void Par1Repair::analyse()
     needed_ = 0;
     solver_.reset();
     int outside = 0;
-    std::string unsafe;
+    std::string unsafe, misfit;
     for (std::size_t i = 0; i < files_.size(); ++i) {
+        // Its bytes go into the sums as long as the list says: a list that
+        // lies about an intact file's size cannot lead a repair.
+        if (files_[i].intact && files_[i].number != 0 && misfit.empty()
+            && static_cast<std::uint64_t>(files_[i].seen.size) != files_[i].entry.Size)
+            misfit = files_[i].entry.Name;
         if (files_[i].intact)
             continue;
         if (files_[i].number == 0) {
@@ -207,6 +212,8 @@ void Par1Repair::analyse()
             + " outside the recovery set " + (outside == 1 ? "is" : "are") + " damaged or missing";
     else if (!unsafe.empty())
         reason_ = unsafe + " cannot be written safely";
+    else if (!misfit.empty())
+        reason_ = misfit + " is not of the size the list gives";
     if (!reason_.empty() || lost_.empty())
         return;
     if (lost_.size() > volumes_.size()) {

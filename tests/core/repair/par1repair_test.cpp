@@ -127,6 +127,15 @@ TEST_F(Par1VerdictTest, WhatNoVolumeCanMakeWholeIsNotRepairable)
     EXPECT_EQ(checker.Repairability,
         (Lines {"1 file damaged or missing, 0 volumes available: not repairable: the list is "
                 "damaged (its control hash does not match)"}));
+    // An intact file listed with another size than its own: the volumes
+    // were not made of what the list says, so nothing is rebuilt by it.
+    Par1SetBuilder lying;
+    lying.AddFile("a", content(1, 30)).ListedSize(40).AddFile("b", content(2, 50));
+    EXPECT_EQ(run(lying, {1}),
+        (Lines {"1 file damaged or missing, 1 volume available: not repairable: a is not of the "
+                "size the list gives"}));
+    EXPECT_EQ(checker.ListRepair()->Repair({}, {}), SetRepair::Outcome::NotRepairable);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("b")));
     // A file listed outside the recovery set, missing.
     Par1SetBuilder outside;
     outside.AddFile("a", content(1, 30)).AddFile("notes", "only checked", false);
