@@ -111,7 +111,7 @@ std::unique_ptr<RandomFile> SafeReplace::Create(
         return nullptr;
     }
     targets_.push_back(
-        {path, name, {}, seen != nullptr, seen ? *seen : fileio::FileInfo {}, false});
+        {path, name, {}, seen != nullptr, seen ? *seen : fileio::FileInfo {}, false, {}});
     temp = name;
     return out;
 }
@@ -121,7 +121,11 @@ void SafeReplace::rollBack()
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
         if (!noLinkBelow(folder_, it->path))
             continue;
-        if (it->renamedIn && RandomFile::Rename(it->path, it->temp, false))
+        // Only our own file goes back: another repair may have put its own
+        // in its place since, and that one stays.
+        fileio::FileInfo now;
+        if (it->renamedIn && fileio::Stat(it->path, now) && now.device == it->ours.device
+            && now.inode == it->ours.inode && RandomFile::Rename(it->path, it->temp, false))
             it->renamedIn = false;
         if (!it->kept.empty() && !it->renamedIn && RandomFile::Rename(it->kept, it->path, false))
             it->kept.clear();
@@ -158,7 +162,7 @@ bool SafeReplace::Install(bool backup)
                 return false;
             }
         }
-        if (!RandomFile::Rename(t.temp, t.path, false)) {
+        if (!fileio::Stat(t.temp, t.ours) || !RandomFile::Rename(t.temp, t.path, false)) {
             rollBack();
             error_ = "Cannot rename file " + t.temp;
             return false;

@@ -54,6 +54,7 @@ private:
         bool seen = false; // something was there at the check
         fileio::FileInfo what; // what it was
         bool renamedIn = false;
+        fileio::FileInfo ours; // the file renamed in, to know it again
     };
     void rollBack();
 
