@@ -41,7 +41,7 @@ public:
     void SetFound(std::size_t entry, std::string path, bool intact) override;
     // Reads the set's volumes (their control hashes, jobs at once) and
     // weighs them against the files lost; false when stopped.
-    bool Scan(const GoOn& goOn, int jobs = 1);
+    bool Scan(const GoOn& goOn, int jobs = 1) override;
 
     // "2 files damaged or missing, 3 volumes available: repairable".
     std::string Verdict() const override;

@@ -36,7 +36,7 @@ public:
     // Looks for the intact slices of every damaged file of the recovery set
     // and weighs the recovery slices against the rest, up to jobs files at
     // once; false when stopped.
-    bool Scan(const GoOn& goOn, int jobs = 1);
+    bool Scan(const GoOn& goOn, int jobs = 1) override;
 
     // The set's file i: its slices, and how many of them are intact,
     // wherever they were found.

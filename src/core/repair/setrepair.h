@@ -29,6 +29,9 @@ public:
     // What a check found of the set's file i (its row): where it is (empty:
     // nowhere) and whether its MD5 matched. Files not told are missing.
     virtual void SetFound(std::size_t file, std::string path, bool intact) = 0;
+    // Weighs what was found against the set's recovery data, reading what it
+    // needs with jobs threads; false when stopped.
+    virtual bool Scan(const GoOn& goOn, int jobs) = 0;
 
     // After the plan is made: whether a file is to be written, or something
     // stands in the way; and whether nothing does.

@@ -24,14 +24,8 @@ bool Par1Verdict::Check(const CheckList& rows, const Look& look, const Progress&
     auto repair = std::make_unique<Par1Repair>(list_, folder_);
     if (repair->Entries() != static_cast<std::size_t>(rows.Count()))
         return true;
-    TellFound(rows, look, *repair);
     // The volumes are read for their control hashes.
-    const bool whole = repair->Scan(
-        [&](const std::string&, std::uint64_t done, std::uint64_t size) {
-            return progress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
-        },
-        jobs_);
-    if (!whole)
+    if (!TellFoundAndScan(rows, look, *repair, progress, jobs_))
         return false;
     lines_ = {repair->Verdict()};
     repair_ = std::move(repair);

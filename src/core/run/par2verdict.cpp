@@ -37,15 +37,9 @@ bool Par2Verdict::Check(const CheckList& rows, const Look& look, const Progress&
         return true;
     }
     auto repair = std::make_unique<Par2Repair>(set_, folder_);
-    TellFound(rows, look, *repair);
     // Files found bad are read again for the slices that survived, at their
     // places or moved.
-    const bool whole = repair->Scan(
-        [&](const std::string&, std::uint64_t done, std::uint64_t size) {
-            return progress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(done));
-        },
-        jobs_);
-    if (!whole)
+    if (!TellFoundAndScan(rows, look, *repair, progress, jobs_))
         return false;
     std::vector<std::string> lines;
     for (int i = 0; i < rows.Count(); ++i)
