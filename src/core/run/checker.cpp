@@ -61,7 +61,8 @@ struct Checker::SetAside {
     std::string ListFile, ListDirectory;
     ListKind Format;
     DigestKind Mode;
-    std::unique_ptr<Par2Repair> Repair;
+    std::unique_ptr<Par2Repair> Par2;
+    std::unique_ptr<Par1Repair> Par1;
     std::vector<std::string> Repairability;
 };
 
@@ -564,7 +565,7 @@ void Checker::ShowMaking(const std::string& fileName, ListKind format, DigestKin
     view_.ListSetAside();
     view_.RowsResetting();
     aside_ = std::make_unique<SetAside>(SetAside {std::move(Items), listFile_, listDirectory_,
-        Format, Mode, std::move(repair_), std::move(Repairability)});
+        Format, Mode, std::move(repair_), std::move(par1Repair_), std::move(Repairability)});
     Items = CheckList();
     Repairability.clear();
     Format = format;
@@ -633,7 +634,8 @@ void Checker::PutBack()
     listDirectory_ = std::move(aside_->ListDirectory);
     Format = aside_->Format;
     Mode = aside_->Mode;
-    repair_ = std::move(aside_->Repair);
+    repair_ = std::move(aside_->Par2);
+    par1Repair_ = std::move(aside_->Par1);
     Repairability = std::move(aside_->Repairability);
     aside_.reset();
     view_.RepairabilityChanged(Repairability);

@@ -1,7 +1,9 @@
 #include "core/make/listmaking.h"
 #include "core/platform/fileio.h"
+#include "core/repair/setrepair.h"
 #include "core/run/checker.h"
 
+#include "par1setbuilder.h"
 #include "recordingview.h"
 #include "tempdir.h"
 
@@ -257,6 +259,37 @@ TEST(ListMaking, ShownRowsComeAsTheirFilesAreReadAndTheListBeforeComesBackUnless
         EXPECT_EQ(view.totals, (std::array<int, 4> {0, 1, 0, 0})) << c.what;
         EXPECT_FALSE(checker.ShowsMaking()) << c.what;
     }
+}
+
+TEST(ListMaking, TheRepairOfTheListBeforeIsSetAsideWithItsRowsAndComesBackWithThem)
+{
+    // A PAR 1.0 set whose run found a file missing: its repair is the one
+    // a Repair makes, but not while another list is shown.
+    TempDir dir;
+    Par1SetBuilder set;
+    set.AddFile("x", "abc").AddFile("y", "defg");
+    dir.Write("x", "abc");
+    dir.Write("set.p01", set.Volume(1));
+    dir.Write("a", "abc");
+    RecordingView view;
+    Checker checker(view);
+    ASSERT_TRUE(checker.Load(dir.Write("set.par", set.Index())));
+    checker.Checkit();
+    const SetRepair* before = checker.ListRepair();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(before->Repairable());
+    ListMaker maker(DigestKind::SHA1, ListForm::Gnu, dir.Path("made.sha1"));
+    maker.Add(dir.Path("a"), false);
+    ListMaking::Options options;
+    options.ShowsRows = true;
+    bool shownWithout = false;
+    options.Shown = [&](const MadeFile&, std::int64_t, std::int64_t) {
+        shownWithout = checker.ListRepair() == nullptr;
+        return false;
+    };
+    EXPECT_EQ(ListMaking(maker, options).Make(checker), ListMaking::Outcome::Stopped);
+    EXPECT_TRUE(shownWithout);
+    EXPECT_EQ(checker.ListRepair(), before);
 }
 
 TEST(ListMaking, ASetReadInPassesShowsEachFileOnceItsProgressWithinTheFileAndLeftPerPass)
